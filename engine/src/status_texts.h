@@ -1,0 +1,15 @@
+// The status texts of the Process command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavlo::status {
+
+inline constexpr std::string_view kProcessing = "Processing...\n";
+inline constexpr std::string_view kSuccess = "No error. Processed succesfully.";
+
+// The message for the set of missing names, or empty when all are defined.
+std::string MissingNames(bool inMissing, bool outMissing, bool pdistMissing);
+
+}  // namespace tavlo::status

@@ -1,0 +1,14 @@
+# The version record, held once: the About box, tavlo-process --version and
+# the Windows resource script are all generated from these values.
+set(TAVLO_VERSION_MAJOR 1)
+set(TAVLO_VERSION_MINOR 0)
+set(TAVLO_VERSION_PATCH 0)
+set(TAVLO_VERSION_BUILD 1)
+set(TAVLO_VERSION "${TAVLO_VERSION_MAJOR}.${TAVLO_VERSION_MINOR}.${TAVLO_VERSION_PATCH}.${TAVLO_VERSION_BUILD}")
+set(TAVLO_VERSION_COMMAS "${TAVLO_VERSION_MAJOR}, ${TAVLO_VERSION_MINOR}, ${TAVLO_VERSION_PATCH}, ${TAVLO_VERSION_BUILD}")
+set(TAVLO_FILE_DESCRIPTION "Tavlo MFC Application")
+set(TAVLO_INTERNAL_NAME "Tavlo")
+set(TAVLO_ORIGINAL_FILENAME "Tavlo.EXE")
+set(TAVLO_PRODUCT_NAME "Tavlo Application")
+set(TAVLO_COMPANY_NAME "")
+set(TAVLO_LEGAL_TRADEMARKS "")
