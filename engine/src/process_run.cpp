@@ -1,3 +1,11 @@
+#include <array>
+#include <new>
+#include <string>
+
+#include "conversion_pass.h"
+#include "distance_pass.h"
+#include "line_reader.h"
+#include "result_files.h"
 #include "status_texts.h"
 #include "tavlo/tavlo.h"
 
@@ -34,18 +42,123 @@ std::string MissingNames(bool inMissing, bool outMissing, bool pdistMissing) {
     }
 }
 
+std::string DecimalPlacesOutOfRange(int decimals) {
+    return "Error: decimal places must be from 0 to " + std::to_string(kMaxDecimalPlaces) +
+           ", found " + std::to_string(decimals) +
+           ". Please correct it and press 'Process' button again.";
+}
+
+std::string SameFile(const NamedFile& a, const NamedFile& b) {
+    return "Error: the " + b.role + " " + b.path + " is the same file as the " + a.role + " " +
+           a.path + ". Please choose different files and press 'Process' button again.";
+}
+
+std::string CannotOpen(const NamedFile& f, const std::string& reason) {
+    return "Error: cannot open " + f.role + " " + f.path + " (" + reason +
+           "). Please check the name and press 'Process' button again.";
+}
+
+std::string CannotCreate(const NamedFile& f, const std::string& reason) {
+    return "Error: cannot create " + f.role + " " + f.path + " (" + reason +
+           "). Please choose another name and press 'Process' button again.";
+}
+
+std::string CannotRead(const NamedFile& f, const std::string& reason) {
+    return "Error: cannot read " + f.role + " " + f.path + " (" + reason + "). No file was changed.";
+}
+
+std::string CannotWrite(const NamedFile& f, const std::string& reason) {
+    return "Error: cannot write " + f.role + " " + f.path + " (" + reason +
+           "). No file was changed.";
+}
+
+std::string BadInput(const NamedFile& f, std::size_t line, const std::string& problem) {
+    return "Error: " + f.role + " " + f.path + ", line " + std::to_string(line) + ": " + problem +
+           ". No file was changed.";
+}
+
+std::string OutOfMemory(const NamedFile& f) {
+    return "Error: not enough memory for the sites of " + f.role + " " + f.path +
+           ". No file was changed.";
+}
+
 }  // namespace status
 
 std::string StatisticsFileName(const std::string& pdistFile) { return pdistFile + "_stat.txt"; }
 
+namespace {
+
+enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
+
+std::string Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
+                const RunOptions& options) {
+    LineReader in;
+    std::string reason;
+    if (!in.open(files[kIn].path, reason)) {
+        return status::CannotOpen(files[kIn], reason);
+    }
+    std::array<PendingFile, 3> results;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!results[i].create(files[kOut + i].path, reason)) {
+            return status::CannotCreate(files[kOut + i], reason);
+        }
+    }
+    PendingFile& out = results[0];
+    PendingFile& pdist = results[1];
+    PendingFile& stat = results[2];
+
+    SiteMatrix matrix;
+    const ConversionOutcome converted =
+        ConversionPass(in, out.writer(), pdist.writer(), settings.mode, matrix);
+    if (!in.readError().empty()) {
+        return status::CannotRead(files[kIn], in.readError());
+    }
+    if (!converted.ok) {
+        return status::BadInput(files[kIn], converted.line, converted.problem);
+    }
+    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads);
+
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!results[i].finish(reason)) {
+            return status::CannotWrite(files[kOut + i], reason);
+        }
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!results[i].commit(reason)) {
+            return status::CannotWrite(files[kOut + i], reason);
+        }
+    }
+    return std::string(status::kProcessing) + std::string(status::kSuccess);
+}
+
+}  // namespace
+
 std::string ProcessRun(const std::string& inFile, const std::string& outFile,
-                       const std::string& pdistFile, const ProcessSettings& /*settings*/,
-                       const RunOptions& /*options*/) {
+                       const std::string& pdistFile, const ProcessSettings& settings,
+                       const RunOptions& options) {
     std::string missing = status::MissingNames(inFile.empty(), outFile.empty(), pdistFile.empty());
     if (!missing.empty()) {
         return missing;
     }
-    return "Error: the engine is being built.";
+    if (settings.decimalPlaces < 0 || settings.decimalPlaces > kMaxDecimalPlaces) {
+        return status::DecimalPlacesOutOfRange(settings.decimalPlaces);
+    }
+    const std::array<NamedFile, 4> files = {
+        NamedFile{"infile", inFile},
+        NamedFile{"outfile", outFile},
+        NamedFile{"p-distances file", pdistFile},
+        NamedFile{"statistics file", StatisticsFileName(pdistFile)},
+    };
+    std::size_t a = 0;
+    std::size_t b = 0;
+    if (FindSameFile({files.begin(), files.end()}, a, b)) {
+        return status::SameFile(files[a], files[b]);
+    }
+    try {
+        return Run(files, settings, options);
+    } catch (const std::bad_alloc&) {
+        return status::OutOfMemory(files[kIn]);
+    }
 }
 
 }  // namespace tavlo

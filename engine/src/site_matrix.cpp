@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "tavlo/tavlo.h"
 
@@ -9,24 +11,28 @@ void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
     rows_ = rows;
     stride_ = 0;
     siteCount_ = 0;
-    cells_.clear();
+    cells_.reset();
     labels.clear();
-    reserveSites(expectedSites);
+    reserveSites(expectedSites, 0);
 }
 
-void SiteMatrix::reserveSites(std::size_t sites) {
-    if (sites <= stride_) {
+void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {
+    if (sites <= stride_ && cells_ != nullptr) {
         return;
     }
     // Grow geometrically so that a file whose header understates its sites
     // still fills the matrix in amortised linear time.
     std::size_t stride = std::max(sites, stride_ + stride_ / 2);
     stride = (stride + 63) & ~std::size_t{63};
-    std::vector<char> grown(rows_ * stride, '\0');
-    for (std::size_t r = 0; r < rows_ && stride_ > 0; ++r) {
-        std::memcpy(grown.data() + r * stride, cells_.data() + r * stride_, stride_);
+    if (stride != 0 && rows_ > SIZE_MAX / stride) {
+        throw std::bad_alloc();
     }
-    cells_.swap(grown);
+    std::unique_ptr<char[]> grown(new char[std::max<std::size_t>(rows_ * stride, 1)]);
+    keep = std::min(keep, stride_);
+    for (std::size_t r = 0; r < rows_ && keep > 0; ++r) {
+        std::memcpy(grown.get() + r * stride, cells_.get() + r * stride_, keep);
+    }
+    cells_ = std::move(grown);
     stride_ = stride;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,22 +40,25 @@ struct RunOptions {
 class SiteMatrix {
 public:
     void reset(std::size_t rows, std::size_t expectedSites);
-    // Makes room for sites [0, sites) in every row; existing cells are kept.
-    void reserveSites(std::size_t sites);
+    // Makes room for sites [0, sites) in every row; the first `keep` cells of
+    // every row are kept. Cells never written hold no defined value.
+    void reserveSites(std::size_t sites, std::size_t keep);
 
     [[nodiscard]] std::size_t rows() const { return rows_; }
     [[nodiscard]] std::size_t stride() const { return stride_; }
     [[nodiscard]] std::size_t siteCount() const { return siteCount_; }
     void setSiteCount(std::size_t count) { siteCount_ = count; }
 
-    [[nodiscard]] char* row(std::size_t r) { return cells_.data() + r * stride_; }
-    [[nodiscard]] const char* row(std::size_t r) const { return cells_.data() + r * stride_; }
+    [[nodiscard]] char* row(std::size_t r) { return cells_.get() + r * stride_; }
+    [[nodiscard]] const char* row(std::size_t r) const { return cells_.get() + r * stride_; }
 
     // The first-block label of every taxon: its first 10 characters.
     std::vector<std::string> labels;
 
 private:
-    std::vector<char> cells_;
+    // Left uninitialised so that a header that overstates the sites costs
+    // address space, not memory.
+    std::unique_ptr<char[]> cells_;
     std::size_t rows_ = 0;
     std::size_t stride_ = 0;
     std::size_t siteCount_ = 0;

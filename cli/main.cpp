@@ -1,0 +1,31 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "tavlo_version.h"
+
+int main(int argc, char** argv) {
+    using tavlo::cli::Options;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const Options o = tavlo::cli::ParseOptions(args);
+    switch (o.action) {
+        case Options::Action::Help:
+            std::fputs(tavlo::cli::kUsage, stdout);
+            return 0;
+        case Options::Action::Version:
+            std::printf("tavlo-process %s\n", TAVLO_VERSION);
+            return 0;
+        case Options::Action::Misuse:
+            std::fprintf(stderr, "tavlo-process: %s\n%s", o.problem.c_str(), tavlo::cli::kUsage);
+            return 2;
+        case Options::Action::Run:
+            break;
+    }
+    const std::string status =
+        tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run);
+    const bool ok = status.rfind("Error:", 0) != 0;
+    std::FILE* stream = ok ? stdout : stderr;
+    std::fprintf(stream, "%s\n", status.c_str());
+    return std::fflush(stream) == 0 && ok ? 0 : 1;
+}

@@ -1,0 +1,26 @@
+// The command line of tavlo-process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tavlo/tavlo.h"
+
+namespace tavlo::cli {
+
+struct Options {
+    enum class Action { Run, Help, Version, Misuse };
+    Action action = Action::Run;
+    std::string problem;  // for Misuse: what was wrong
+    std::string inFile;
+    std::string outFile;
+    std::string pdistFile;
+    ProcessSettings settings;
+    RunOptions run;
+};
+
+Options ParseOptions(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace tavlo::cli

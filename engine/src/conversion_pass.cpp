@@ -1,0 +1,325 @@
+#include "conversion_pass.h"
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+
+namespace tavlo {
+
+namespace {
+
+bool IsBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
+// The line after a block: up to three characters of anything, or blank.
+bool IsSeparator(std::string_view text) { return text.size() <= 3 || IsBlank(text); }
+
+bool IsHeaderSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string Label(std::string_view firstBlockLine) {
+    std::string label(firstBlockLine.substr(0, 10));
+    label.resize(10, ' ');
+    return label;
+}
+
+class Converter {
+public:
+    Converter(LineReader& in, TextWriter& out, TextWriter& matrixFile, ConversionMode mode,
+              SiteMatrix& matrix)
+        : in_(in), out_(out), matrixFile_(matrixFile), mode_(mode), matrix_(matrix) {}
+
+    ConversionOutcome run();
+
+private:
+    bool readNumber(long long& value);
+    bool readHeader(ConversionOutcome& outcome);
+    bool readBlock(bool first, ConversionOutcome& outcome);
+    bool readSeparator(bool first, ConversionOutcome& outcome);
+    void absorbBlankLines(bool first);
+    void writeLine(const Line& line) {
+        out_.write(line.text);
+        if (line.hasLineEnd) {
+            out_.lineEnd();
+        }
+    }
+    template <bool kFeedsReference>
+    bool convert(std::string_view x, std::size_t from, std::size_t taxon, std::size_t& index,
+                 std::size_t& column);
+
+    static bool refuse(ConversionOutcome& outcome, std::size_t line, std::string problem) {
+        outcome.line = line;
+        outcome.problem = std::move(problem);
+        return false;
+    }
+
+    LineReader& in_;
+    TextWriter& out_;
+    TextWriter& matrixFile_;
+    ConversionMode mode_;
+    SiteMatrix& matrix_;
+
+    std::size_t taxa_ = 0;
+    std::string reference_;
+    std::size_t referenceLine_ = 0;
+    std::size_t blockStart_ = 0;
+    std::size_t highWater_ = 0;
+    Line pending_;
+    std::size_t pendingLine_ = 0;
+    bool hasPending_ = false;
+};
+
+bool Converter::readNumber(long long& value) {
+    while (IsHeaderSpace(in_.peek())) {
+        in_.get();
+    }
+    bool negative = false;
+    if (in_.peek() == '+' || in_.peek() == '-') {
+        negative = in_.get() == '-';
+    }
+    if (in_.peek() < '0' || in_.peek() > '9') {
+        return false;
+    }
+    long long v = 0;
+    while (in_.peek() >= '0' && in_.peek() <= '9') {
+        v = v * 10 + (in_.get() - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) {
+            return false;
+        }
+    }
+    value = negative ? -v : v;
+    return value >= INT_MIN && value <= INT_MAX;
+}
+
+bool Converter::readHeader(ConversionOutcome& outcome) {
+    long long taxa = 0;
+    long long sites = 0;
+    if (!readNumber(taxa) || !readNumber(sites)) {
+        return refuse(outcome, in_.lineNumber(),
+                      "expected the numbers of taxa and sites at the start of the file");
+    }
+    if (taxa < 1) {
+        return refuse(outcome, in_.lineNumber(),
+                      "expected at least one taxon, found " + std::to_string(taxa));
+    }
+    out_.write(std::to_string(taxa) + " " + std::to_string(sites));
+    matrixFile_.write(std::to_string(taxa));
+    matrixFile_.lineEnd();
+    Line rest;
+    if (in_.readLine(rest)) {
+        writeLine(rest);
+    }
+    taxa_ = static_cast<std::size_t>(taxa);
+    // The header's site count only sizes the matrix; a file cannot hold more
+    // sites per taxon than it has bytes per taxon.
+    std::size_t expected = sites > 0 ? static_cast<std::size_t>(sites) : 0;
+    if (in_.sizeHint() > 0) {
+        expected = std::min(expected, in_.sizeHint() / taxa_ + 1);
+    }
+    matrix_.reset(taxa_, expected);
+    return true;
+}
+
+template <bool kFeedsReference>
+bool Converter::convert(std::string_view x, std::size_t from, std::size_t taxon,
+                        std::size_t& index, std::size_t& column) {
+    std::string& buffer = out_.buffer();
+    const std::size_t base = buffer.size();
+    buffer.append(x);
+    char* y = buffer.data() + base;
+    const std::size_t length = x.size();
+    if (length > from && index + (length - from) > matrix_.stride()) {
+        matrix_.reserveSites(index + (length - from), highWater_);
+    }
+    char* row = matrix_.row(taxon);
+    char* row0 = matrix_.row(0);
+    const char* r = reference_.data();
+    const std::size_t common = std::min(length, reference_.size());
+    std::size_t i = index;
+    if (mode_ == ConversionMode::NormalToPoint) {
+        for (std::size_t p = from; p < common; ++p) {
+            const char c = x[p];
+            const char rc = r[p];
+            if (IsSiteCharacter(c)) {
+                row[i] = c;
+                if constexpr (kFeedsReference) {
+                    row0[i] = rc;
+                }
+                ++i;
+            }
+            if (c == rc && c != ' ') {
+                y[p] = '.';
+            }
+        }
+    } else {
+        for (std::size_t p = from; p < common; ++p) {
+            char c = x[p];
+            const char rc = r[p];
+            if (c == '.' && IsSiteCharacter(rc)) {
+                c = rc;
+                y[p] = c;
+            }
+            if (IsSiteCharacter(c)) {
+                row[i] = c;
+                if constexpr (kFeedsReference) {
+                    row0[i] = rc;
+                }
+                ++i;
+            }
+        }
+    }
+    for (std::size_t p = std::max(from, common); p < length; ++p) {
+        if (IsSiteCharacter(x[p])) {
+            column = p + 1;
+            return false;
+        }
+    }
+    index = i;
+    highWater_ = std::max(highWater_, i);
+    return true;
+}
+
+bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
+    Line line;
+    referenceLine_ = in_.lineNumber();
+    if (hasPending_) {
+        line = pending_;
+        hasPending_ = false;
+        referenceLine_ = pendingLine_;
+    } else if (!in_.readLine(line)) {
+        if (first) {
+            return refuse(outcome, referenceLine_,
+                          "expected the first line of the first block, found the end of the file");
+        }
+        return true;
+    }
+    reference_.assign(line.text);
+    writeLine(line);
+    if (first) {
+        matrix_.labels.push_back(Label(line.text));
+    } else if (line.text.size() + (line.hasLineEnd ? 1 : 0) <= 1) {
+        return true;
+    }
+    const std::size_t from = first ? 10 : 0;
+    const std::size_t start = first ? 0 : blockStart_;
+    std::size_t taxon2Reached = start;
+    for (std::size_t taxon = 1; taxon < taxa_; ++taxon) {
+        const std::size_t lineNumber = in_.lineNumber();
+        if (!in_.readLine(line)) {
+            return refuse(outcome, lineNumber,
+                          "expected the line of taxon " + std::to_string(taxon + 1) + " of " +
+                              std::to_string(taxa_) + " in the block that starts on line " +
+                              std::to_string(referenceLine_) + ", found the end of the file");
+        }
+        if (first) {
+            matrix_.labels.push_back(Label(line.text));
+        }
+        std::size_t index = start;
+        std::size_t column = 0;
+        const bool converted = taxon == 1 ? convert<true>(line.text, from, taxon, index, column)
+                                          : convert<false>(line.text, from, taxon, index, column);
+        if (!converted) {
+            return refuse(outcome, lineNumber,
+                          "expected no site character past the end of the block's first line "
+                          "(line " +
+                              std::to_string(referenceLine_) + "), found one at column " +
+                              std::to_string(column));
+        }
+        if (line.hasLineEnd) {
+            out_.lineEnd();
+        }
+        out_.commit();
+        if (taxon == 1) {
+            taxon2Reached = index;
+        } else if (index != taxon2Reached) {
+            return refuse(outcome, lineNumber,
+                          "expected " + std::to_string(taxon2Reached - start) +
+                              " sites for taxon " + std::to_string(taxon + 1) +
+                              " in this block as for taxon 2, found " +
+                              std::to_string(index - start));
+        }
+    }
+    if (taxa_ > 1) {
+        blockStart_ = taxon2Reached;
+    }
+    return true;
+}
+
+void Converter::absorbBlankLines(bool first) {
+    Line line;
+    for (;;) {
+        const std::size_t lineNumber = in_.lineNumber();
+        if (in_.ranIntoEnd() || !in_.readLine(line)) {
+            return;
+        }
+        if (!IsBlank(line.text)) {
+            pending_ = line;
+            pendingLine_ = lineNumber;
+            hasPending_ = true;
+            return;
+        }
+        if (first) {
+            writeLine(line);
+        } else if (line.hasLineEnd) {
+            out_.lineEnd();
+        }
+    }
+}
+
+bool Converter::readSeparator(bool first, ConversionOutcome& outcome) {
+    const std::size_t lineNumber = in_.lineNumber();
+    Line line;
+    if (!in_.readLine(line)) {
+        return true;
+    }
+    if (!IsSeparator(line.text)) {
+        return refuse(outcome, lineNumber,
+                      "expected an empty line after the block that starts on line " +
+                          std::to_string(referenceLine_));
+    }
+    if (first) {
+        writeLine(line);
+    } else if (line.hasLineEnd) {
+        out_.lineEnd();
+    }
+    absorbBlankLines(first);
+    return true;
+}
+
+ConversionOutcome Converter::run() {
+    ConversionOutcome outcome;
+    if (!readHeader(outcome) || !readBlock(true, outcome) || !readSeparator(true, outcome)) {
+        return outcome;
+    }
+    while (hasPending_ || !in_.ranIntoEnd()) {
+        if (!readBlock(false, outcome)) {
+            return outcome;
+        }
+        if (in_.ranIntoEnd()) {
+            break;
+        }
+        if (!readSeparator(false, outcome)) {
+            return outcome;
+        }
+    }
+    outcome.ok = true;
+    outcome.siteCount = blockStart_;
+    return outcome;
+}
+
+}  // namespace
+
+ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
+                                 ConversionMode mode, SiteMatrix& matrix) {
+    Converter converter(in, out, matrixFile, mode, matrix);
+    ConversionOutcome outcome = converter.run();
+    if (outcome.ok) {
+        matrix.setSiteCount(outcome.siteCount);
+    }
+    return outcome;
+}
+
+}  // namespace tavlo

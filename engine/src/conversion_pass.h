@@ -1,0 +1,36 @@
+// The conversion pass: reads the input alignment once, writes the converted
+// alignment and the matrix file's first line, and fills the SiteMatrix with
+// every taxon's sites in normal form.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "line_reader.h"
+#include "tavlo/tavlo.h"
+#include "text_writer.h"
+
+namespace tavlo {
+
+struct ConversionOutcome {
+    bool ok = false;
+    std::size_t siteCount = 0;
+    // When refused: the line of the input at fault and what was expected
+    // there, as a sentence ("expected ...").
+    std::size_t line = 0;
+    std::string problem;
+};
+
+// Refuses input outside the alignment format instead of guessing: a header
+// without two numbers, no taxon, a block cut short by the end of the input,
+// taxa with different numbers of sites in a block, a site character past
+// the end of its block's first line, or a separator that is not blank.
+ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
+                                 ConversionMode mode, SiteMatrix& matrix);
+
+// True for the characters that count as sites: '-' (45) to 'z' (122).
+inline bool IsSiteCharacter(char c) {
+    return static_cast<unsigned char>(static_cast<unsigned char>(c) - 45U) <= 77U;
+}
+
+}  // namespace tavlo

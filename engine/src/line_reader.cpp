@@ -1,0 +1,149 @@
+#include "line_reader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tavlo {
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr char kCtrlZ = '\x1a';
+
+}  // namespace
+
+LineReader::~LineReader() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool LineReader::open(const std::string& path, std::string& error) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fileno(file_), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            error = std::strerror(EISDIR);
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            sizeHint_ = static_cast<std::size_t>(st.st_size);
+        }
+    }
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.resize(kChunk);
+    data_ = buffer_.data();
+    return true;
+}
+
+void LineReader::openMemory(std::string_view data) {
+    const char* z = static_cast<const char*>(std::memchr(data.data(), kCtrlZ, data.size()));
+    data_ = data.data();
+    end_ = z != nullptr ? static_cast<std::size_t>(z - data.data()) : data.size();
+    sizeHint_ = data.size();
+    sourceEnded_ = true;
+}
+
+bool LineReader::refill() {
+    if (sourceEnded_) {
+        return false;
+    }
+    if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        consumedBefore_ += pos_;
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+        buffer_.resize(buffer_.size() * 2);
+    }
+    data_ = buffer_.data();
+    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (got == 0) {
+        if (std::ferror(file_) != 0) {
+            readError_ = std::strerror(errno != 0 ? errno : EIO);
+        }
+        sourceEnded_ = true;
+        return false;
+    }
+    const char* z = static_cast<const char*>(std::memchr(buffer_.data() + end_, kCtrlZ, got));
+    if (z != nullptr) {
+        end_ = static_cast<std::size_t>(z - buffer_.data());
+        sourceEnded_ = true;
+        return true;
+    }
+    end_ += got;
+    return true;
+}
+
+bool LineReader::readLine(Line& line) {
+    std::size_t scanned = pos_;
+    for (;;) {
+        const char* nl =
+            static_cast<const char*>(std::memchr(data_ + scanned, '\n', end_ - scanned));
+        if (nl != nullptr) {
+            std::size_t len = static_cast<std::size_t>(nl - (data_ + pos_));
+            if (len > 0 && data_[pos_ + len - 1] == '\r') {
+                --len;
+            }
+            line.text = std::string_view(data_ + pos_, len);
+            line.hasLineEnd = true;
+            pos_ = static_cast<std::size_t>(nl - data_) + 1;
+            ++lineNumber_;
+            return true;
+        }
+        const std::size_t before = pos_;
+        scanned = end_;
+        if (!refill()) {
+            if (pos_ == end_) {
+                ranIntoEnd_ = true;
+                return false;
+            }
+            line.text = std::string_view(data_ + pos_, end_ - pos_);
+            line.hasLineEnd = false;
+            pos_ = end_;
+            ranIntoEnd_ = true;
+            return true;
+        }
+        scanned -= before - pos_;
+    }
+}
+
+int LineReader::peek() {
+    if (pos_ == end_ && !refill()) {
+        return EOF;
+    }
+    if (data_[pos_] == '\r') {
+        if (pos_ + 1 == end_) {
+            refill();
+        }
+        if (pos_ + 1 < end_ && data_[pos_ + 1] == '\n') {
+            return '\n';
+        }
+    }
+    return static_cast<unsigned char>(data_[pos_]);
+}
+
+int LineReader::get() {
+    const int c = peek();
+    if (c == EOF) {
+        ranIntoEnd_ = true;
+        return EOF;
+    }
+    if (c == '\n') {
+        if (data_[pos_] == '\r') {
+            ++pos_;
+        }
+        ++lineNumber_;
+    }
+    ++pos_;
+    return c;
+}
+
+}  // namespace tavlo
