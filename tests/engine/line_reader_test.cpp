@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "line_reader.h"
+
+namespace tavlo {
+namespace {
+
+// Every line as text, "$" for a line end, "|" after each read, and "#" once
+// a read has run into the end of the input.
+std::string Trace(LineReader& r) {
+    std::string trace;
+    Line line;
+    while (r.readLine(line)) {
+        trace.append(line.text);
+        trace.append(line.hasLineEnd ? "$" : "");
+        trace.append(r.ranIntoEnd() ? "#|" : "|");
+    }
+    trace.append(r.ranIntoEnd() ? "#" : "");
+    return trace;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string input;
+    const char* trace;
+};
+
+class LineReaderTest : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(LineReaderTest, ReadsLikeATextStream) {
+    LineReader r;
+    r.openMemory(GetParam().input);
+    EXPECT_EQ(Trace(r), GetParam().trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineReaderTest,
+    testing::Values(ReaderCase{"Empty", "", "#"},
+                    ReaderCase{"LineEndAtEndIsNotTheEnd", "ab\n", "ab$|#"},
+                    ReaderCase{"LastLineWithoutLineEnd", "ab\ncd", "ab$|cd#|#"},
+                    ReaderCase{"CrLfIsOneLineEnd", "ab\r\ncd\r\n", "ab$|cd$|#"},
+                    ReaderCase{"LoneCrIsACharacter", "a\rb\n\r", "a\rb$|\r#|#"},
+                    ReaderCase{"CrCrLf", "a\r\r\n", "a\r$|#"},
+                    ReaderCase{"CtrlZEndsTheInput", "ab\ncd\x1a\nef\n", "ab$|cd#|#"},
+                    ReaderCase{"CtrlZAfterLineEnd", std::string("ab\n\x1a", 4), "ab$|#"},
+                    ReaderCase{"EmptyLines", "\n\n", "$|$|#"}),
+    [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+
+TEST(LineReaderFileTest, LinesAcrossBufferRefillsAndCrLfOnTheBoundary) {
+    const auto path = std::filesystem::temp_directory_path() / "tavlo_reader_test.txt";
+    std::string content;
+    const std::string longLine(3'000'000, 'A');  // longer than the read buffer
+    content += longLine + "\r\n";
+    content += std::string((1U << 20) - content.size() % (1U << 20) - 1, 'C') + "\r\n";
+    content += "last";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    LineReader r;
+    std::string error;
+    ASSERT_TRUE(r.open(path.string(), error)) << error;
+    Line line;
+    ASSERT_TRUE(r.readLine(line));
+    EXPECT_EQ(line.text, longLine);
+    ASSERT_TRUE(r.readLine(line));
+    EXPECT_TRUE(line.hasLineEnd);
+    EXPECT_EQ(line.text.find('\r'), std::string_view::npos);
+    ASSERT_TRUE(r.readLine(line));
+    EXPECT_EQ(line.text, "last");
+    EXPECT_FALSE(line.hasLineEnd);
+    EXPECT_EQ(r.lineNumber(), 3U);
+    std::filesystem::remove(path);
+}
+
+TEST(LineReaderFileTest, RefusesADirectory) {
+    LineReader r;
+    std::string error;
+    EXPECT_FALSE(r.open(std::filesystem::temp_directory_path().string(), error));
+    EXPECT_EQ(error, "Is a directory");
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tavlo/tavlo.h"
+
+namespace tavlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSuccess = "Processing...\nNo error. Processed succesfully.";
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class ProcessRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tavlo_run_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Spit(in(), Slurp(fs::path(TAVLO_TEST_DATA) / "three.phy"));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    [[nodiscard]] std::string in() const { return (dir_ / "in.phy").string(); }
+    [[nodiscard]] std::string out() const { return (dir_ / "out.phy").string(); }
+    [[nodiscard]] std::string pdist() const { return (dir_ / "p.dist").string(); }
+    [[nodiscard]] std::string stat() const { return (dir_ / "p.dist_stat.txt").string(); }
+
+    // Every file in the folder with its contents, to show that a refused run
+    // changed nothing and left no temporary file behind.
+    [[nodiscard]] std::map<std::string, std::string> Folder() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            files[e.path().filename().string()] = e.is_regular_file() ? Slurp(e.path()) : "";
+        }
+        return files;
+    }
+
+    void PlantOldResults() {
+        Spit(out(), "old out\n");
+        Spit(pdist(), "old dist\n");
+        Spit(stat(), "old stat\n");
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ProcessRunTest, WritesAllThreeFilesAndReplacesOldOnes) {
+    PlantOldResults();
+    ProcessSettings s;
+    s.mode = ConversionMode::NormalToPoint;
+    EXPECT_EQ(ProcessRun(in(), out(), pdist(), s), kSuccess);
+    const fs::path data(TAVLO_TEST_DATA);
+    EXPECT_EQ(Slurp(out()), Slurp(data / "three.point.phy"));
+    EXPECT_EQ(Slurp(pdist()), Slurp(data / "three.dist"));
+    EXPECT_EQ(Slurp(stat()), Slurp(data / "three.dist_stat.txt"));
+    EXPECT_EQ(Folder().size(), 4U);
+}
+
+struct MissingCase {
+    bool in, out, pdist;
+    const char* text;
+};
+
+TEST_F(ProcessRunTest, MissingNamesGiveTheirMessageAndTouchNothing) {
+    const MissingCase cases[] = {
+        {true, false, false,
+         "Error: infile name not defined. Please press 'In file' button and enter infile name."},
+        {false, true, false,
+         "Error: outfile name not defined. Please press 'Out file' button and enter outfile "
+         "name."},
+        {true, true, false,
+         "Error: infile and outfile names not defined. Please press 'In File' and 'Out file' "
+         "buttons and enter file names."},
+        {false, false, true,
+         "Error: p-distances file name not defined. Please correct it and press 'Process' "
+         "button again."},
+        {true, false, true,
+         "Error: infile and p-distance file names not defined. Please press the corresponding "
+         "buttons, enter file names and press 'Process' button again."},
+        {false, true, true,
+         "Error: outfile and p-distance file names not defined. Please press the corresponding "
+         "buttons, enter file names and press 'Process' button again."},
+        {true, true, true,
+         "Error: in, out and p-distance file names not defined. Please press the corresponding "
+         "buttons, enter file names and press 'Process' button again."},
+    };
+    const auto before = Folder();
+    for (const MissingCase& c : cases) {
+        EXPECT_EQ(ProcessRun(c.in ? "" : in(), c.out ? "" : out(), c.pdist ? "" : pdist(), {}),
+                  c.text);
+        EXPECT_EQ(Folder(), before);
+    }
+}
+
+TEST_F(ProcessRunTest, RefusalsChangeNoFile) {
+    PlantOldResults();
+    Spit(dir_ / "bad.phy", "3 12\nAlpha     ACGT\nBeta      ACGT\n");
+    fs::create_directory(dir_ / "sub");
+    fs::create_symlink(in(), dir_ / "link.phy");
+    fs::create_hard_link(in(), dir_ / "hard.phy");
+    const std::string same = (dir_ / "." / "in.phy").string();
+    ProcessSettings negative;
+    negative.decimalPlaces = -1;
+    ProcessSettings tooMany;
+    tooMany.decimalPlaces = 508;
+    const std::string stripped = (dir_ / "p.dist").string();
+    struct Refusal {
+        std::string in, out, pdist;
+        ProcessSettings settings;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {in(), out(), pdist(), negative, "Error: decimal places must be from 0 to 507, found -1."},
+        {in(), out(), pdist(), tooMany, "Error: decimal places must be from 0 to 507, found 508."},
+        {in(), same, pdist(), {}, "is the same file as the infile"},
+        {in(), (dir_ / "link.phy").string(), pdist(), {}, "is the same file as the infile"},
+        {in(), out(), (dir_ / "hard.phy").string(), {}, "is the same file as the infile"},
+        {in(), out(), out(), {}, "is the same file as the outfile"},
+        {(dir_ / "p.dist_stat.txt").string(), out(), stripped, {}, "the same file as the infile"},
+        {(dir_ / "none.phy").string(), out(), pdist(), {}, "(No such file or directory)"},
+        {(dir_ / "sub").string(), out(), pdist(), {}, "(Is a directory)"},
+        {in(), (dir_ / "sub").string(), pdist(), {}, "Error: cannot create outfile"},
+        {in(), out(), (dir_ / "nowhere" / "p.dist").string(), {}, "Error: cannot create p-dist"},
+        {(dir_ / "bad.phy").string(), out(), pdist(), {}, "bad.phy, line 4: expected the line"},
+    };
+    const auto before = Folder();
+    for (const Refusal& r : refusals) {
+        const std::string status = ProcessRun(r.in, r.out, r.pdist, r.settings);
+        EXPECT_EQ(status.rfind("Error: ", 0), 0U) << status;
+        EXPECT_NE(status.find(r.text), std::string::npos) << status;
+        EXPECT_EQ(Folder(), before) << status;
+    }
+}
+
+TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {
+    ProcessSettings s;
+    ASSERT_EQ(ProcessRun(in(), out(), pdist(), s), kSuccess);
+    s.asPercent = 1;
+    ASSERT_EQ(ProcessRun(in(), out(), pdist(), s), kSuccess);
+    EXPECT_NE(Slurp(pdist()).find("16.6667"), std::string::npos);
+    EXPECT_EQ(Folder().size(), 4U);
+}
+
+}  // namespace
+}  // namespace tavlo
