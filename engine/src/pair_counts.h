@@ -21,24 +21,43 @@ inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t 
     return e * (e - 1) / 2 - (first == 0 ? 0 : first * (first - 1) / 2) + j;
 }
 
+// Which build of the word kernel compares the bit planes: the best that the
+// processor runs, or the one in plain C++ that runs everywhere. Both give the
+// same counts.
+enum class KernelPath { Best, Portable };
+
 // Compares rows of one SiteMatrix. Sites where both cells are '-' are common
 // gaps and are skipped; every other site is compared, and counts as a
 // difference when the two bytes differ.
 class PairCounter {
 public:
-    PairCounter(const SiteMatrix& matrix, unsigned threads);
+    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best);
     ~PairCounter();
     PairCounter(const PairCounter&) = delete;
     PairCounter& operator=(const PairCounter&) = delete;
 
     // Fills `out` with the counts of every pair (e, j), first <= e < last,
     // j < e, at TriangleOffset(first, e, j).
+    // Tiles of the rows are spread over the threads given to the constructor
+    // (0: one per core) when the block is large enough to pay for them.
     void countRows(std::size_t first, std::size_t last, std::vector<PairCount>& out);
+
+    // The number of bit planes a site takes, the gap plane included; 0 when
+    // the cells hold too many distinct bytes and rows are compared byte by byte.
+    [[nodiscard]] unsigned planes() const;
 
 private:
     struct Impl;
     Impl* impl_;
 };
+
+// The pairs whose counts one countRows() call holds at most, unless a single
+// row has more: 4 Mi pairs take 64 MiB.
+inline constexpr std::size_t kPairsPerBlock = std::size_t{1} << 22;
+
+// The end of the block of rows that starts at `first`, of `rows` rows in all:
+// as many rows as keep the block within kPairsPerBlock pairs, at least one.
+std::size_t RowBlockEnd(std::size_t first, std::size_t rows);
 
 // The plain byte-by-byte comparison of two rows; the reference for tests.
 PairCount CountPairPlain(const char* a, const char* b, std::size_t sites);

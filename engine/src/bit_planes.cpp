@@ -1,0 +1,100 @@
+#include "bit_planes.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "parallel_for.h"
+
+namespace tavlo {
+
+namespace {
+
+constexpr std::size_t kSitesPerWord = 64;
+constexpr std::size_t kRowsPerScan = 16;
+constexpr std::uint8_t kGapFlag = 0x80;
+
+using ByteSet = std::array<bool, 256>;
+
+// Bit k of the result is the lowest bit of byte k of `v`.
+std::uint64_t GatherLowBits(std::uint64_t v) {
+    return ((v & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56;
+}
+
+std::uint64_t LoadEight(const std::uint8_t* codes) {
+    std::uint64_t v = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+        v |= std::uint64_t{codes[k]} << (8 * k);
+    }
+    return v;
+}
+
+ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads) {
+    const std::size_t rows = matrix.rows();
+    const std::size_t sites = matrix.siteCount();
+    std::vector<ByteSet> seen((rows + kRowsPerScan - 1) / kRowsPerScan, ByteSet{});
+    ParallelFor(threads, seen.size(), [&](std::size_t chunk) {
+        ByteSet& mine = seen[chunk];
+        const std::size_t end = std::min(rows, (chunk + 1) * kRowsPerScan);
+        for (std::size_t r = chunk * kRowsPerScan; r < end; ++r) {
+            const char* cells = matrix.row(r);
+            for (std::size_t i = 0; i < sites; ++i) {
+                mine[static_cast<std::uint8_t>(cells[i])] = true;
+            }
+        }
+    });
+    ByteSet all{};
+    for (const ByteSet& part : seen) {
+        for (std::size_t b = 0; b < all.size(); ++b) {
+            all[b] = all[b] || part[b];
+        }
+    }
+    return all;
+}
+
+}  // namespace
+
+BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads) {
+    const ByteSet used = BytesInUse(matrix, threads);
+    std::array<std::uint8_t, 256> code{};
+    unsigned values = 0;
+    for (std::size_t b = 0; b < used.size(); ++b) {
+        if (b == static_cast<std::uint8_t>('-')) {
+            code[b] = kGapFlag;
+        } else if (used[b]) {
+            code[b] = static_cast<std::uint8_t>(values++);
+        }
+    }
+    const unsigned valuePlanes = values <= 1 ? 0 : std::bit_width(values - 1);
+    if (valuePlanes + 1 > kMaxPlanes) {
+        return;
+    }
+    planes_ = valuePlanes + 1;
+    const std::size_t sites = matrix.siteCount();
+    words_ = (sites + kSitesPerWord - 1) / kSitesPerWord;
+    bits_.assign(matrix.rows() * words_ * planes_, 0);
+
+    ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
+        const char* cells = matrix.row(r);
+        std::uint64_t* out = bits_.data() + r * words_ * planes_;
+        for (std::size_t w = 0; w < words_; ++w, out += planes_) {
+            // Sites past the end keep code 0 with no gap flag in every row,
+            // which leaves their bits zero in all planes.
+            std::array<std::uint8_t, kSitesPerWord> codes{};
+            const std::size_t first = w * kSitesPerWord;
+            const std::size_t n = std::min(kSitesPerWord, sites - first);
+            for (std::size_t i = 0; i < n; ++i) {
+                codes[i] = code[static_cast<std::uint8_t>(cells[first + i])];
+            }
+            for (std::size_t g = 0; g < kSitesPerWord / 8; ++g) {
+                const std::uint64_t eight = LoadEight(codes.data() + 8 * g);
+                for (unsigned p = 0; p < valuePlanes; ++p) {
+                    out[p] |= GatherLowBits(eight >> p) << (8 * g);
+                }
+                out[valuePlanes] |= GatherLowBits(eight >> 7) << (8 * g);
+            }
+        }
+    });
+}
+
+}  // namespace tavlo

@@ -1,0 +1,48 @@
+// Spreading independent pieces of work over a few threads.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tavlo {
+
+// The thread count for a request: 0 means one per core.
+inline unsigned ResolveThreads(unsigned requested) {
+    if (requested != 0) {
+        return requested;
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// Calls body(i) once for every i in [0, items), on up to `threads` threads
+// including the caller. Items are handed out one at a time, so items of
+// uneven cost still keep every thread busy. Returns when all are done.
+template <class Body>
+void ParallelFor(unsigned threads, std::size_t items, const Body& body) {
+    const std::size_t helpers =
+        std::min<std::size_t>(std::max(threads, 1U), items) - (items > 0 ? 1 : 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < items;
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+            body(i);
+        }
+    };
+    std::vector<std::jthread> pool;
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for only make the run slower.
+            break;
+        }
+    }
+    work();
+}
+
+}  // namespace tavlo

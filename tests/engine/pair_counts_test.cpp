@@ -1,0 +1,194 @@
+#include "pair_counts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <ostream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tavlo/tavlo.h"
+
+namespace tavlo {
+namespace {
+
+enum class Alphabet {
+    Dna,          // ACGT only
+    DnaGaps,      // ACGT, scattered gaps, columns of gaps in every row, runs of gaps
+    OneLetter,    // a single character and gaps
+    SiteChars,    // all 78 site characters; row 0 also has spaces and dots
+    Planes8Edge,  // 128 distinct bytes besides '-': the most that bit planes hold
+    AllBytes,     // all 256 byte values: compared byte by byte
+};
+
+struct Case {
+    const char* name;
+    std::size_t rows;
+    std::size_t sites;
+    Alphabet alphabet;
+    int planes;  // expected; 0 for the byte-by-byte path, kAnyPlanes unchecked
+};
+
+constexpr int kAnyPlanes = -1;
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string AlphabetOf(Alphabet a) {
+    std::string s;
+    switch (a) {
+        case Alphabet::Dna:
+            return "ACGT";
+        case Alphabet::DnaGaps:
+            return "ACGT-";
+        case Alphabet::OneLetter:
+            return "A-";
+        case Alphabet::SiteChars:
+            for (int c = 45; c <= 122; ++c) {
+                s += static_cast<char>(c);
+            }
+            return s;
+        case Alphabet::Planes8Edge:
+            for (int c = 0; c < 128; ++c) {
+                s += static_cast<char>(c == 45 ? 200 : c);
+            }
+            s += '-';
+            return s;
+        case Alphabet::AllBytes:
+            for (int c = 0; c < 256; ++c) {
+                s += static_cast<char>(c);
+            }
+            return s;
+    }
+    return s;
+}
+
+// Rows are noisy copies of one ancestor, so pairs range from near-identical
+// to unrelated; the cells past the site count hold junk that must not count.
+SiteMatrix MakeMatrix(const Case& c) {
+    std::mt19937_64 rng(c.rows * 7919 + c.sites);
+    const std::string letters = AlphabetOf(c.alphabet);
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> junk(0, 255);
+
+    SiteMatrix m;
+    m.reset(c.rows, c.sites);
+    m.setSiteCount(c.sites);
+    // The ancestor starts with every letter once, so all of them are in use.
+    std::string ancestor(c.sites, 'A');
+    for (std::size_t i = 0; i < c.sites; ++i) {
+        ancestor[i] = i < letters.size() ? letters[i] : letters[pick(rng)];
+    }
+    for (std::size_t r = 0; r < c.rows; ++r) {
+        char* row = m.row(r);
+        const int noise = static_cast<int>(r * 37 % 101);
+        for (std::size_t i = 0; i < c.sites; ++i) {
+            row[i] = percent(rng) < noise ? letters[pick(rng)] : ancestor[i];
+            if (c.alphabet == Alphabet::DnaGaps && (i % 13 == 5 || (i / 50) % 9 == r % 9)) {
+                row[i] = '-';
+            }
+            if (c.alphabet == Alphabet::SiteChars && r == 0 && i % 11 == 3) {
+                row[i] = i % 2 == 0 ? ' ' : '.';
+            }
+        }
+        for (std::size_t i = c.sites; i < m.stride(); ++i) {
+            row[i] = static_cast<char>(junk(rng));
+        }
+    }
+    return m;
+}
+
+std::vector<PairCount> PlainCounts(const SiteMatrix& m) {
+    std::vector<PairCount> out;
+    for (std::size_t e = 0; e < m.rows(); ++e) {
+        for (std::size_t j = 0; j < e; ++j) {
+            out.push_back(CountPairPlain(m.row(e), m.row(j), m.siteCount()));
+        }
+    }
+    return out;
+}
+
+class PairCounterTest : public testing::TestWithParam<std::tuple<Case, unsigned, KernelPath>> {};
+
+TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
+    const auto& [c, threads, path] = GetParam();
+    const SiteMatrix m = MakeMatrix(c);
+    const std::vector<PairCount> expected = PlainCounts(m);
+
+    PairCounter counter(m, threads, path);
+    if (c.planes != kAnyPlanes) {
+        EXPECT_EQ(static_cast<int>(counter.planes()), c.planes);
+    }
+
+    std::vector<PairCount> whole;
+    counter.countRows(0, c.rows, whole);
+    ASSERT_EQ(whole.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(whole[k], expected[k]) << "pair " << k;
+    }
+
+    // Blocks of uneven size, as the distance pass asks for them.
+    const std::vector<std::size_t> cuts{0, c.rows / 3, c.rows / 3 + 1, c.rows};
+    std::vector<PairCount> block;
+    for (std::size_t b = 0; b + 1 < cuts.size(); ++b) {
+        counter.countRows(cuts[b], cuts[b + 1], block);
+        const std::size_t base = TriangleOffset(0, cuts[b], 0);
+        ASSERT_EQ(block.size(), TriangleOffset(cuts[b], cuts[b + 1], 0));
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            ASSERT_EQ(block[k], expected[base + k]) << "block " << b << " pair " << k;
+        }
+    }
+}
+
+// Site counts sit around word (64) and tile chunk (4096 sites at 8 planes,
+// 10880 at 3) edges; row counts around the groups of 4 and tiles of 32 rows.
+const Case kCases[] = {
+    {"NoSites", 5, 0, Alphabet::Dna, 1},
+    {"OneRow", 1, 100, Alphabet::Dna, 3},
+    {"OneSite", 6, 1, Alphabet::DnaGaps, kAnyPlanes},
+    {"DnaWordMinus1", 9, 63, Alphabet::Dna, 3},
+    {"DnaWord", 9, 64, Alphabet::Dna, 3},
+    {"DnaWordPlus1", 9, 65, Alphabet::Dna, 3},
+    {"DnaTileRows", 33, 200, Alphabet::Dna, 3},
+    {"GapsTileRows", 65, 130, Alphabet::DnaGaps, 3},
+    {"GapsChunkEdge", 37, 10881, Alphabet::DnaGaps, 3},
+    {"OneLetter", 12, 700, Alphabet::OneLetter, 1},
+    {"SiteChars", 34, 1000, Alphabet::SiteChars, 8},
+    {"Planes8ChunkEdge", 11, 4097, Alphabet::Planes8Edge, 8},
+    {"AllBytes", 9, 1000, Alphabet::AllBytes, 0},
+    // Large enough to be spread over threads.
+    {"GapsThreaded", 70, 30001, Alphabet::DnaGaps, 3},
+    {"SiteCharsThreaded", 140, 8000, Alphabet::SiteChars, 8},
+    {"AllBytesThreaded", 70, 30000, Alphabet::AllBytes, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernel, PairCounterTest,
+                         testing::Combine(testing::ValuesIn(kCases), testing::Values(1U, 2U, 7U),
+                                          testing::Values(KernelPath::Best, KernelPath::Portable)),
+                         [](const testing::TestParamInfo<PairCounterTest::ParamType>& info) {
+                             const bool portable = std::get<2>(info.param) == KernelPath::Portable;
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "threads" +
+                                    (portable ? "_portable" : "");
+                         });
+
+TEST(RowBlockEnd, BlocksAreAsLargeAsAllowedAndCoverAllRows) {
+    for (const std::size_t rows : {0, 1, 2, 2896, 2897, 10000}) {
+        std::size_t first = 0;
+        while (first < rows) {
+            const std::size_t last = RowBlockEnd(first, rows);
+            ASSERT_GT(last, first);
+            ASSERT_LE(last, rows);
+            EXPECT_LE(TriangleOffset(first, last, 0), kPairsPerBlock);
+            EXPECT_TRUE(last == rows || TriangleOffset(first, last + 1, 0) > kPairsPerBlock);
+            first = last;
+        }
+    }
+    // A row with more earlier rows than a block holds is a block of its own.
+    EXPECT_EQ(RowBlockEnd(5'000'000, 9'000'000), 5'000'001U);
+}
+
+}  // namespace
+}  // namespace tavlo
