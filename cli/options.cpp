@@ -87,8 +87,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
                     value < INT_MIN ? INT_MIN : (value > INT_MAX ? INT_MAX : value));
             } else {
                 if (value < 1 || value > 4096) {
-                    return Misuse("--threads needs a number from 1 to 4096, got '" + args[i] +
-                                  "'");
+                    return Misuse("--threads needs a number from 1 to 4096, got '" + args[i] + "'");
                 }
                 o.run.threads = static_cast<unsigned>(value);
             }

@@ -124,8 +124,8 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
 }
 
 template <bool kFeedsReference>
-bool Converter::convert(std::string_view x, std::size_t from, std::size_t taxon,
-                        std::size_t& index, std::size_t& column) {
+bool Converter::convert(std::string_view x, std::size_t from, std::size_t taxon, std::size_t& index,
+                        std::size_t& column) {
     std::string& buffer = out_.buffer();
     const std::size_t base = buffer.size();
     buffer.append(x);

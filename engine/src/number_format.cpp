@@ -95,7 +95,8 @@ void AppendPadded(std::string& out, std::string_view text, int width, bool left)
 void AppendCount(std::string& out, std::uint64_t count, int width) {
     std::array<char, 24> text{};
     const auto res = std::to_chars(text.data(), text.data() + text.size(), count);
-    AppendPadded(out, std::string_view(text.data(), static_cast<std::size_t>(res.ptr - text.data())),
+    AppendPadded(out,
+                 std::string_view(text.data(), static_cast<std::size_t>(res.ptr - text.data())),
                  width, false);
 }
 

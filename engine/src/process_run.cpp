@@ -64,7 +64,8 @@ std::string CannotCreate(const NamedFile& f, const std::string& reason) {
 }
 
 std::string CannotRead(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot read " + f.role + " " + f.path + " (" + reason + "). No file was changed.";
+    return "Error: cannot read " + f.role + " " + f.path + " (" + reason +
+           "). No file was changed.";
 }
 
 std::string CannotWrite(const NamedFile& f, const std::string& reason) {

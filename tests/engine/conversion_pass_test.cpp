@@ -32,9 +32,7 @@ Converted Convert(ConversionMode mode, const std::string& input) {
     return c;
 }
 
-std::string Row(const SiteMatrix& m, std::size_t r) {
-    return {m.row(r), m.siteCount()};
-}
+std::string Row(const SiteMatrix& m, std::size_t r) { return {m.row(r), m.siteCount()}; }
 
 const std::string kExample =
     "3 12\n"
@@ -88,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"SignedHeaderNumbers", kToPoint, "+2 -4\nA         AC\nB         AG\n",
                        "2 -4\nA         AC\nB         .G\n", 2, ""},
         ConversionCase{"SingleBlockWithoutFinalLineEnd", kToPoint,
-                       "2 2\nA         AC\nB         AG", "2 2\nA         AC\nB         .G", 2,
-                       ""},
+                       "2 2\nA         AC\nB         AG", "2 2\nA         AC\nB         .G", 2, ""},
         ConversionCase{"EmptyLineAfterLastBlockIsKept", kToPoint,
                        "2 4\nA         AC\nB         AG\n\nTT\nTA\n\n",
                        "2 4\nA         AC\nB         .G\n\nTT\n.A\n\n", 4, "AGTA"},
@@ -121,13 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "2 2\nA         AC\nB         .G\n", 2, ""},
         ConversionCase{"SeveralBlankLinesAreOneSeparator", kToPoint,
                        "2 6\nA         AC\nB         AG\n\n \n\nTT\nTA\n\n\t\nGG\nGG\n",
-                       "2 6\nA         AC\nB         .G\n\n \n\nTT\n.A\n\n\nGG\n..\n", 6,
-                       "AGTAGG"},
+                       "2 6\nA         AC\nB         .G\n\n \n\nTT\n.A\n\n\nGG\n..\n", 6, "AGTAGG"},
         ConversionCase{"NamesOnlyFirstBlock", kToPoint, "2 2\nAlpha\nBeta\n\nAC\nAG\n",
                        "2 2\nAlpha\nBeta\n\nAC\n.G\n", 2, "AG"},
         ConversionCase{"TrailingSpacesPastTheReference", kToPoint,
-                       "2 2\nA         AC\nB         AG   \n", "2 2\nA         AC\nB         .G   \n",
-                       2, ""},
+                       "2 2\nA         AC\nB         AG   \n",
+                       "2 2\nA         AC\nB         .G   \n", 2, ""},
         ConversionCase{"GapUnderGapBecomesDot", kToPoint, "2 2\nA         A-\nB         --\n",
                        "2 2\nA         A-\nB         -.\n", 2, "--"}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
@@ -185,17 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NothingAfterHeader", "2 2\n", 2, "first line of the first block"},
         RefusalCase{"FirstBlockCutShort", "3 2\nA         AC\nB         AG\n", 4,
                     "taxon 3 of 3 in the block that starts on line 2"},
-        RefusalCase{"LaterBlockCutShort",
-                    "2 4\nA         AC\nB         AG\n\nTT\n", 6, "taxon 2 of 2"},
-        RefusalCase{"DifferentSiteCounts",
-                    "3 2\nA         AC\nB         AG\nC         A\n", 4,
+        RefusalCase{"LaterBlockCutShort", "2 4\nA         AC\nB         AG\n\nTT\n", 6,
+                    "taxon 2 of 2"},
+        RefusalCase{"DifferentSiteCounts", "3 2\nA         AC\nB         AG\nC         A\n", 4,
                     "expected 2 sites for taxon 3 in this block as for taxon 2, found 1"},
-        RefusalCase{"ShortFirstBlockLineBesideLongerOnes",
-                    "3 2\nA         AC\nB         AG\nC\n", 4, "expected 2 sites for taxon 3"},
-        RefusalCase{"SitePastTheReferenceLine",
-                    "2 2\nA         AC\nB         ACG\n", 3, "found one at column 13"},
-        RefusalCase{"SeparatorThatIsNotBlank",
-                    "2 4\nA         AC\nB         AG\nTTTT\nTA\n", 4, "expected an empty line"}),
+        RefusalCase{"ShortFirstBlockLineBesideLongerOnes", "3 2\nA         AC\nB         AG\nC\n",
+                    4, "expected 2 sites for taxon 3"},
+        RefusalCase{"SitePastTheReferenceLine", "2 2\nA         AC\nB         ACG\n", 3,
+                    "found one at column 13"},
+        RefusalCase{"SeparatorThatIsNotBlank", "2 4\nA         AC\nB         AG\nTTTT\nTA\n", 4,
+                    "expected an empty line"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 }  // namespace

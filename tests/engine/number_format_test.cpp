@@ -26,17 +26,16 @@ constexpr double kThird = static_cast<double>(1.0F / 3.0F);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FixedTest,
-    testing::Values(FixedCase{1.0 / 32, 4, "0.0313"},  // a binary tie: printf gives 0.0312
-                    FixedCase{5.0 / 32, 4, "0.1563"}, FixedCase{100.0 / 32, 2, "3.13"},
-                    FixedCase{0.5, 0, "1"}, FixedCase{0.25, 1, "0.3"},
-                    FixedCase{kThird, 20, "0.33333334326744080000"},
-                    FixedCase{kThird, 10, "0.3333333433"},
-                    FixedCase{static_cast<double>(1.0F / 6.0F), 0, "0"},
-                    FixedCase{0.0, 4, "0.0000"}, FixedCase{0.0, 0, "0"}, FixedCase{1.0, 4, "1.0000"},
-                    FixedCase{100.0, 2, "100.00"}, FixedCase{0.99995, 4, "1.0000"},
-                    FixedCase{99.995, 2, "100.00"}, FixedCase{0.00005, 4, "0.0001"},
-                    FixedCase{0.00004, 4, "0.0000"}, FixedCase{0.000004, 4, "0.0000"},
-                    FixedCase{12.5, 0, "13"}, FixedCase{1e-300, 3, "0.000"}));
+    testing::Values(
+        FixedCase{1.0 / 32, 4, "0.0313"},  // a binary tie: printf gives 0.0312
+        FixedCase{5.0 / 32, 4, "0.1563"}, FixedCase{100.0 / 32, 2, "3.13"}, FixedCase{0.5, 0, "1"},
+        FixedCase{0.25, 1, "0.3"}, FixedCase{kThird, 20, "0.33333334326744080000"},
+        FixedCase{kThird, 10, "0.3333333433"}, FixedCase{static_cast<double>(1.0F / 6.0F), 0, "0"},
+        FixedCase{0.0, 4, "0.0000"}, FixedCase{0.0, 0, "0"}, FixedCase{1.0, 4, "1.0000"},
+        FixedCase{100.0, 2, "100.00"}, FixedCase{0.99995, 4, "1.0000"},
+        FixedCase{99.995, 2, "100.00"}, FixedCase{0.00005, 4, "0.0001"},
+        FixedCase{0.00004, 4, "0.0000"}, FixedCase{0.000004, 4, "0.0000"}, FixedCase{12.5, 0, "13"},
+        FixedCase{1e-300, 3, "0.000"}));
 
 struct ValueCase {
     std::uint64_t diffs;

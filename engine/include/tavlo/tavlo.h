@@ -21,9 +21,9 @@ enum class ConversionMode : int {
 
 struct ProcessSettings {
     ConversionMode mode = ConversionMode::PointToNormal;
-    int asPercent = 0;     // non-zero: values as percentages
-    int asSimilarity = 0;  // 0: distances, 1: similarities
-    int decimalPlaces = 4; // accepted range 0 to kMaxDecimalPlaces
+    int asPercent = 0;      // non-zero: values as percentages
+    int asSimilarity = 0;   // 0: distances, 1: similarities
+    int decimalPlaces = 4;  // accepted range 0 to kMaxDecimalPlaces
 };
 
 // More decimals would make one written value longer than 512 characters.
