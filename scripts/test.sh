@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Builds Tavlo and runs every test.
+# Builds Tavlo and runs every test: the extra stages in scripts/test.d
+# (sanitizers, fuzzing) first, then the main suite, whose ctest summary ends
+# the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
+for stage in scripts/test.d/*.sh; do
+  [ -f "$stage" ] || continue
+  echo "== ${stage##*/} =="
+  bash "$stage"
+done
 cmake --workflow --preset default
