@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "distance_pass.h"
+#include "matrix_value.h"
 #include "number_format.h"
 
 namespace tavlo {
@@ -81,6 +81,36 @@ TEST(FixedTest, LongestAcceptedValueFits) {
     AppendFixed(out, 100.0, 507);
     EXPECT_EQ(out.size(), 511U);
     EXPECT_EQ(out.substr(0, 6), "100.00");
+}
+
+}  // namespace
+}  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+TEST(MatrixValueWriterTest, RemembersTheSameTextItWouldWrite) {
+    for (const int decimals : {0, 4, 12, 30}) {
+        for (int form = 0; form < 4; ++form) {
+            ProcessSettings s;
+            s.asPercent = form & 1;
+            s.asSimilarity = form >> 1;
+            s.decimalPlaces = decimals;
+            MatrixValueWriter writer(s);
+            std::string cached;
+            std::string plain;
+            // Far more proportions than the writer has room for, most seen twice.
+            for (std::uint64_t i = 0; i < 300'000; ++i) {
+                const std::uint64_t compared = 1 + (i * 7919) % 70'001;
+                const std::uint64_t diffs = (i * 104'729) % (compared + 1);
+                writer.append(cached, diffs, compared);
+                writer.append(cached, 0, compared % 3);
+                AppendMatrixValue(plain, diffs, compared, s);
+                AppendMatrixValue(plain, 0, compared % 3, s);
+            }
+            ASSERT_EQ(cached, plain) << "decimals " << decimals << " form " << form;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#include "matrix_value.h"
+
+#include <bit>
+#include <cstring>
+
+#include "number_format.h"
+
+namespace tavlo {
+
+namespace {
+
+struct Field {
+    int width;
+    bool left;
+};
+
+Field FieldFor(const ProcessSettings& s) {
+    if (s.asSimilarity != 0) {
+        return s.asPercent != 0 ? Field{6, false} : Field{3, true};
+    }
+    return s.asPercent != 0 ? Field{5, false} : Field{3, true};
+}
+
+float Proportion(std::uint64_t diffs, std::uint64_t compared) {
+    return static_cast<float>(static_cast<double>(diffs) / static_cast<double>(compared));
+}
+
+void AppendValue(std::string& out, float p, const ProcessSettings& settings) {
+    const double pd = p;
+    double value = pd;
+    if (settings.asSimilarity != 0) {
+        value = settings.asPercent != 0 ? 100.0 - 100.0 * pd : 1.0 - pd;
+    } else if (settings.asPercent != 0) {
+        value = 100.0 * pd;
+    }
+    const Field field = FieldFor(settings);
+    const std::size_t start = out.size();
+    AppendFixed(out, value, settings.decimalPlaces);
+    const std::size_t length = out.size() - start;
+    const auto width = static_cast<std::size_t>(field.width);
+    if (length < width) {
+        if (field.left) {
+            out.append(width - length, ' ');
+        } else {
+            out.insert(start, width - length, ' ');
+        }
+    }
+    out.push_back(' ');
+}
+
+void AppendMissing(std::string& out, const ProcessSettings& settings) {
+    const Field field = FieldFor(settings);
+    AppendPadded(out, kMissingValue, field.width, field.left);
+    out.push_back(' ');
+}
+
+}  // namespace
+
+void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t compared,
+                       const ProcessSettings& settings) {
+    if (compared == 0) {
+        AppendMissing(out, settings);
+        return;
+    }
+    AppendValue(out, Proportion(diffs, compared), settings);
+}
+
+MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings)
+    : settings_(settings), cached_(settings.decimalPlaces + 6 < static_cast<int>(kText)) {
+    if (cached_) {
+        slots_.resize(kSlots);
+    }
+}
+
+void MatrixValueWriter::append(std::string& out, std::uint64_t diffs, std::uint64_t compared) {
+    if (compared == 0) {
+        AppendMissing(out, settings_);
+        return;
+    }
+    const float p = Proportion(diffs, compared);
+    if (!cached_) {
+        AppendValue(out, p, settings_);
+        return;
+    }
+    const auto key = std::bit_cast<std::uint32_t>(p);
+    Slot& slot = slots_[(key * 2654435761U) >> 16];
+    if (slot.length == 0 || slot.key != key) {
+        std::string text;
+        AppendValue(text, p, settings_);
+        slot.key = key;
+        slot.length = static_cast<std::uint8_t>(text.size());
+        std::memcpy(slot.text.data(), text.data(), text.size());
+    }
+    out.append(slot.text.data(), slot.length);
+}
+
+}  // namespace tavlo
