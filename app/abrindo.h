@@ -1,0 +1,11 @@
+// The chooser for the input alignment.
+#pragma once
+
+#include "platform/cfiledialog.h"
+
+class abrindo : public CFileDialog {
+    Q_OBJECT
+
+public:
+    using CFileDialog::CFileDialog;
+};

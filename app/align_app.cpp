@@ -1,0 +1,23 @@
+#include "align_app.h"
+
+#include "align_dlg.h"
+#include "platform/win_defs.h"
+
+CAlignApp theApp;
+
+bool CAlignApp::InitInstance() {
+    // Controls on this platform have the three-dimensional look already.
+    CAlignDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+bool CAlignApp::OnCmdMsg(unsigned id) {
+    if (id == ID_HELP) {
+        OnHelp();
+        return true;
+    }
+    return CWinApp::OnCmdMsg(id);
+}

@@ -1,0 +1,11 @@
+// The chooser shared by the output alignment and the distance matrix file.
+#pragma once
+
+#include "platform/cfiledialog.h"
+
+class Csalvando : public CFileDialog {
+    Q_OBJECT
+
+public:
+    using CFileDialog::CFileDialog;
+};

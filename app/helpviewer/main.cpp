@@ -1,0 +1,49 @@
+// The help viewer: "winhlp32.exe [-n TOPIC] FILE" shows FILE at TOPIC.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "help_document.h"
+#include "help_window.h"
+
+namespace {
+
+// The show state the starting program asked for; maximized unless told.
+constexpr int kShowMaximized = 3;
+
+QStringList HelpFolders() {
+    const QString own = QCoreApplication::applicationDirPath();
+    return {QDir::currentPath(), own, QDir(own).filePath(QStringLiteral("../share/tavlo"))};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    unsigned topic = 0;
+    if (arguments.size() >= 2 && arguments.constFirst() == QStringLiteral("-n")) {
+        ParseTopicNumber(arguments.at(1), topic);
+        arguments = arguments.mid(2);
+    }
+    const QString requested = arguments.value(0);
+    const QString path = ResolveHelpFile(requested, HelpFolders());
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QMessageBox::warning(nullptr, QObject::tr("Help"),
+                             QObject::tr("Cannot find the help file \"%1\".").arg(requested));
+        return 1;
+    }
+    HelpWindow window(HelpDocument::Parse(QString::fromUtf8(file.readAll())), path);
+    window.ShowTopic(topic);
+    bool ok = false;
+    const int showCmd = qEnvironmentVariableIntValue("TAVLO_SHOWCMD", &ok);
+    if (!ok || showCmd == kShowMaximized) {
+        window.showMaximized();
+    } else {
+        window.show();
+    }
+    return QApplication::exec();
+}

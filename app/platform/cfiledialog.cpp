@@ -1,0 +1,44 @@
+#include "cfiledialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+
+CFileDialog::CFileDialog(bool openFileDialog, const QString& defExt, const QString& fileName,
+                         unsigned flags, const QString& filter, QWidget* parentWnd)
+    : m_openFileDialog(openFileDialog),
+      m_defExt(defExt),
+      m_fileName(fileName),
+      m_flags(flags),
+      m_filter(filter),
+      m_parentWnd(parentWnd) {}
+
+int CFileDialog::DoModal() {
+    QWidget* owner = m_parentWnd != nullptr ? m_parentWnd : QApplication::activeWindow();
+    QFileDialog chooser(owner);
+    // Tests and the help find a chooser by the class that runs it.
+    chooser.setObjectName(QString::fromLatin1(metaObject()->className()));
+    chooser.setAcceptMode(m_openFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // Neither chooser insists on an existing file.
+    chooser.setFileMode(QFileDialog::AnyFile);
+    const bool confirmOverwrite = !m_openFileDialog && (m_flags & OFN_OVERWRITEPROMPT) != 0;
+    chooser.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    if (!m_filter.isEmpty()) {
+        chooser.setNameFilter(m_filter);
+    }
+    if (!m_defExt.isEmpty()) {
+        chooser.setDefaultSuffix(m_defExt);
+    }
+    if (!m_fileName.isEmpty()) {
+        chooser.selectFile(m_fileName);
+    }
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) {
+        return IDCANCEL;
+    }
+    const QString chosen = QDir::toNativeSeparators(chooser.selectedFiles().constFirst());
+    if (chosen.size() >= MAX_PATH) {
+        return IDCANCEL;
+    }
+    m_fileName = chosen;
+    return IDOK;
+}

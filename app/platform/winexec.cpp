@@ -1,0 +1,81 @@
+#include "winexec.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include "win_defs.h"
+
+namespace {
+
+// Windows hands the show state to a started program out of band; this is
+// where programs of ours look for it.
+const QString kShowCmdVariable = QStringLiteral("TAVLO_SHOWCMD");
+
+constexpr unsigned kFileNotFound = 2;
+
+}  // namespace
+
+QStringList SplitCommandLine(const QString& commandLine) {
+    QStringList parts;
+    QString current;
+    bool quoted = false;
+    bool inPart = false;
+    for (const QChar c : commandLine) {
+        if (c == u'"') {
+            quoted = !quoted;
+            inPart = true;
+        } else if (!quoted && (c == u' ' || c == u'\t')) {
+            if (inPart) {
+                parts << current;
+                current.clear();
+                inPart = false;
+            }
+        } else {
+            current += c;
+            inPart = true;
+        }
+    }
+    if (inPart) {
+        parts << current;
+    }
+    return parts;
+}
+
+QString FindProgram(const QString& program) {
+    if (QFileInfo(program).isAbsolute()) {
+        return QFileInfo(program).isExecutable() ? program : QString();
+    }
+    const QString own = QDir(QCoreApplication::applicationDirPath()).filePath(program);
+    if (QFileInfo(own).isFile() && QFileInfo(own).isExecutable()) {
+        return own;
+    }
+    return QStandardPaths::findExecutable(program);
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments, int showCmd) {
+    const QString path = FindProgram(program);
+    if (path.isEmpty()) {
+        return false;
+    }
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kShowCmdVariable, QString::number(showCmd));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+unsigned WinExec(const QString& commandLine, int showCmd) {
+    QStringList parts = SplitCommandLine(commandLine);
+    if (parts.isEmpty()) {
+        return kFileNotFound;
+    }
+    const QString program = parts.takeFirst();
+    return StartProgram(program, parts, showCmd) ? kWinExecOk : kFileNotFound;
+}

@@ -1,0 +1,492 @@
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "align_dlg.h"
+#include "dialog_driver.h"
+
+namespace {
+
+const QString kSuccess = QStringLiteral("Processing...\nNo error. Processed succesfully.");
+const QString kAllMissing = QStringLiteral(
+    "Error: in, out and p-distance file names not defined. Please press the corresponding "
+    "buttons, enter file names and press 'Process' button again.");
+const QString kPdistMissing = QStringLiteral(
+    "Error: p-distances file name not defined. Please correct it and press 'Process' button "
+    "again.");
+
+template <typename T>
+T* Control(QWidget& dlg, const char* name) {
+    return dlg.findChild<T*>(QString::fromLatin1(name));
+}
+
+QString StatusText(QWidget& dlg) { return Control<QLabel>(dlg, "IDC_STATUS")->text(); }
+
+void Press(QWidget& dlg, const char* name) {
+    QTest::mouseClick(Control<QPushButton>(dlg, name), Qt::LeftButton);
+}
+
+}  // namespace
+
+class TestAlignDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithInitialSettings();
+    void controlsFollowTemplate_data();
+    void controlsFollowTemplate();
+    void tabOrderIsTemplateOrder();
+    void mnemonicsReachControls_data();
+    void mnemonicsReachControls();
+
+    void openChooserSetsInFile();
+    void saveChooserStartsFromLastNameOfEitherButton();
+    void cancelledChooserKeepsName();
+    void saveChooserConfirmsOverwrite();
+    void chooserGoesOnAfterInvalidEntry();
+
+    void processWithMissingNames();
+    void processWithAllNames();
+    void processAfterInvalidEntryUsesPreviousValue();
+
+    void enterKey_data();
+    void enterKey();
+    void exitWithInvalidEntryStaysOpen();
+    void escapeClosesWithoutReading();
+
+    void iconOriginTruncatesTowardZero_data();
+    void iconOriginTruncatesTowardZero();
+
+private:
+    void ShowDialog(CAlignDlg& dlg);
+    QTemporaryDir* m_dir = nullptr;
+};
+
+void TestAlignDialog::init() { m_dir = new QTemporaryDir; }
+
+void TestAlignDialog::cleanup() {
+    StopWatching();
+    delete m_dir;
+    m_dir = nullptr;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName() + " left open"));
+    }
+}
+
+void TestAlignDialog::ShowDialog(CAlignDlg& dlg) {
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+}
+
+void TestAlignDialog::startsWithInitialSettings() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Ormick"));
+    QVERIFY(Control<QRadioButton>(dlg, "IDC_POINT_TO_NORMAL")->isChecked());
+    QVERIFY(!Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT")->isChecked());
+    QVERIFY(!Control<QCheckBox>(dlg, "IDC_AS_PERCENT")->isChecked());
+    QVERIFY(!Control<QCheckBox>(dlg, "IDC_AS_SIMILARITY")->isChecked());
+    QCOMPARE(Control<QLineEdit>(dlg, "IDC_DECIMALS")->text(), QStringLiteral("4"));
+    QCOMPARE(StatusText(dlg), QString());
+    QCOMPARE(QApplication::focusWidget(), Control<QWidget>(dlg, "IDOK"));
+    QVERIFY(Control<QPushButton>(dlg, "IDOK")->isDefault());
+    QVERIFY(!dlg.windowIcon().isNull());
+
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QVERIFY(!dlg.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    const QRect workArea = dlg.screen()->availableGeometry();
+    const QPoint offset = dlg.frameGeometry().center() - workArea.center();
+    QVERIFY2(offset.manhattanLength() <= 2, "not centred in the work area");
+}
+
+void TestAlignDialog::controlsFollowTemplate_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("units");
+
+    QTest::newRow("Exit") << "IDOK" << "&Exit" << QRect(120, 128, 50, 14);
+    QTest::newRow("In file") << "IDC_IN_FILE" << "&In file" << QRect(23, 5, 50, 15);
+    QTest::newRow("Out file") << "IDC_OUT_FILE" << "&Out file" << QRect(23, 25, 50, 14);
+    QTest::newRow("status") << "IDC_STATUS" << "" << QRect(14, 97, 169, 27);
+    QTest::newRow("Process") << "IDC_PROCESS" << "&Process" << QRect(120, 5, 50, 14);
+    QTest::newRow("point to normal")
+        << "IDC_POINT_TO_NORMAL" << "Poin&t to normal format" << QRect(17, 50, 84, 10);
+    QTest::newRow("normal to point")
+        << "IDC_NORMAL_TO_POINT" << "&Normal to point format" << QRect(17, 63, 82, 10);
+    QTest::newRow("frame") << "IDC_STATIC_FRAME" << "" << QRect(13, 44, 90, 30);
+    QTest::newRow("Help") << "IDC_HELP_BUTTON" << "&Help!" << QRect(25, 128, 50, 14);
+    QTest::newRow("p-dist file") << "IDC_PDIST_FILE" << "p-&dist file" << QRect(120, 26, 50, 14);
+    QTest::newRow("as percent") << "IDC_AS_PERCENT" << "&as percent?" << QRect(121, 48, 53, 10);
+    QTest::newRow("as similarity")
+        << "IDC_AS_SIMILARITY" << "as &similarity?" << QRect(121, 62, 55, 10);
+    QTest::newRow("decimals") << "IDC_DECIMALS" << "4" << QRect(66, 78, 14, 13);
+    QTest::newRow("decimals label")
+        << "IDC_STATIC_DECIMALS" << "Decimal places:" << QRect(13, 80, 51, 8);
+}
+
+void TestAlignDialog::controlsFollowTemplate() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, units);
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    auto* control = dlg.findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+
+    QString shown;
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        shown = button->text();
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        shown = label->text();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        shown = edit->text();
+    } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+        shown = frame->title();
+    }
+    QCOMPARE(shown, text);
+
+    // Dialog units from the dialog font: a quarter of the average letter
+    // width across, an eighth of the height down.
+    const QFontMetrics metrics(dlg.font());
+    const int average =
+        (metrics.horizontalAdvance(
+             QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+             26 +
+         1) /
+        2;
+    const int height = metrics.height();
+    const QRect expected(qRound(units.x() * average / 4.0), qRound(units.y() * height / 8.0),
+                         qRound(units.width() * average / 4.0),
+                         qRound(units.height() * height / 8.0));
+    QCOMPARE(control->geometry(), expected);
+    QVERIFY(dlg.rect().contains(control->geometry()));
+    QCOMPARE(dlg.size(), QSize(qRound(197 * average / 4.0), qRound(146 * height / 8.0)));
+}
+void TestAlignDialog::tabOrderIsTemplateOrder() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    const QStringList expected = {"IDC_IN_FILE",     "IDC_OUT_FILE",   "IDC_PROCESS",
+                                  "IDC_HELP_BUTTON", "IDC_PDIST_FILE", "IDC_AS_PERCENT",
+                                  "IDC_AS_SIMILARITY", "IDC_DECIMALS", "IDOK"};
+    QStringList visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, expected);
+}
+
+void TestAlignDialog::mnemonicsReachControls_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Alt+N normal to point") << int(Qt::Key_N) << "IDC_NORMAL_TO_POINT";
+    QTest::newRow("Alt+A as percent") << int(Qt::Key_A) << "IDC_AS_PERCENT";
+    QTest::newRow("Alt+S as similarity") << int(Qt::Key_S) << "IDC_AS_SIMILARITY";
+}
+
+void TestAlignDialog::mnemonicsReachControls() {
+    QFETCH(int, key);
+    QFETCH(QString, name);
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    auto* button = dlg.findChild<QAbstractButton*>(name);
+    QVERIFY(!button->isChecked());
+    QTest::keyClick(&dlg, static_cast<Qt::Key>(key), Qt::AltModifier);
+    QTRY_VERIFY(button->isChecked());
+    QVERIFY(dlg.isVisible());
+
+    // Alt+T takes the direction back; Alt+P runs Process.
+    QTest::keyClick(&dlg, Qt::Key_T, Qt::AltModifier);
+    QTRY_VERIFY(Control<QRadioButton>(dlg, "IDC_POINT_TO_NORMAL")->isChecked());
+    QTest::keyClick(&dlg, Qt::Key_P, Qt::AltModifier);
+    QTRY_COMPARE(StatusText(dlg), kAllMissing);
+    dlg.reject();
+}
+
+void TestAlignDialog::openChooserSetsInFile() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    const QString missing = m_dir->filePath(QStringLiteral("not-there.phy"));
+    ModalRecord chooser;
+    ChooseFile(&dlg, missing, &chooser);
+    Press(dlg, "IDC_IN_FILE");
+    QVERIFY(chooser.seen);
+    QCOMPARE(chooser.objectName, QStringLiteral("abrindo"));
+    QCOMPARE(dlg.m_inFile, missing);
+    QVERIFY(!QFileInfo::exists(missing));
+
+    // The chooser starts from the name chosen last.
+    ModalRecord again;
+    CancelChooser(&dlg, &again);
+    Press(dlg, "IDC_IN_FILE");
+    QCOMPARE(again.text, QStringLiteral("not-there.phy"));
+    dlg.reject();
+}
+
+void TestAlignDialog::saveChooserStartsFromLastNameOfEitherButton() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    const QString out = m_dir->filePath(QStringLiteral("out.phy"));
+    const QString pdist = m_dir->filePath(QStringLiteral("dist.txt"));
+
+    ModalRecord outChooser;
+    ChooseFile(&dlg, out, &outChooser);
+    Press(dlg, "IDC_OUT_FILE");
+    QCOMPARE(outChooser.objectName, QStringLiteral("Csalvando"));
+    QCOMPARE(dlg.m_outFile, out);
+
+    ModalRecord pdistChooser;
+    ChooseFile(&dlg, pdist, &pdistChooser);
+    Press(dlg, "IDC_PDIST_FILE");
+    QCOMPARE(pdistChooser.text, out);
+    QCOMPARE(dlg.m_pdistFile, pdist);
+
+    ModalRecord outAgain;
+    CancelChooser(&dlg, &outAgain);
+    Press(dlg, "IDC_OUT_FILE");
+    QCOMPARE(outAgain.text, QStringLiteral("dist.txt"));
+    QCOMPARE(dlg.m_outFile, out);
+    dlg.reject();
+}
+
+void TestAlignDialog::cancelledChooserKeepsName() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    ModalRecord open;
+    CancelChooser(&dlg, &open);
+    Press(dlg, "IDC_IN_FILE");
+    QVERIFY(open.seen);
+    QCOMPARE(dlg.m_inFile, QString());
+
+    const QString out = m_dir->filePath(QStringLiteral("out.phy"));
+    ModalRecord chosen;
+    ChooseFile(&dlg, out, &chosen);
+    Press(dlg, "IDC_OUT_FILE");
+    ModalRecord cancelled;
+    CancelChooser(&dlg, &cancelled);
+    Press(dlg, "IDC_OUT_FILE");
+    QVERIFY(cancelled.seen);
+    QCOMPARE(dlg.m_outFile, out);
+    QCOMPARE(dlg.m_pdistFile, QString());
+    dlg.reject();
+}
+
+void TestAlignDialog::saveChooserConfirmsOverwrite() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    const QString existing = m_dir->filePath(QStringLiteral("old.txt"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    ModalRecord chooser;
+    ModalRecord question;
+    ChooseFile(&dlg, existing, &chooser, &question);
+    Press(dlg, "IDC_PDIST_FILE");
+    QVERIFY(question.seen);
+    QCOMPARE(dlg.m_pdistFile, existing);
+
+    // Opening an existing file asks nothing.
+    ModalRecord open;
+    ModalRecord noQuestion;
+    ChooseFile(&dlg, existing, &open, &noQuestion);
+    Press(dlg, "IDC_IN_FILE");
+    QVERIFY(!noQuestion.seen);
+    QCOMPARE(dlg.m_inFile, existing);
+    dlg.reject();
+}
+
+void TestAlignDialog::chooserGoesOnAfterInvalidEntry() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    Control<QLineEdit>(dlg, "IDC_DECIMALS")->setText(QStringLiteral("x"));
+    const QString in = m_dir->filePath(QStringLiteral("in.phy"));
+    ModalRecord chooser;
+    ModalRecord warning;
+    ChooseFile(&dlg, in, &chooser);
+    AnswerMessageBox(&dlg, &warning);
+    Press(dlg, "IDC_IN_FILE");
+    QVERIFY(warning.seen);
+    QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
+    QCOMPARE(dlg.m_inFile, in);
+    QCOMPARE(dlg.m_decimals, 4);
+    dlg.reject();
+}
+
+void TestAlignDialog::processWithMissingNames() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    Press(dlg, "IDC_PROCESS");
+    QCOMPARE(StatusText(dlg), kAllMissing);
+
+    const QString in = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
+    const QString out = m_dir->filePath(QStringLiteral("out.phy"));
+    ModalRecord open;
+    ChooseFile(&dlg, in, &open);
+    Press(dlg, "IDC_IN_FILE");
+    ModalRecord save;
+    ChooseFile(&dlg, out, &save);
+    Press(dlg, "IDC_OUT_FILE");
+    Press(dlg, "IDC_PROCESS");
+    QCOMPARE(StatusText(dlg), kPdistMissing);
+    QVERIFY(!QFileInfo::exists(out));
+    dlg.reject();
+}
+
+void TestAlignDialog::processWithAllNames() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    const QString in = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
+    const QString out = m_dir->filePath(QStringLiteral("out.phy"));
+    const QString pdist = m_dir->filePath(QStringLiteral("dist.txt"));
+    ModalRecord chooser;
+    ChooseFile(&dlg, in, &chooser);
+    Press(dlg, "IDC_IN_FILE");
+    ChooseFile(&dlg, out, &chooser);
+    Press(dlg, "IDC_OUT_FILE");
+    ChooseFile(&dlg, pdist, &chooser);
+    Press(dlg, "IDC_PDIST_FILE");
+    QTest::mouseClick(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT"), Qt::LeftButton);
+
+    Press(dlg, "IDC_PROCESS");
+    QCOMPARE(StatusText(dlg), kSuccess);
+    QCOMPARE(StatusText(dlg).split(QLatin1Char('\n')).size(), 2);
+    QVERIFY(QFileInfo::exists(out));
+    QVERIFY(QFileInfo::exists(pdist));
+    QVERIFY(QFileInfo::exists(pdist + QStringLiteral("_stat.txt")));
+    QCOMPARE(dlg.m_mode, 1);
+    dlg.reject();
+}
+
+void TestAlignDialog::processAfterInvalidEntryUsesPreviousValue() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    auto* decimals = Control<QLineEdit>(dlg, "IDC_DECIMALS");
+    decimals->setText(QStringLiteral("2"));
+    Press(dlg, "IDC_PROCESS");
+    QCOMPARE(dlg.m_decimals, 2);
+
+    QTest::mouseClick(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT"), Qt::LeftButton);
+    QTest::mouseClick(Control<QCheckBox>(dlg, "IDC_AS_SIMILARITY"), Qt::LeftButton);
+    decimals->setText(QStringLiteral("two"));
+    dlg.m_status.clear();
+    ModalRecord warning;
+    AnswerMessageBox(&dlg, &warning);
+    Press(dlg, "IDC_PROCESS");
+
+    QVERIFY(warning.seen);
+    QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
+    QCOMPARE(warning.title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    QCOMPARE(warning.icon, int(QMessageBox::Warning));
+    // The members before the box were read, the box kept its old value, and
+    // the run went on with it.
+    QCOMPARE(dlg.m_mode, 1);
+    QCOMPARE(dlg.m_asSimilarity, 1);
+    QCOMPARE(dlg.m_decimals, 2);
+    QCOMPARE(decimals->text(), QStringLiteral("2"));
+    QCOMPARE(StatusText(dlg), kAllMissing);
+    dlg.reject();
+}
+
+void TestAlignDialog::enterKey_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("decimals box") << "IDC_DECIMALS" << true;
+    QTest::newRow("as percent") << "IDC_AS_PERCENT" << true;
+    QTest::newRow("as similarity") << "IDC_AS_SIMILARITY" << true;
+    QTest::newRow("Process button") << "IDC_PROCESS" << false;
+}
+
+void TestAlignDialog::enterKey() {
+    QFETCH(QString, focus);
+    QFETCH(bool, closes);
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    auto* target = dlg.findChild<QWidget*>(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(dlg.isVisible(), !closes);
+    if (closes) {
+        QCOMPARE(dlg.result(), IDOK);
+    } else {
+        QCOMPARE(StatusText(dlg), kAllMissing);
+        dlg.reject();
+    }
+}
+
+void TestAlignDialog::exitWithInvalidEntryStaysOpen() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    auto* decimals = Control<QLineEdit>(dlg, "IDC_DECIMALS");
+    decimals->setText(QStringLiteral("-0"));
+    ModalRecord warning;
+    AnswerMessageBox(&dlg, &warning);
+    Press(dlg, "IDOK");
+    QVERIFY(warning.seen);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(QApplication::focusWidget(), decimals);
+    QCOMPARE(decimals->selectedText(), QStringLiteral("-0"));
+
+    decimals->setText(QStringLiteral(" 7 "));
+    QTest::keyClick(decimals, Qt::Key_Return);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), IDOK);
+    QCOMPARE(dlg.m_decimals, 7);
+}
+
+void TestAlignDialog::escapeClosesWithoutReading() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    Control<QLineEdit>(dlg, "IDC_DECIMALS")->setText(QStringLiteral("x"));
+    ModalRecord warning;
+    AnswerMessageBox(&dlg, &warning);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), IDCANCEL);
+    QVERIFY(!warning.seen);
+    StopWatching();
+
+    CAlignDlg closing;
+    ShowDialog(closing);
+    QTest::mouseClick(Control<QCheckBox>(closing, "IDC_AS_PERCENT"), Qt::LeftButton);
+    closing.close();
+    QVERIFY(!closing.isVisible());
+    QCOMPARE(closing.result(), IDCANCEL);
+    QCOMPARE(closing.m_asPercent, 0);
+}
+
+void TestAlignDialog::iconOriginTruncatesTowardZero_data() {
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QSize>("icon");
+    QTest::addColumn<QPoint>("origin");
+    QTest::newRow("room to spare") << QSize(100, 81) << QSize(32, 32) << QPoint(34, 25);
+    QTest::newRow("exact fit") << QSize(32, 32) << QSize(32, 32) << QPoint(0, 0);
+    QTest::newRow("one short") << QSize(31, 30) << QSize(32, 32) << QPoint(0, 0);
+    QTest::newRow("far too small") << QSize(5, 4) << QSize(32, 32) << QPoint(-13, -13);
+}
+
+void TestAlignDialog::iconOriginTruncatesTowardZero() {
+    QFETCH(QSize, client);
+    QFETCH(QSize, icon);
+    QFETCH(QPoint, origin);
+    QCOMPARE(CAlignDlg::IconOrigin(client, icon), origin);
+}
+
+QTEST_MAIN(TestAlignDialog)
+#include "tst_align_dialog.moc"

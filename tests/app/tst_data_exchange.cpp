@@ -1,0 +1,122 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <limits>
+
+#include "align_dlg.h"
+#include "platform/data_exchange.h"
+
+class TestDataExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void integerRules_data();
+    void integerRules();
+    void writingShowsMembers();
+    void readingStopsAtUnreadableEntry();
+};
+
+void TestDataExchange::integerRules_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("value");
+    const int max = std::numeric_limits<int>::max();
+    const int min = std::numeric_limits<int>::min();
+
+    QTest::newRow("plain") << "4" << true << 4;
+    QTest::newRow("blanks around") << " \t12\t " << true << 12;
+    QTest::newRow("plus sign") << "+7" << true << 7;
+    QTest::newRow("minus sign") << "-3" << true << -3;
+    QTest::newRow("blank after sign") << "- 3" << false << 0;
+    QTest::newRow("zero") << "0" << true << 0;
+    QTest::newRow("zero after blanks") << "  00" << true << 0;
+    QTest::newRow("signed zero") << "-0" << false << 0;
+    QTest::newRow("plus zero") << "+0" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("blanks only") << "   " << false << 0;
+    QTest::newRow("sign only") << "-" << false << 0;
+    QTest::newRow("trailing letter") << "4a" << false << 0;
+    QTest::newRow("two numbers") << "1 2" << false << 0;
+    QTest::newRow("hexadecimal") << "0x10" << false << 0;
+    QTest::newRow("exponent") << "1e3" << false << 0;
+    QTest::newRow("decimal point") << "2.5" << false << 0;
+    QTest::newRow("largest") << "2147483647" << true << max;
+    QTest::newRow("one past largest") << "2147483648" << true << max;
+    QTest::newRow("far too large") << "99999999999999999999" << true << max;
+    QTest::newRow("smallest") << "-2147483648" << true << min;
+    QTest::newRow("far too small") << "-99999999999999999999" << true << min;
+    QTest::newRow("past 31 characters ignored")
+        << QString(QStringLiteral("5") + QString(30, u' ') + QStringLiteral("x")) << true << 5;
+    QTest::newRow("digits cut at 31 characters")
+        << QString(QString(29, u' ') + QStringLiteral("1234")) << true << 12;
+    QTest::newRow("31st character counts")
+        << QString(QStringLiteral("5") + QString(29, u' ') + QStringLiteral("x")) << false << 0;
+}
+
+void TestDataExchange::integerRules() {
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(int, value);
+    int read = -42;
+    QCOMPARE(ParseDialogInteger(text, read), accepted);
+    QCOMPARE(read, accepted ? value : -42);
+}
+
+void TestDataExchange::writingShowsMembers() {
+    CAlignDlg dlg;
+    dlg.m_status = QStringLiteral("Processing...\nNo error. Processed succesfully.");
+    dlg.m_mode = 1;
+    dlg.m_asPercent = 1;
+    dlg.m_asSimilarity = 7;
+    dlg.m_decimals = -12;
+    QVERIFY(dlg.UpdateData(false));
+    QCOMPARE(dlg.findChild<QLabel*>("IDC_STATUS")->text(), dlg.m_status);
+    QVERIFY(!dlg.findChild<QRadioButton*>("IDC_POINT_TO_NORMAL")->isChecked());
+    QVERIFY(dlg.findChild<QRadioButton*>("IDC_NORMAL_TO_POINT")->isChecked());
+    QVERIFY(dlg.findChild<QCheckBox*>("IDC_AS_PERCENT")->isChecked());
+    // A stored value outside 0 to 2 is reset first, which clears the box.
+    QCOMPARE(dlg.m_asSimilarity, 0);
+    QVERIFY(!dlg.findChild<QCheckBox*>("IDC_AS_SIMILARITY")->isChecked());
+    QCOMPARE(dlg.findChild<QLineEdit*>("IDC_DECIMALS")->text(), QStringLiteral("-12"));
+
+    dlg.m_mode = -1;
+    QVERIFY(dlg.UpdateData(false));
+    QVERIFY(!dlg.findChild<QRadioButton*>("IDC_POINT_TO_NORMAL")->isChecked());
+    QVERIFY(!dlg.findChild<QRadioButton*>("IDC_NORMAL_TO_POINT")->isChecked());
+    dlg.m_mode = 0;
+    QVERIFY(dlg.UpdateData(true));
+    QCOMPARE(dlg.m_mode, -1);
+}
+
+void TestDataExchange::readingStopsAtUnreadableEntry() {
+    CAlignDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.findChild<QRadioButton*>("IDC_NORMAL_TO_POINT")->setChecked(true);
+    dlg.findChild<QCheckBox*>("IDC_AS_PERCENT")->setChecked(true);
+    auto* decimals = dlg.findChild<QLineEdit*>("IDC_DECIMALS");
+    decimals->setText(QStringLiteral("four"));
+    dlg.m_decimals = 9;
+
+    QString text;
+    QTimer::singleShot(0, &dlg, [&text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    QVERIFY(!dlg.UpdateData(true));
+    QCOMPARE(text, QStringLiteral("Please enter an integer."));
+    QCOMPARE(dlg.m_mode, 1);
+    QCOMPARE(dlg.m_asPercent, 1);
+    QCOMPARE(dlg.m_decimals, 9);
+    QCOMPARE(decimals->selectedText(), QStringLiteral("four"));
+    dlg.reject();
+}
+
+QTEST_MAIN(TestDataExchange)
+#include "tst_data_exchange.moc"

@@ -1,0 +1,171 @@
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "about_dlg.h"
+#include "align_dlg.h"
+#include "dialog_driver.h"
+#include "help_document.h"
+#include "platform/winexec.h"
+
+namespace {
+
+// A stand-in viewer that writes down how it was started.
+const char* const kFakeViewer =
+    "#!/bin/sh\n"
+    "out=\"$(dirname \"$0\")/args.txt\"\n"
+    "{ echo \"show=$TAVLO_SHOWCMD\"; for a in \"$@\"; do echo \"$a\"; done; } > \"$out.tmp\"\n"
+    "mv \"$out.tmp\" \"$out\"\n";
+
+QStringList ReadLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+class TestHelp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void helpButtonStartsViewerMaximized();
+    void f1OpensTopicOfFocusedDialog();
+    void f1WithoutViewerSaysSo();
+    void commandLineSplitsWithoutShell_data();
+    void commandLineSplitsWithoutShell();
+    void shippedHelpHasDialogTopics();
+    void helpFileFoundWhateverItsCase();
+
+private:
+    QString ArgsFile() const { return QDir(m_viewerDir.path()).filePath("args.txt"); }
+    void UseViewer(bool present);
+
+    QTemporaryDir m_viewerDir;
+    QByteArray m_path;
+};
+
+void TestHelp::initTestCase() {
+    QVERIFY(m_viewerDir.isValid());
+    QFile viewer(QDir(m_viewerDir.path()).filePath("winhlp32.exe"));
+    QVERIFY(viewer.open(QIODevice::WriteOnly));
+    viewer.write(kFakeViewer);
+    viewer.close();
+    viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_path = qgetenv("PATH");
+}
+
+void TestHelp::init() { QFile::remove(ArgsFile()); }
+
+void TestHelp::cleanup() {
+    StopWatching();
+    qputenv("PATH", m_path);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName() + " left open"));
+    }
+}
+
+void TestHelp::UseViewer(bool present) {
+    qputenv("PATH", present ? m_viewerDir.path().toLocal8Bit() + ':' + m_path : m_path);
+}
+
+void TestHelp::helpButtonStartsViewerMaximized() {
+    UseViewer(true);
+    CAlignDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QTest::mouseClick(dlg.findChild<QPushButton*>("IDC_HELP_BUTTON"), Qt::LeftButton);
+    QTRY_COMPARE(ReadLines(ArgsFile()), QStringList({"show=3", "Tavlo.hlp"}));
+    dlg.reject();
+}
+
+void TestHelp::f1OpensTopicOfFocusedDialog() {
+    UseViewer(true);
+    const QString helpFile = QDir(QCoreApplication::applicationDirPath())
+                                 .filePath(QStringLiteral("tst_help.HLP"));
+    CAlignDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QTRY_COMPARE(ReadLines(ArgsFile()), QStringList({"show=3", "-n", "131174", helpFile}));
+
+    QFile::remove(ArgsFile());
+    CAboutDlg about(&dlg);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QTRY_COMPARE(ReadLines(ArgsFile()), QStringList({"show=3", "-n", "131172", helpFile}));
+    about.reject();
+    dlg.reject();
+}
+
+void TestHelp::f1WithoutViewerSaysSo() {
+    UseViewer(false);
+    CAlignDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    ModalRecord message;
+    AnswerMessageBox(&dlg, &message);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QTRY_VERIFY(message.seen);
+    QCOMPARE(message.text, QStringLiteral("Failed to launch help."));
+    QVERIFY(dlg.isVisible());
+    dlg.reject();
+}
+
+void TestHelp::commandLineSplitsWithoutShell_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("help button") << "winhlp32.exe Tavlo.hlp"
+                                 << QStringList({"winhlp32.exe", "Tavlo.hlp"});
+    QTest::newRow("extra blanks") << "  a \t b  " << QStringList({"a", "b"});
+    QTest::newRow("quoted blank") << "\"my help\" \"x y\"z" << QStringList({"my help", "x yz"});
+    QTest::newRow("shell signs stay text") << "a;b $(c)" << QStringList({"a;b", "$(c)"});
+    QTest::newRow("empty") << "" << QStringList();
+}
+
+void TestHelp::commandLineSplitsWithoutShell() {
+    QFETCH(QString, commandLine);
+    QFETCH(QStringList, parts);
+    QCOMPARE(SplitCommandLine(commandLine), parts);
+}
+
+void TestHelp::shippedHelpHasDialogTopics() {
+    QFile file(QStringLiteral(TAVLO_HELP_FILE));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const HelpDocument document = HelpDocument::Parse(QString::fromUtf8(file.readAll()));
+    QVERIFY(document.Topics().size() > 2);
+    const int main = document.IndexOf(0x20066);
+    const int about = document.IndexOf(0x20064);
+    QVERIFY(main > 0);
+    QVERIFY(about > 0);
+    QCOMPARE(document.Topics()[static_cast<std::size_t>(main)].title,
+             QStringLiteral("The main dialog"));
+    QVERIFY(document.Topics()[static_cast<std::size_t>(main)].text.contains("Please enter an integer."));
+    // An unknown topic shows the contents.
+    QCOMPARE(document.IndexOf(0x12345), 0);
+}
+
+void TestHelp::helpFileFoundWhateverItsCase() {
+    QTemporaryDir dir;
+    QFile file(QDir(dir.path()).filePath("Tavlo.hlp"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString found = file.fileName();
+    QCOMPARE(ResolveHelpFile(QDir(dir.path()).filePath("Tavlo.HLP"), {}), found);
+    QCOMPARE(ResolveHelpFile("/no/such/folder/Tavlo.HLP", {"/no/where", dir.path()}), found);
+    QCOMPARE(ResolveHelpFile("Tavlo.hlp", {dir.path()}), found);
+    QCOMPARE(ResolveHelpFile("Other.hlp", {dir.path()}), QString());
+}
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"
