@@ -5,3 +5,12 @@ if(TAVLO_CLANG_FORMAT)
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_format.sh ${TAVLO_CLANG_FORMAT}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endif()
+
+# And pass the project's clang-tidy checks.
+find_program(TAVLO_RUN_CLANG_TIDY NAMES run-clang-tidy run-clang-tidy-14)
+if(TAVLO_RUN_CLANG_TIDY AND CMAKE_EXPORT_COMPILE_COMMANDS)
+  add_test(NAME style.clang_tidy
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_tidy.sh ${TAVLO_RUN_CLANG_TIDY}
+                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(style.clang_tidy PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+endif()
