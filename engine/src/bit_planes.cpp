@@ -77,7 +77,7 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads) {
     ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
         const char* cells = matrix.row(r);
         std::uint64_t* out = bits_.data() + r * words_ * planes_;
-        for (std::size_t w = 0; w < words_; ++w, out += planes_) {
+        for (std::size_t w = 0; w < words_; ++w) {
             // Sites past the end keep code 0 with no gap flag in every row,
             // which leaves their bits zero in all planes.
             std::array<std::uint8_t, kSitesPerWord> codes{};
@@ -89,9 +89,9 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads) {
             for (std::size_t g = 0; g < kSitesPerWord / 8; ++g) {
                 const std::uint64_t eight = LoadEight(codes.data() + 8 * g);
                 for (unsigned p = 0; p < valuePlanes; ++p) {
-                    out[p] |= GatherLowBits(eight >> p) << (8 * g);
+                    out[p * words_ + w] |= GatherLowBits(eight >> p) << (8 * g);
                 }
-                out[valuePlanes] |= GatherLowBits(eight >> 7) << (8 * g);
+                out[valuePlanes * words_ + w] |= GatherLowBits(eight >> 7) << (8 * g);
             }
         }
     });

@@ -11,9 +11,9 @@
 namespace tavlo {
 
 // Every distinct byte other than '-' among the compared cells gets a code
-// 0, 1, 2, ... in byte order; a row keeps, for each 64 sites, one word per
-// code bit (bit i of plane p is bit p of site i's code) and a last word, the
-// gap plane, with a bit for every '-'. Two sites differ exactly when some
+// 0, 1, 2, ... in byte order. A row keeps one plane per code bit (bit i of
+// word w of plane p is bit p of the code of site 64w + i) and a last plane,
+// the gap plane, with a bit for every '-'. Two sites differ exactly when some
 // plane differs, so with the gap plane in the comparison
 //     diffs       = popcount(OR over planes of a ^ b)
 //     common gaps = popcount(gap plane a & gap plane b).
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] unsigned planes() const { return planes_; }
     [[nodiscard]] std::size_t words() const { return words_; }
 
-    // Word w of row r is planes() consecutive values at row(r) + w * planes().
+    // Plane p of row r is words() consecutive words at row(r) + p * words().
     [[nodiscard]] const std::uint64_t* row(std::size_t r) const {
         return bits_.data() + r * words_ * planes_;
     }

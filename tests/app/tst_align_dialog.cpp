@@ -112,7 +112,8 @@ void TestAlignDialog::startsWithInitialSettings() {
     QVERIFY(!dlg.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     const QRect workArea = dlg.screen()->availableGeometry();
     const QPoint offset = dlg.frameGeometry().center() - workArea.center();
-    QVERIFY2(offset.manhattanLength() <= 2, "not centred in the work area");
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestAlignDialog::controlsFollowTemplate_data() {
@@ -440,7 +441,7 @@ void TestAlignDialog::exitWithInvalidEntryStaysOpen() {
     Press(dlg, "IDOK");
     QVERIFY(warning.seen);
     QVERIFY(dlg.isVisible());
-    QCOMPARE(QApplication::focusWidget(), decimals);
+    QCOMPARE(dlg.focusWidget(), decimals);
     QCOMPARE(decimals->selectedText(), QStringLiteral("-0"));
 
     decimals->setText(QStringLiteral(" 7 "));

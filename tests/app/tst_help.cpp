@@ -16,7 +16,7 @@ namespace {
 const char* const kFakeViewer =
     "#!/bin/sh\n"
     "out=\"$(dirname \"$0\")/args.txt\"\n"
-    "{ echo \"show=$TAVLO_SHOWCMD\"; for a in \"$@\"; do echo \"$a\"; done; } > \"$out.tmp\"\n"
+    "printf '%s\\n' \"show=$TAVLO_SHOWCMD\" \"$@\" > \"$out.tmp\"\n"
     "mv \"$out.tmp\" \"$out\"\n";
 
 QStringList ReadLines(const QString& path) {

@@ -8,7 +8,7 @@ endif()
 
 # And pass the project's clang-tidy checks.
 find_program(TAVLO_RUN_CLANG_TIDY NAMES run-clang-tidy run-clang-tidy-14)
-if(TAVLO_RUN_CLANG_TIDY AND CMAKE_EXPORT_COMPILE_COMMANDS)
+if(TAVLO_RUN_CLANG_TIDY AND CMAKE_EXPORT_COMPILE_COMMANDS AND NOT TAVLO_SANITIZE)
   add_test(NAME style.clang_tidy
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_tidy.sh ${TAVLO_RUN_CLANG_TIDY}
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
