@@ -105,6 +105,12 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
         return refuse(outcome, in_.lineNumber(),
                       "expected at least one taxon, found " + std::to_string(taxa));
     }
+    // Every taxon needs a line of its own in the first block.
+    if (in_.sizeHint() > 0 && static_cast<std::size_t>(taxa) > in_.sizeHint()) {
+        return refuse(outcome, in_.lineNumber(),
+                      "expected a file that can hold " + std::to_string(taxa) +
+                          " taxa, found only " + std::to_string(in_.sizeHint()) + " bytes");
+    }
     out_.write(std::to_string(taxa) + " " + std::to_string(sites));
     matrixFile_.write(std::to_string(taxa));
     matrixFile_.lineEnd();
