@@ -219,7 +219,13 @@ void CDialog::setVisible(bool visible) {
             }
         }
     }
+    const QSize before = frameGeometry().size();
     QDialog::setVisible(visible);
+    // The frame is known only once the window is shown.
+    if (visible && m_template != nullptr && m_template->HasStyle(QStringLiteral("center")) &&
+        frameGeometry().size() != before) {
+        CenterWindow();
+    }
 }
 
 void CDialog::accept() { OnOK(); }

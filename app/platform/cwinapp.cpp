@@ -39,8 +39,11 @@ int CWinApp::Run() {
 bool CWinApp::OnCmdMsg(unsigned /*id*/) { return false; }
 
 void CWinApp::OnHelp() {
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* window = focus != nullptr ? focus->window() : QApplication::activeWindow();
+    // While a dialog runs modally it is the one that holds the focus.
+    QWidget* window = QApplication::activeModalWidget();
+    if (window == nullptr) {
+        window = QApplication::activeWindow();
+    }
     const auto* dialog = qobject_cast<const CDialog*>(window);
     WinHelp(HID_BASE_RESOURCE + static_cast<unsigned>(dialog != nullptr ? dialog->GetTemplateId() : 0));
 }

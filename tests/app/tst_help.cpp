@@ -1,10 +1,10 @@
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "about_dlg.h"
 #include "align_dlg.h"
 #include "dialog_driver.h"
 #include "help_document.h"
@@ -99,12 +99,16 @@ void TestHelp::f1OpensTopicOfFocusedDialog() {
     QTRY_COMPARE(ReadLines(ArgsFile()), QStringList({"show=3", "-n", "131174", helpFile}));
 
     QFile::remove(ArgsFile());
-    CAboutDlg about(&dlg);
-    about.show();
-    QVERIFY(QTest::qWaitForWindowActive(&about));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    WhenModalShown(&dlg, [](QWidget* about) {
+        QTest::keyClick(about->focusWidget(), Qt::Key_F1);
+        QTest::keyClick(about->focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::AltModifier);
+    auto* menu = dlg.findChild<QMenu*>(QStringLiteral("systemMenu"));
+    QTRY_VERIFY(menu->isVisible());
+    menu->actions().last()->trigger();
+    menu->hide();
     QTRY_COMPARE(ReadLines(ArgsFile()), QStringList({"show=3", "-n", "131172", helpFile}));
-    about.reject();
     dlg.reject();
 }
 
