@@ -21,12 +21,35 @@ std::uint64_t GatherLowBits(std::uint64_t v) {
     return ((v & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56;
 }
 
-std::uint64_t LoadEight(const std::uint8_t* codes) {
+using CodeTable = std::array<std::uint8_t, 256>;
+
+// The codes of eight sites, site k in byte k; sites from `sites` on get code
+// 0 without the gap flag, which leaves their bits zero in every plane.
+std::uint64_t EightCodes(const char* cells, std::size_t first, std::size_t sites,
+                         const CodeTable& code) {
     std::uint64_t v = 0;
-    for (unsigned k = 0; k < 8; ++k) {
-        v |= std::uint64_t{codes[k]} << (8 * k);
+    const std::size_t n = first >= sites ? 0 : std::min<std::size_t>(8, sites - first);
+    for (std::size_t k = 0; k < n; ++k) {
+        v |= std::uint64_t{code[static_cast<std::uint8_t>(cells[first + k])]} << (8 * k);
     }
     return v;
+}
+
+void PackRow(const char* cells, std::size_t sites, const CodeTable& code, unsigned valuePlanes,
+             std::size_t words, std::uint64_t* out) {
+    for (std::size_t w = 0; w < words; ++w) {
+        std::array<std::uint64_t, BitPlanes::kMaxPlanes> planes{};
+        for (std::size_t g = 0; g < kSitesPerWord / 8; ++g) {
+            const std::uint64_t eight = EightCodes(cells, w * kSitesPerWord + 8 * g, sites, code);
+            for (unsigned p = 0; p < valuePlanes; ++p) {
+                planes[p] |= GatherLowBits(eight >> p) << (8 * g);
+            }
+            planes[valuePlanes] |= GatherLowBits(eight >> 7) << (8 * g);
+        }
+        for (unsigned p = 0; p <= valuePlanes; ++p) {
+            out[p * words + w] = planes[p];
+        }
+    }
 }
 
 ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads) {
@@ -56,7 +79,7 @@ ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads) {
 
 BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads) {
     const ByteSet used = BytesInUse(matrix, threads);
-    std::array<std::uint8_t, 256> code{};
+    CodeTable code{};
     unsigned values = 0;
     for (std::size_t b = 0; b < used.size(); ++b) {
         if (b == static_cast<std::uint8_t>('-')) {
@@ -75,25 +98,8 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads) {
     bits_.assign(matrix.rows() * words_ * planes_, 0);
 
     ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
-        const char* cells = matrix.row(r);
-        std::uint64_t* out = bits_.data() + r * words_ * planes_;
-        for (std::size_t w = 0; w < words_; ++w) {
-            // Sites past the end keep code 0 with no gap flag in every row,
-            // which leaves their bits zero in all planes.
-            std::array<std::uint8_t, kSitesPerWord> codes{};
-            const std::size_t first = w * kSitesPerWord;
-            const std::size_t n = std::min(kSitesPerWord, sites - first);
-            for (std::size_t i = 0; i < n; ++i) {
-                codes[i] = code[static_cast<std::uint8_t>(cells[first + i])];
-            }
-            for (std::size_t g = 0; g < kSitesPerWord / 8; ++g) {
-                const std::uint64_t eight = LoadEight(codes.data() + 8 * g);
-                for (unsigned p = 0; p < valuePlanes; ++p) {
-                    out[p * words_ + w] |= GatherLowBits(eight >> p) << (8 * g);
-                }
-                out[valuePlanes * words_ + w] |= GatherLowBits(eight >> 7) << (8 * g);
-            }
-        }
+        PackRow(matrix.row(r), sites, code, valuePlanes, words_,
+                bits_.data() + r * words_ * planes_);
     });
 }
 

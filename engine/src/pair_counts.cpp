@@ -5,6 +5,10 @@
 #include <bit>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "bit_planes.h"
 #include "parallel_for.h"
 
@@ -31,132 +35,199 @@ struct TileCounts {
     std::array<std::uint64_t, kTileRows * kTileRows> gaps;
 };
 
-template <unsigned P>
-[[gnu::always_inline]] inline void CompareOne(const std::uint64_t* a, const std::uint64_t* b,
-                                              std::size_t words, std::uint64_t& diffs,
-                                              std::uint64_t& gaps) {
-    std::uint64_t d = 0;
-    std::uint64_t g = 0;
-    for (std::size_t w = 0; w < words; ++w, a += P, b += P) {
-        std::uint64_t x = a[0] ^ b[0];
-        for (unsigned p = 1; p < P; ++p) {
-            x |= a[p] ^ b[p];
-        }
-        d += std::popcount(x);
-        g += std::popcount(a[P - 1] & b[P - 1]);
-    }
-    diffs += d;
-    gaps += g;
-}
+// One later row against `count` earlier rows over words [w0, w1) of every
+// plane; adds to diffs[k] and gaps[k] for earlier row k.
+struct RowJob {
+    const std::uint64_t* a;
+    const std::uint64_t* const* b;
+    std::size_t count;
+    std::size_t stride;  // words from one plane of a row to the next
+    std::size_t w0, w1;
+    std::uint64_t* diffs;
+    std::uint64_t* gaps;
+};
 
-// One row against four: the first row's words are loaded once for all four.
-template <unsigned P>
-[[gnu::always_inline]] inline void CompareFour(const std::uint64_t* a,
-                                               const std::uint64_t* const* b, std::size_t offset,
-                                               std::size_t words, std::uint64_t* diffs,
-                                               std::uint64_t* gaps) {
-    const std::uint64_t* b0 = b[0] + offset;
-    const std::uint64_t* b1 = b[1] + offset;
-    const std::uint64_t* b2 = b[2] + offset;
-    const std::uint64_t* b3 = b[3] + offset;
-    std::uint64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
-    std::uint64_t g0 = 0, g1 = 0, g2 = 0, g3 = 0;
-    for (std::size_t w = 0; w < words; ++w, a += P, b0 += P, b1 += P, b2 += P, b3 += P) {
-        std::uint64_t x0 = a[0] ^ b0[0];
-        std::uint64_t x1 = a[0] ^ b1[0];
-        std::uint64_t x2 = a[0] ^ b2[0];
-        std::uint64_t x3 = a[0] ^ b3[0];
-        for (unsigned p = 1; p < P; ++p) {
-            x0 |= a[p] ^ b0[p];
-            x1 |= a[p] ^ b1[p];
-            x2 |= a[p] ^ b2[p];
-            x3 |= a[p] ^ b3[p];
+using RowFunction = void (*)(const RowJob&);
+
+// B earlier rows at once, so that the later row's words are loaded once for all.
+template <unsigned P, unsigned B>
+[[gnu::always_inline]] inline void ScalarBlock(const RowJob& job, std::size_t k, std::size_t w0) {
+    const std::size_t s = job.stride;
+    std::array<std::uint64_t, B> d{};
+    std::array<std::uint64_t, B> g{};
+    for (std::size_t w = w0; w < job.w1; ++w) {
+        for (unsigned q = 0; q < B; ++q) {
+            const std::uint64_t* b = job.b[k + q];
+            std::uint64_t x = 0;
+            for (unsigned p = 0; p < P; ++p) {
+                x |= job.a[p * s + w] ^ b[p * s + w];
+            }
+            d[q] += std::popcount(x);
+            g[q] += std::popcount(job.a[(P - 1) * s + w] & b[(P - 1) * s + w]);
         }
-        const std::uint64_t gap = a[P - 1];
-        d0 += std::popcount(x0);
-        d1 += std::popcount(x1);
-        d2 += std::popcount(x2);
-        d3 += std::popcount(x3);
-        g0 += std::popcount(gap & b0[P - 1]);
-        g1 += std::popcount(gap & b1[P - 1]);
-        g2 += std::popcount(gap & b2[P - 1]);
-        g3 += std::popcount(gap & b3[P - 1]);
     }
-    diffs[0] += d0;
-    diffs[1] += d1;
-    diffs[2] += d2;
-    diffs[3] += d3;
-    gaps[0] += g0;
-    gaps[1] += g1;
-    gaps[2] += g2;
-    gaps[3] += g3;
+    for (unsigned q = 0; q < B; ++q) {
+        job.diffs[k + q] += d[q];
+        job.gaps[k + q] += g[q];
+    }
 }
 
 template <unsigned P>
-[[gnu::always_inline]] inline void CountTileBody(const BitPlanes& planes, const Tile& t,
-                                                 TileCounts& acc) {
+[[gnu::always_inline]] inline void ScalarRow(const RowJob& job) {
+    std::size_t k = 0;
+    for (; k + 4 <= job.count; k += 4) {
+        ScalarBlock<P, 4>(job, k, job.w0);
+    }
+    for (; k < job.count; ++k) {
+        ScalarBlock<P, 1>(job, k, job.w0);
+    }
+}
+
+template <unsigned P>
+void PortableRow(const RowJob& job) {
+    ScalarRow<P>(job);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same code for processors with a popcount instruction; without one,
+// each popcount is spelt out in a dozen instructions.
+template <unsigned P>
+[[gnu::target("popcnt")]] void PopcntRow(const RowJob& job) {
+    ScalarRow<P>(job);
+}
+
+// AVX2: four words of a plane at a time. Bits are counted per byte with two
+// 16-entry table lookups; the byte sums are widened before they can overflow
+// (at most 8 a step, so 31 steps).
+constexpr std::size_t kStepsPerWidening = 31;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load(const std::uint64_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ByteCounts(__m256i v) {
+    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
+                                           2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i low = _mm256_set1_epi8(0x0f);
+    const __m256i lo = _mm256_shuffle_epi8(table, _mm256_and_si256(v, low));
+    const __m256i hi = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
+    return _mm256_add_epi8(lo, hi);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t SumBytes(__m256i v) {
+    const __m256i s = _mm256_sad_epu8(v, _mm256_setzero_si256());
+    return static_cast<std::uint64_t>(_mm256_extract_epi64(s, 0)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(s, 1)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(s, 2)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(s, 3));
+}
+
+// Returns the first word left for the scalar code.
+template <unsigned P, unsigned B>
+[[gnu::target("avx2"), gnu::always_inline]] inline std::size_t Avx2Block(const RowJob& job,
+                                                                         std::size_t k) {
+    const std::size_t s = job.stride;
+    const std::size_t end = job.w0 + (job.w1 - job.w0) / 4 * 4;
+    for (std::size_t start = job.w0; start < end; start += 4 * kStepsPerWidening) {
+        const std::size_t stop = std::min(end, start + 4 * kStepsPerWidening);
+        __m256i d[B];
+        __m256i g[B];
+        for (unsigned q = 0; q < B; ++q) {
+            d[q] = _mm256_setzero_si256();
+            g[q] = _mm256_setzero_si256();
+        }
+        for (std::size_t w = start; w < stop; w += 4) {
+            const __m256i gapA = Load(job.a + (P - 1) * s + w);
+            for (unsigned q = 0; q < B; ++q) {
+                const std::uint64_t* b = job.b[k + q];
+                __m256i x = _mm256_xor_si256(Load(job.a + w), Load(b + w));
+                for (unsigned p = 1; p < P; ++p) {
+                    x = _mm256_or_si256(
+                        x, _mm256_xor_si256(Load(job.a + p * s + w), Load(b + p * s + w)));
+                }
+                const __m256i gaps = _mm256_and_si256(gapA, Load(b + (P - 1) * s + w));
+                d[q] = _mm256_add_epi8(d[q], ByteCounts(x));
+                g[q] = _mm256_add_epi8(g[q], ByteCounts(gaps));
+            }
+        }
+        for (unsigned q = 0; q < B; ++q) {
+            job.diffs[k + q] += SumBytes(d[q]);
+            job.gaps[k + q] += SumBytes(g[q]);
+        }
+    }
+    return end;
+}
+
+template <unsigned P>
+[[gnu::target("avx2,popcnt")]] void Avx2Row(const RowJob& job) {
+    std::size_t k = 0;
+    for (; k + 4 <= job.count; k += 4) {
+        ScalarBlock<P, 4>(job, k, Avx2Block<P, 4>(job, k));
+    }
+    for (; k < job.count; ++k) {
+        ScalarBlock<P, 1>(job, k, Avx2Block<P, 1>(job, k));
+    }
+}
+#endif
+
+template <unsigned P>
+void CountTile(const BitPlanes& planes, RowFunction row, const Tile& t, TileCounts& acc) {
     const std::size_t words = planes.words();
-    const std::size_t chunk = std::max<std::size_t>(1, kTileChunkBytes / (kTileRows * P * 8));
+    const std::size_t chunk =
+        std::max<std::size_t>(4, kTileChunkBytes / (kTileRows * P * 8) / 4 * 4);
     std::array<const std::uint64_t*, kTileRows> earlier{};
     for (std::size_t j = t.j0; j < t.j1; ++j) {
         earlier[j - t.j0] = planes.row(j);
     }
     for (std::size_t w0 = 0; w0 < words; w0 += chunk) {
-        const std::size_t n = std::min(chunk, words - w0);
-        const std::size_t offset = w0 * P;
         for (std::size_t e = t.e0; e < t.e1; ++e) {
-            const std::uint64_t* a = planes.row(e) + offset;
-            const std::size_t count = std::min(t.j1, e) - std::min(t.j0, e);
-            std::uint64_t* diffs = acc.diffs.data() + (e - t.e0) * kTileRows;
-            std::uint64_t* gaps = acc.gaps.data() + (e - t.e0) * kTileRows;
-            std::size_t k = 0;
-            for (; k + 4 <= count; k += 4) {
-                CompareFour<P>(a, earlier.data() + k, offset, n, diffs + k, gaps + k);
-            }
-            for (; k < count; ++k) {
-                CompareOne<P>(a, earlier[k] + offset, n, diffs[k], gaps[k]);
-            }
+            const std::size_t r = e - t.e0;
+            row({planes.row(e), earlier.data(), std::min(t.j1, e) - std::min(t.j0, e), words, w0,
+                 std::min(words, w0 + chunk), acc.diffs.data() + r * kTileRows,
+                 acc.gaps.data() + r * kTileRows});
         }
     }
 }
 
-using TileFunction = void (*)(const BitPlanes&, const Tile&, TileCounts&);
+// A tile function and the row function it calls, for one plane count.
+struct Kernel {
+    void (*tile)(const BitPlanes&, RowFunction, const Tile&, TileCounts&) = nullptr;
+    RowFunction row = nullptr;
+};
 
-template <unsigned P>
-void CountTilePortable(const BitPlanes& planes, const Tile& t, TileCounts& acc) {
-    CountTileBody<P>(planes, t, acc);
-}
+// The kernels for plane counts 1 to kMaxPlanes, one table per instruction set.
+using Kernels = std::array<Kernel, BitPlanes::kMaxPlanes>;
+using PlaneCounts = std::make_index_sequence<BitPlanes::kMaxPlanes>;
 
 template <std::size_t... I>
-TileFunction PortableFor(unsigned planes, std::index_sequence<I...> /*unused*/) {
-    constexpr std::array<TileFunction, sizeof...(I)> table{&CountTilePortable<I + 1>...};
-    return table[planes - 1];
+constexpr Kernels PortableKernels(std::index_sequence<I...> /*unused*/) {
+    return {Kernel{&CountTile<I + 1>, &PortableRow<I + 1>}...};
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same code built for processors with a popcount instruction; without
-// one, the compiler spells each popcount out in a dozen instructions.
-template <unsigned P>
-[[gnu::target("popcnt")]] void CountTilePopcnt(const BitPlanes& planes, const Tile& t,
-                                               TileCounts& acc) {
-    CountTileBody<P>(planes, t, acc);
+template <std::size_t... I>
+constexpr Kernels PopcntKernels(std::index_sequence<I...> /*unused*/) {
+    return {Kernel{&CountTile<I + 1>, &PopcntRow<I + 1>}...};
 }
 
 template <std::size_t... I>
-TileFunction PopcntFor(unsigned planes, std::index_sequence<I...> /*unused*/) {
-    constexpr std::array<TileFunction, sizeof...(I)> table{&CountTilePopcnt<I + 1>...};
-    return table[planes - 1];
+constexpr Kernels Avx2Kernels(std::index_sequence<I...> /*unused*/) {
+    return {Kernel{&CountTile<I + 1>, &Avx2Row<I + 1>}...};
 }
 #endif
 
-TileFunction PickTileFunction(unsigned planes, KernelPath path) {
-    using All = std::make_index_sequence<BitPlanes::kMaxPlanes>;
+Kernel PickKernel(unsigned planes, KernelPath path) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (path == KernelPath::Best && __builtin_cpu_supports("popcnt")) {
-        return PopcntFor(planes, All{});
+    const bool popcnt = __builtin_cpu_supports("popcnt");
+    const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
+    if (path == KernelPath::Best && avx2) {
+        return Avx2Kernels(PlaneCounts{})[planes - 1];
+    }
+    if (path != KernelPath::Portable && popcnt) {
+        return PopcntKernels(PlaneCounts{})[planes - 1];
     }
 #endif
-    return PortableFor(planes, All{});
+    return PortableKernels(PlaneCounts{})[planes - 1];
 }
 
 std::vector<Tile> TilesOf(std::size_t first, std::size_t last) {
@@ -176,11 +247,11 @@ struct PairCounter::Impl {
     const SiteMatrix& matrix;
     unsigned threads;
     BitPlanes planes;
-    TileFunction tileFunction = nullptr;
+    Kernel kernel;
 
     Impl(const SiteMatrix& m, unsigned t, KernelPath path) : matrix(m), threads(t), planes(m, t) {
         if (planes.planes() > 0) {
-            tileFunction = PickTileFunction(planes.planes(), path);
+            kernel = PickKernel(planes.planes(), path);
         }
     }
 
@@ -190,7 +261,7 @@ struct PairCounter::Impl {
 void PairCounter::Impl::countTile(const Tile& t, std::size_t first,
                                   std::vector<PairCount>& out) const {
     const std::size_t sites = matrix.siteCount();
-    if (tileFunction == nullptr) {
+    if (kernel.tile == nullptr) {
         for (std::size_t e = t.e0; e < t.e1; ++e) {
             for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
                 out[TriangleOffset(first, e, j)] =
@@ -200,7 +271,7 @@ void PairCounter::Impl::countTile(const Tile& t, std::size_t first,
         return;
     }
     TileCounts acc{};
-    tileFunction(planes, t, acc);
+    kernel.tile(planes, kernel.row, t, acc);
     for (std::size_t e = t.e0; e < t.e1; ++e) {
         for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
             const std::size_t at = (e - t.e0) * kTileRows + (j - t.j0);

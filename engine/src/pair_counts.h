@@ -22,9 +22,10 @@ inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t 
 }
 
 // Which build of the word kernel compares the bit planes: the best that the
-// processor runs, or the one in plain C++ that runs everywhere. Both give the
-// same counts.
-enum class KernelPath { Best, Portable };
+// processor runs (AVX2), the one with a scalar popcount instruction, or the
+// one in plain C++ that runs everywhere. All give the same counts; a build the
+// processor lacks gives way to the next.
+enum class KernelPath { Best, Scalar, Portable };
 
 // Compares rows of one SiteMatrix. Sites where both cells are '-' are common
 // gaps and are skipped; every other site is compared, and counts as a

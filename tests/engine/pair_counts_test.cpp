@@ -166,12 +166,15 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kernel, PairCounterTest,
                          testing::Combine(testing::ValuesIn(kCases), testing::Values(1U, 2U, 7U),
-                                          testing::Values(KernelPath::Best, KernelPath::Portable)),
+                                          testing::Values(KernelPath::Best, KernelPath::Scalar,
+                                                          KernelPath::Portable)),
                          [](const testing::TestParamInfo<PairCounterTest::ParamType>& info) {
-                             const bool portable = std::get<2>(info.param) == KernelPath::Portable;
+                             const KernelPath path = std::get<2>(info.param);
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::to_string(std::get<1>(info.param)) + "threads" +
-                                    (portable ? "_portable" : "");
+                                    (path == KernelPath::Best     ? "_best"
+                                     : path == KernelPath::Scalar ? "_scalar"
+                                                                  : "_portable");
                          });
 
 TEST(RowBlockEnd, BlocksAreAsLargeAsAllowedAndCoverAllRows) {

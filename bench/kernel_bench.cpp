@@ -1,0 +1,157 @@
+// The pair kernel against the plain byte loop, its thread scaling, and the
+// distance pass with its formatting, on generated alignments in memory.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "alignment_gen.h"
+#include "distance_pass.h"
+#include "pair_counts.h"
+#include "ratio_reporter.h"
+#include "text_writer.h"
+
+namespace tavlo::bench {
+namespace {
+
+const SiteMatrix& MatrixOf(std::size_t taxa, std::size_t sites, Letters letters) {
+    static std::map<std::tuple<std::size_t, std::size_t, Letters>, std::unique_ptr<SiteMatrix>>
+        cache;
+    auto& slot = cache[{taxa, sites, letters}];
+    if (!slot) {
+        slot = std::make_unique<SiteMatrix>();
+        FillMatrix(GenerateAlignment({taxa, sites, letters, 7}), *slot);
+    }
+    return *slot;
+}
+
+std::int64_t PairSites(const SiteMatrix& m) {
+    const auto rows = static_cast<std::int64_t>(m.rows());
+    return rows * (rows - 1) / 2 * static_cast<std::int64_t>(m.siteCount());
+}
+
+// Every pair's counts, in row blocks as the distance pass asks for them.
+std::uint64_t CountAll(const SiteMatrix& m, unsigned threads, KernelPath path) {
+    PairCounter counter(m, threads, path);
+    std::vector<PairCount> counts;
+    std::uint64_t total = 0;
+    for (std::size_t first = 1; first < m.rows();) {
+        const std::size_t last = RowBlockEnd(first, m.rows());
+        counter.countRows(first, last, counts);
+        total += counts.back().diffs;
+        first = last;
+    }
+    return total;
+}
+
+void BenchPlain(benchmark::State& state, const SiteMatrix& m) {
+    for (auto _ : state) {
+        std::uint64_t total = 0;
+        for (std::size_t e = 1; e < m.rows(); ++e) {
+            for (std::size_t j = 0; j < e; ++j) {
+                total += CountPairPlain(m.row(e), m.row(j), m.siteCount()).diffs;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * PairSites(m));
+}
+
+void BenchKernel(benchmark::State& state, const SiteMatrix& m, unsigned threads, KernelPath path) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CountAll(m, threads, path));
+    }
+    state.SetItemsProcessed(state.iterations() * PairSites(m));
+    state.counters["threads"] = threads;
+}
+
+void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
+    std::string matrixText;
+    std::string statisticsText;
+    for (auto _ : state) {
+        matrixText.clear();
+        statisticsText.clear();
+        TextWriter matrixFile;
+        TextWriter statisticsFile;
+        matrixFile.attachMemory(&matrixText);
+        statisticsFile.attachMemory(&statisticsText);
+        DistancePass(matrixFile, statisticsFile, ProcessSettings{}, m, threads);
+        std::string error;
+        matrixFile.close(error);
+        statisticsFile.close(error);
+        benchmark::DoNotOptimize(matrixText.data());
+    }
+    state.SetItemsProcessed(state.iterations() * PairSites(m));
+    state.counters["out_bytes"] = static_cast<double>(matrixText.size() + statisticsText.size());
+}
+
+std::string Named(const std::string& name) { return name + "/real_time"; }
+
+}  // namespace
+}  // namespace tavlo::bench
+
+int main(int argc, char** argv) {
+    using namespace tavlo;
+    using namespace tavlo::bench;
+    benchmark::Initialize(&argc, argv);
+
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    std::vector<Ratio> ratios;
+
+    // One core: 256 taxa x 30,000 sites, DNA (3 planes) and all site characters (8).
+    for (const auto& [tag, letters] :
+         {std::pair{"dna", Letters::Dna}, std::pair{"all_sites", Letters::AllSites}}) {
+        const SiteMatrix& m = MatrixOf(256, 30000, letters);
+        const std::string plain = std::string("Count/plain/") + tag;
+        const std::string best = std::string("Count/kernel/") + tag;
+        const std::string portable = std::string("Count/kernel_portable/") + tag;
+        benchmark::RegisterBenchmark(plain.c_str(), BenchPlain, std::cref(m))->UseRealTime();
+        benchmark::RegisterBenchmark(best.c_str(), BenchKernel, std::cref(m), 1U, KernelPath::Best)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(portable.c_str(), BenchKernel, std::cref(m), 1U,
+                                     KernelPath::Portable)
+            ->UseRealTime();
+        ratios.push_back({std::string("kernel vs plain byte loop, one core, ") + tag, Named(plain),
+                          Named(best)});
+        ratios.push_back({std::string("portable kernel vs plain byte loop, one core, ") + tag,
+                          Named(plain), Named(portable)});
+    }
+
+    // Threads: 1,536 taxa x 30,000 sites, recoding included.
+    std::vector<unsigned> counts{1, 2, 4};
+    if (cores > 4) {
+        counts.push_back(cores);
+    }
+    const SiteMatrix& big = MatrixOf(1536, 30000, Letters::Dna);
+    for (const unsigned t : counts) {
+        const std::string name = "Threads/" + std::to_string(t);
+        benchmark::RegisterBenchmark(name.c_str(), BenchKernel, std::cref(big), t, KernelPath::Best)
+            ->UseRealTime();
+        if (t > 1) {
+            ratios.push_back({"threads " + std::to_string(t) + " vs 1, 1536 x 30000",
+                              Named("Threads/1"), Named(name), static_cast<double>(t)});
+        }
+    }
+
+    // The distance pass with its formatting, into memory: 1,000 x 30,000.
+    const SiteMatrix& pass = MatrixOf(1000, 30000, Letters::Dna);
+    for (const unsigned t : {1U, cores}) {
+        const std::string name = "DistancePass/threads:" + std::to_string(t);
+        benchmark::RegisterBenchmark(name.c_str(), BenchDistancePass, std::cref(pass), t)
+            ->UseRealTime();
+    }
+    ratios.push_back(
+        {"distance pass, all cores vs 1, 1000 x 30000", Named("DistancePass/threads:1"),
+         Named("DistancePass/threads:" + std::to_string(cores)), static_cast<double>(cores)});
+
+    RatioReporter reporter(ratios);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
