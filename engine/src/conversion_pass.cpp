@@ -129,62 +129,73 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
     return true;
 }
 
+// The point form: a character equal to the reference's becomes a dot, unless
+// it is a space.
+void MarkAgreements(const char* __restrict x, const char* __restrict r, char* __restrict y,
+                    std::size_t from, std::size_t to) {
+    for (std::size_t p = from; p < to; ++p) {
+        y[p] = x[p] == r[p] && x[p] != ' ' ? '.' : x[p];
+    }
+}
+
+// The normal form: a dot under a reference site takes the reference's site.
+void RestoreAgreements(const char* __restrict x, const char* __restrict r, char* __restrict y,
+                       std::size_t from, std::size_t to) {
+    for (std::size_t p = from; p < to; ++p) {
+        y[p] = x[p] == '.' && IsSiteCharacter(r[p]) ? r[p] : x[p];
+    }
+}
+
+// Appends the sites among `x[from, to)` to `row` from `index` on and, for
+// taxon 2, the reference characters at the same places to `row0`. Stores
+// every character and advances only past sites, so the loop has no branch.
+template <bool kFeedsReference>
+std::size_t Collect(const char* __restrict x, const char* __restrict r, std::size_t from,
+                    std::size_t to, char* __restrict row, char* __restrict row0,
+                    std::size_t index) {
+    for (std::size_t p = from; p < to; ++p) {
+        row[index] = x[p];
+        if constexpr (kFeedsReference) {
+            row0[index] = r[p];
+        }
+        index += IsSiteCharacter(x[p]) ? 1 : 0;
+    }
+    return index;
+}
+
 template <bool kFeedsReference>
 bool Converter::convert(std::string_view x, std::size_t from, std::size_t taxon, std::size_t& index,
                         std::size_t& column) {
-    std::string& buffer = out_.buffer();
-    const std::size_t base = buffer.size();
-    buffer.append(x);
-    char* y = buffer.data() + base;
     const std::size_t length = x.size();
-    if (length > from && index + (length - from) > matrix_.stride()) {
-        matrix_.reserveSites(index + (length - from), highWater_);
-    }
-    char* row = matrix_.row(taxon);
-    char* row0 = matrix_.row(0);
-    const char* r = reference_.data();
     const std::size_t common = std::min(length, reference_.size());
-    std::size_t i = index;
-    if (mode_ == ConversionMode::NormalToPoint) {
-        for (std::size_t p = from; p < common; ++p) {
-            const char c = x[p];
-            const char rc = r[p];
-            if (IsSiteCharacter(c)) {
-                row[i] = c;
-                if constexpr (kFeedsReference) {
-                    row0[i] = rc;
-                }
-                ++i;
-            }
-            if (c == rc && c != ' ') {
-                y[p] = '.';
-            }
-        }
-    } else {
-        for (std::size_t p = from; p < common; ++p) {
-            char c = x[p];
-            const char rc = r[p];
-            if (c == '.' && IsSiteCharacter(rc)) {
-                c = rc;
-                y[p] = c;
-            }
-            if (IsSiteCharacter(c)) {
-                row[i] = c;
-                if constexpr (kFeedsReference) {
-                    row0[i] = rc;
-                }
-                ++i;
-            }
-        }
-    }
     for (std::size_t p = std::max(from, common); p < length; ++p) {
         if (IsSiteCharacter(x[p])) {
             column = p + 1;
             return false;
         }
     }
-    index = i;
-    highWater_ = std::max(highWater_, i);
+    std::string& buffer = out_.buffer();
+    const std::size_t base = buffer.size();
+    buffer.append(x);
+    char* y = buffer.data() + base;
+    if (length > from && index + (length - from) > matrix_.stride()) {
+        matrix_.reserveSites(index + (length - from), highWater_);
+    }
+    char* row = matrix_.row(taxon);
+    char* row0 = matrix_.row(0);
+    const char* r = reference_.data();
+    const char* collected = x.data();
+    if (mode_ == ConversionMode::NormalToPoint) {
+        // The matrix takes the normal form, so collect before the dots.
+        MarkAgreements(x.data(), r, y, from, common);
+    } else {
+        RestoreAgreements(x.data(), r, y, from, common);
+        collected = y;
+    }
+    if (from < common) {
+        index = Collect<kFeedsReference>(collected, r, from, common, row, row0, index);
+    }
+    highWater_ = std::max(highWater_, index);
     return true;
 }
 

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HeaderNumberTooLarge", "99999999999 3\n", 1, "expected the numbers"},
         RefusalCase{"NoTaxon", "0 5\n", 1, "expected at least one taxon, found 0"},
         RefusalCase{"MoreTaxaThanTheFileCanHold", "2000000000 5\n", 1,
-                    "expected a file that can hold 2000000000 taxa, found only 14 bytes"},
+                    "expected a file that can hold 2000000000 taxa, found only 13 bytes"},
         RefusalCase{"NothingAfterHeader", "2 2\n", 2, "first line of the first block"},
         RefusalCase{"FirstBlockCutShort", "3 2\nA         AC\nB         AG\n", 4,
                     "taxon 3 of 3 in the block that starts on line 2"},

@@ -34,6 +34,12 @@ struct RunOptions {
     unsigned threads = 0;  // 0: all cores
 };
 
+// Frees the cells of a SiteMatrix the way they were allocated.
+struct SiteCellsDeleter {
+    std::size_t bytes = 0;
+    void operator()(char* cells) const;
+};
+
 // The collected site characters of every taxon: one contiguous block of
 // rows() x stride() cells; row 0 is taxon 1, the reference. Only the first
 // siteCount() cells of a row take part in the comparison.
@@ -58,7 +64,7 @@ public:
 private:
     // Left uninitialised so that a header that overstates the sites costs
     // address space, not memory.
-    std::unique_ptr<char[]> cells_;
+    std::unique_ptr<char[], SiteCellsDeleter> cells_;
     std::size_t rows_ = 0;
     std::size_t stride_ = 0;
     std::size_t siteCount_ = 0;
