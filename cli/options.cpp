@@ -30,11 +30,12 @@ namespace {
 bool ParseInteger(const std::string& text, long long& value) {
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    if (first != last && *first == '+') {
+    // One sign at most: from_chars would take the '-' of "+-5".
+    if (first != last && *first == '+' && (last - first == 1 || first[1] != '-')) {
         ++first;
     }
     const auto res = std::from_chars(first, last, value);
-    if (res.ec == std::errc::result_out_of_range) {
+    if (res.ec == std::errc::result_out_of_range && res.ptr == last) {
         value = text.front() == '-' ? LLONG_MIN : LLONG_MAX;
         return true;
     }
