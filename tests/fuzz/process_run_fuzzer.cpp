@@ -137,10 +137,11 @@ InMemory RunInMemory(std::string_view alignment, const tavlo::ProcessSettings& s
 }
 
 void CheckBounds(std::string_view alignment, const InMemory& r, int decimals) {
-    // Numbers in the header lose their signs and leading zeros, line ends
-    // stay one character or shrink from CR LF: never more than came in.
-    Check(r.out.size() <= alignment.size(), "output no larger than the input",
-          std::to_string(r.out.size()) + " > " + std::to_string(alignment.size()));
+    // Numbers in the header lose their signs and leading zeros and gain at
+    // most the one space between them ("1-8" is written "1 -8"); line ends
+    // stay one character or shrink from CR LF.
+    Check(r.out.size() <= alignment.size() + 1, "output at most the header's space larger",
+          std::to_string(r.out.size()) + " > " + std::to_string(alignment.size()) + " + 1");
     const std::size_t n = r.taxa;
     const std::size_t pairs = n == 0 ? 0 : n * (n - 1) / 2;
     const std::size_t value = static_cast<std::size_t>(decimals < 0 ? 0 : decimals) + 8;
