@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "parallel_for.h"
 
@@ -12,64 +17,115 @@ namespace {
 
 constexpr std::size_t kSitesPerWord = 64;
 constexpr std::size_t kRowsPerScan = 16;
-constexpr std::uint8_t kGapFlag = 0x80;
 
 using ByteSet = std::array<bool, 256>;
+using CodeTable = std::array<std::uint8_t, 256>;
+
+using WordCodes = std::array<std::uint8_t, kSitesPerWord>;
+using PackFunction = void (*)(const WordCodes&, unsigned, std::size_t, std::uint64_t*);
 
 // Bit k of the result is the lowest bit of byte k of `v`.
 std::uint64_t GatherLowBits(std::uint64_t v) {
     return ((v & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56;
 }
 
-using CodeTable = std::array<std::uint8_t, 256>;
-
-// The codes of eight sites, site k in byte k; sites from `sites` on get code
-// 0 without the gap flag, which leaves their bits zero in every plane.
-std::uint64_t EightCodes(const char* cells, std::size_t first, std::size_t sites,
-                         const CodeTable& code) {
+std::uint64_t LoadEight(const std::uint8_t* bytes) {
     std::uint64_t v = 0;
-    const std::size_t n = first >= sites ? 0 : std::min<std::size_t>(8, sites - first);
-    for (std::size_t k = 0; k < n; ++k) {
-        v |= std::uint64_t{code[static_cast<std::uint8_t>(cells[first + k])]} << (8 * k);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, bytes, sizeof v);
+    } else {
+        for (unsigned k = 0; k < 8; ++k) {
+            v |= std::uint64_t{bytes[k]} << (8 * k);
+        }
     }
     return v;
 }
 
-void PackRow(const char* cells, std::size_t sites, const CodeTable& code, unsigned valuePlanes,
-             std::size_t words, std::uint64_t* out) {
+// The codes of 64 sites into one word of each plane, `words` apart.
+void PackPortable(const WordCodes& codes, unsigned planes, std::size_t words, std::uint64_t* out) {
+    std::array<std::uint64_t, 8> eights{};
+    for (std::size_t g = 0; g < eights.size(); ++g) {
+        eights[g] = LoadEight(codes.data() + 8 * g);
+    }
+    for (unsigned p = 0; p < planes; ++p) {
+        std::uint64_t bits = 0;
+        for (std::size_t g = 0; g < eights.size(); ++g) {
+            bits |= GatherLowBits(eights[g] >> p) << (8 * g);
+        }
+        out[p * words] = bits;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// AVX2 gathers a bit of 32 codes in one instruction: shift it to the top of
+// its byte and take the bytes' top bits.
+[[gnu::target("avx2")]] void PackAvx2(const WordCodes& codes, unsigned planes, std::size_t words,
+                                      std::uint64_t* out) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes.data()));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes.data() + 32));
+    for (unsigned p = 0; p < planes; ++p) {
+        const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(7 - p));
+        const auto low =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_sll_epi16(lo, shift)));
+        const auto high =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_sll_epi16(hi, shift)));
+        out[p * words] = std::uint64_t{low} | (std::uint64_t{high} << 32);
+    }
+}
+#endif
+
+PackFunction PickPack() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2")) {
+        return &PackAvx2;
+    }
+#endif
+    return &PackPortable;
+}
+
+void PackRow(const char* cells, std::size_t sites, const CodeTable& code, unsigned planes,
+             std::size_t words, PackFunction pack, std::uint64_t* out) {
     for (std::size_t w = 0; w < words; ++w) {
-        std::array<std::uint64_t, BitPlanes::kMaxPlanes> planes{};
-        for (std::size_t g = 0; g < kSitesPerWord / 8; ++g) {
-            const std::uint64_t eight = EightCodes(cells, w * kSitesPerWord + 8 * g, sites, code);
-            for (unsigned p = 0; p < valuePlanes; ++p) {
-                planes[p] |= GatherLowBits(eight >> p) << (8 * g);
-            }
-            planes[valuePlanes] |= GatherLowBits(eight >> 7) << (8 * g);
+        // Sites past the end keep code 0.
+        WordCodes codes{};
+        const std::size_t first = w * kSitesPerWord;
+        const std::size_t n = std::min(kSitesPerWord, sites - first);
+        for (std::size_t i = 0; i < n; ++i) {
+            codes[i] = code[static_cast<std::uint8_t>(cells[first + i])];
         }
-        for (unsigned p = 0; p <= valuePlanes; ++p) {
-            out[p * words + w] = planes[p];
-        }
+        pack(codes, planes, words, out + w);
     }
 }
 
 ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads) {
     const std::size_t rows = matrix.rows();
     const std::size_t sites = matrix.siteCount();
-    std::vector<ByteSet> seen((rows + kRowsPerScan - 1) / kRowsPerScan, ByteSet{});
+    // One table for each of four neighbouring sites keeps the stores apart,
+    // which makes the scan about half again as fast.
+    using Lanes = std::array<ByteSet, 4>;
+    std::vector<Lanes> seen((rows + kRowsPerScan - 1) / kRowsPerScan, Lanes{});
     ParallelFor(threads, seen.size(), [&](std::size_t chunk) {
-        ByteSet& mine = seen[chunk];
+        Lanes& mine = seen[chunk];
         const std::size_t end = std::min(rows, (chunk + 1) * kRowsPerScan);
         for (std::size_t r = chunk * kRowsPerScan; r < end; ++r) {
             const char* cells = matrix.row(r);
-            for (std::size_t i = 0; i < sites; ++i) {
-                mine[static_cast<std::uint8_t>(cells[i])] = true;
+            std::size_t i = 0;
+            for (; i + mine.size() <= sites; i += mine.size()) {
+                for (std::size_t k = 0; k < mine.size(); ++k) {
+                    mine[k][static_cast<std::uint8_t>(cells[i + k])] = true;
+                }
+            }
+            for (; i < sites; ++i) {
+                mine[0][static_cast<std::uint8_t>(cells[i])] = true;
             }
         }
     });
     ByteSet all{};
-    for (const ByteSet& part : seen) {
-        for (std::size_t b = 0; b < all.size(); ++b) {
-            all[b] = all[b] || part[b];
+    for (const Lanes& part : seen) {
+        for (const ByteSet& lane : part) {
+            for (std::size_t b = 0; b < all.size(); ++b) {
+                all[b] = all[b] || lane[b];
+            }
         }
     }
     return all;
@@ -79,26 +135,26 @@ ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads) {
 
 BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads) {
     const ByteSet used = BytesInUse(matrix, threads);
+    constexpr auto kGap = static_cast<std::uint8_t>('-');
+    hasGaps_ = used[kGap];
     CodeTable code{};
     unsigned values = 0;
     for (std::size_t b = 0; b < used.size(); ++b) {
-        if (b == static_cast<std::uint8_t>('-')) {
-            code[b] = kGapFlag;
-        } else if (used[b]) {
+        if (used[b] && b != kGap) {
             code[b] = static_cast<std::uint8_t>(values++);
         }
     }
-    const unsigned valuePlanes = values <= 1 ? 0 : std::bit_width(values - 1);
-    if (valuePlanes + 1 > kMaxPlanes) {
-        return;
-    }
-    planes_ = valuePlanes + 1;
+    // The gap code needs a value of its own.
+    const unsigned codes = values + (hasGaps_ ? 1 : 0);
+    planes_ = std::max(1U, static_cast<unsigned>(std::bit_width(std::max(1U, codes) - 1)));
+    code[kGap] = static_cast<std::uint8_t>((1U << planes_) - 1);
+
     const std::size_t sites = matrix.siteCount();
     words_ = (sites + kSitesPerWord - 1) / kSitesPerWord;
     bits_.assign(matrix.rows() * words_ * planes_, 0);
-
+    const PackFunction pack = PickPack();
     ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
-        PackRow(matrix.row(r), sites, code, valuePlanes, words_,
+        PackRow(matrix.row(r), sites, code, planes_, words_, pack,
                 bits_.data() + r * words_ * planes_);
     });
 }

@@ -10,26 +10,27 @@
 
 namespace tavlo {
 
-// Every distinct byte other than '-' among the compared cells gets a code
-// 0, 1, 2, ... in byte order. A row keeps one plane per code bit (bit i of
-// word w of plane p is bit p of the code of site 64w + i) and a last plane,
-// the gap plane, with a bit for every '-'. Two sites differ exactly when some
-// plane differs, so with the gap plane in the comparison
+// Every distinct byte among the compared cells gets a code of planes() bits:
+// the bytes other than '-' get 0, 1, 2, ... in byte order, and '-' gets the
+// code with every bit set, which no other byte reaches. A row keeps one
+// plane per code bit: bit i of word w of plane p is bit p of the code of
+// site 64w + i. Two sites differ exactly when some plane differs, and a site
+// is a gap exactly when it is set in every plane, so for two rows a and b
 //     diffs       = popcount(OR over planes of a ^ b)
-//     common gaps = popcount(gap plane a & gap plane b).
-// Bits past the site count are zero in every plane, so they count nowhere.
+//     common gaps = popcount(AND over planes of a & b)   (when hasGaps()).
+// Bits past the site count hold code 0 in every row, so they count nowhere.
 class BitPlanes {
 public:
-    // A row's planes may take at most the space of its cells: 8 bits a site.
+    // 256 codes; a row's planes then take as much space as its cells.
     static constexpr unsigned kMaxPlanes = 8;
 
-    // Recodes all rows, on up to `threads` threads. When the cells hold more
-    // distinct bytes than kMaxPlanes planes can tell apart, nothing is
-    // recoded and planes() is 0.
+    // Recodes all rows, on up to `threads` threads.
     BitPlanes(const SiteMatrix& matrix, unsigned threads);
 
-    // Planes per word, the gap plane last; 0 when the rows were not recoded.
+    // Planes per row, 1 to kMaxPlanes.
     [[nodiscard]] unsigned planes() const { return planes_; }
+    // False when no compared cell is '-': then there are no common gaps.
+    [[nodiscard]] bool hasGaps() const { return hasGaps_; }
     [[nodiscard]] std::size_t words() const { return words_; }
 
     // Plane p of row r is words() consecutive words at row(r) + p * words().
@@ -40,7 +41,8 @@ public:
 private:
     std::vector<std::uint64_t> bits_;
     std::size_t words_ = 0;
-    unsigned planes_ = 0;
+    unsigned planes_ = 1;
+    bool hasGaps_ = false;
 };
 
 }  // namespace tavlo

@@ -7,6 +7,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#define TAVLO_X86 1
 #endif
 
 #include "bit_planes.h"
@@ -49,51 +50,64 @@ struct RowJob {
 
 using RowFunction = void (*)(const RowJob&);
 
-// B earlier rows at once, so that the later row's words are loaded once for all.
-template <unsigned P, unsigned B>
+// B earlier rows at once, so that the later row's words are loaded once for
+// all; from word w0 to the end of the job.
+template <unsigned P, bool Gaps, unsigned B>
 [[gnu::always_inline]] inline void ScalarBlock(const RowJob& job, std::size_t k, std::size_t w0) {
     const std::size_t s = job.stride;
     std::array<std::uint64_t, B> d{};
     std::array<std::uint64_t, B> g{};
     for (std::size_t w = w0; w < job.w1; ++w) {
+        std::uint64_t gapA = ~std::uint64_t{0};
+        #pragma GCC unroll 8
+        for (unsigned p = 0; p < P; ++p) {
+            gapA &= job.a[p * s + w];
+        }
+        #pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             const std::uint64_t* b = job.b[k + q];
             std::uint64_t x = 0;
+            std::uint64_t gaps = gapA;
+            #pragma GCC unroll 8
             for (unsigned p = 0; p < P; ++p) {
                 x |= job.a[p * s + w] ^ b[p * s + w];
+                gaps &= b[p * s + w];
             }
             d[q] += std::popcount(x);
-            g[q] += std::popcount(job.a[(P - 1) * s + w] & b[(P - 1) * s + w]);
+            if constexpr (Gaps) {
+                g[q] += std::popcount(gaps);
+            }
         }
     }
+    #pragma GCC unroll 8
     for (unsigned q = 0; q < B; ++q) {
         job.diffs[k + q] += d[q];
         job.gaps[k + q] += g[q];
     }
 }
 
-template <unsigned P>
+template <unsigned P, bool Gaps>
 [[gnu::always_inline]] inline void ScalarRow(const RowJob& job) {
     std::size_t k = 0;
     for (; k + 4 <= job.count; k += 4) {
-        ScalarBlock<P, 4>(job, k, job.w0);
+        ScalarBlock<P, Gaps, 4>(job, k, job.w0);
     }
     for (; k < job.count; ++k) {
-        ScalarBlock<P, 1>(job, k, job.w0);
+        ScalarBlock<P, Gaps, 1>(job, k, job.w0);
     }
 }
 
-template <unsigned P>
+template <unsigned P, bool Gaps>
 void PortableRow(const RowJob& job) {
-    ScalarRow<P>(job);
+    ScalarRow<P, Gaps>(job);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef TAVLO_X86
 // The same code for processors with a popcount instruction; without one,
 // each popcount is spelt out in a dozen instructions.
-template <unsigned P>
+template <unsigned P, bool Gaps>
 [[gnu::target("popcnt")]] void PopcntRow(const RowJob& job) {
-    ScalarRow<P>(job);
+    ScalarRow<P, Gaps>(job);
 }
 
 // AVX2: four words of a plane at a time. Bits are counted per byte with two
@@ -123,7 +137,7 @@ constexpr std::size_t kStepsPerWidening = 31;
 }
 
 // Returns the first word left for the scalar code.
-template <unsigned P, unsigned B>
+template <unsigned P, bool Gaps, unsigned B>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::size_t Avx2Block(const RowJob& job,
                                                                          std::size_t k) {
     const std::size_t s = job.stride;
@@ -132,40 +146,57 @@ template <unsigned P, unsigned B>
         const std::size_t stop = std::min(end, start + 4 * kStepsPerWidening);
         __m256i d[B];
         __m256i g[B];
+        #pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             d[q] = _mm256_setzero_si256();
             g[q] = _mm256_setzero_si256();
         }
         for (std::size_t w = start; w < stop; w += 4) {
-            const __m256i gapA = Load(job.a + (P - 1) * s + w);
+            __m256i a[P];
+            __m256i gapA = Load(job.a + w);
+            #pragma GCC unroll 8
+            for (unsigned p = 0; p < P; ++p) {
+                a[p] = Load(job.a + p * s + w);
+                gapA = _mm256_and_si256(gapA, a[p]);
+            }
+            // Most words of a row hold no gap; their common gaps are zero.
+            const bool anyGap = Gaps && _mm256_testz_si256(gapA, gapA) == 0;
+            #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
-                const std::uint64_t* b = job.b[k + q];
-                __m256i x = _mm256_xor_si256(Load(job.a + w), Load(b + w));
-                for (unsigned p = 1; p < P; ++p) {
-                    x = _mm256_or_si256(
-                        x, _mm256_xor_si256(Load(job.a + p * s + w), Load(b + p * s + w)));
+                const std::uint64_t* b = job.b[k + q] + w;
+                __m256i x = _mm256_setzero_si256();
+                __m256i gaps = gapA;
+                #pragma GCC unroll 8
+                for (unsigned p = 0; p < P; ++p) {
+                    const __m256i bp = Load(b + p * s);
+                    x = _mm256_or_si256(x, _mm256_xor_si256(a[p], bp));
+                    gaps = _mm256_and_si256(gaps, bp);
                 }
-                const __m256i gaps = _mm256_and_si256(gapA, Load(b + (P - 1) * s + w));
                 d[q] = _mm256_add_epi8(d[q], ByteCounts(x));
-                g[q] = _mm256_add_epi8(g[q], ByteCounts(gaps));
+                if (anyGap) {
+                    g[q] = _mm256_add_epi8(g[q], ByteCounts(gaps));
+                }
             }
         }
+        #pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             job.diffs[k + q] += SumBytes(d[q]);
-            job.gaps[k + q] += SumBytes(g[q]);
+            if constexpr (Gaps) {
+                job.gaps[k + q] += SumBytes(g[q]);
+            }
         }
     }
     return end;
 }
 
-template <unsigned P>
+template <unsigned P, bool Gaps>
 [[gnu::target("avx2,popcnt")]] void Avx2Row(const RowJob& job) {
     std::size_t k = 0;
     for (; k + 4 <= job.count; k += 4) {
-        ScalarBlock<P, 4>(job, k, Avx2Block<P, 4>(job, k));
+        ScalarBlock<P, Gaps, 4>(job, k, Avx2Block<P, Gaps, 4>(job, k));
     }
     for (; k < job.count; ++k) {
-        ScalarBlock<P, 1>(job, k, Avx2Block<P, 1>(job, k));
+        ScalarBlock<P, Gaps, 1>(job, k, Avx2Block<P, Gaps, 1>(job, k));
     }
 }
 #endif
@@ -195,39 +226,45 @@ struct Kernel {
     RowFunction row = nullptr;
 };
 
-// The kernels for plane counts 1 to kMaxPlanes, one table per instruction set.
-using Kernels = std::array<Kernel, BitPlanes::kMaxPlanes>;
+// The kernels for plane counts 1 to kMaxPlanes, with and without gaps, one
+// table per instruction set.
+using Kernels = std::array<std::array<Kernel, BitPlanes::kMaxPlanes>, 2>;
 using PlaneCounts = std::make_index_sequence<BitPlanes::kMaxPlanes>;
 
 template <std::size_t... I>
 constexpr Kernels PortableKernels(std::index_sequence<I...> /*unused*/) {
-    return {Kernel{&CountTile<I + 1>, &PortableRow<I + 1>}...};
+    return {{{Kernel{&CountTile<I + 1>, &PortableRow<I + 1, false>}...},
+             {Kernel{&CountTile<I + 1>, &PortableRow<I + 1, true>}...}}};
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef TAVLO_X86
 template <std::size_t... I>
 constexpr Kernels PopcntKernels(std::index_sequence<I...> /*unused*/) {
-    return {Kernel{&CountTile<I + 1>, &PopcntRow<I + 1>}...};
+    return {{{Kernel{&CountTile<I + 1>, &PopcntRow<I + 1, false>}...},
+             {Kernel{&CountTile<I + 1>, &PopcntRow<I + 1, true>}...}}};
 }
 
 template <std::size_t... I>
 constexpr Kernels Avx2Kernels(std::index_sequence<I...> /*unused*/) {
-    return {Kernel{&CountTile<I + 1>, &Avx2Row<I + 1>}...};
+    return {{{Kernel{&CountTile<I + 1>, &Avx2Row<I + 1, false>}...},
+             {Kernel{&CountTile<I + 1>, &Avx2Row<I + 1, true>}...}}};
 }
 #endif
 
-Kernel PickKernel(unsigned planes, KernelPath path) {
-#if defined(__x86_64__) || defined(__i386__)
+Kernel PickKernel(const BitPlanes& planes, KernelPath path) {
+    const std::size_t gaps = planes.hasGaps() ? 1 : 0;
+    const std::size_t p = planes.planes() - 1;
+#ifdef TAVLO_X86
     const bool popcnt = __builtin_cpu_supports("popcnt");
     const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
     if (path == KernelPath::Best && avx2) {
-        return Avx2Kernels(PlaneCounts{})[planes - 1];
+        return Avx2Kernels(PlaneCounts{})[gaps][p];
     }
     if (path != KernelPath::Portable && popcnt) {
-        return PopcntKernels(PlaneCounts{})[planes - 1];
+        return PopcntKernels(PlaneCounts{})[gaps][p];
     }
 #endif
-    return PortableKernels(PlaneCounts{})[planes - 1];
+    return PortableKernels(PlaneCounts{})[gaps][p];
 }
 
 std::vector<Tile> TilesOf(std::size_t first, std::size_t last) {
@@ -249,36 +286,21 @@ struct PairCounter::Impl {
     BitPlanes planes;
     Kernel kernel;
 
-    Impl(const SiteMatrix& m, unsigned t, KernelPath path) : matrix(m), threads(t), planes(m, t) {
-        if (planes.planes() > 0) {
-            kernel = PickKernel(planes.planes(), path);
-        }
-    }
+    Impl(const SiteMatrix& m, unsigned t, KernelPath path)
+        : matrix(m), threads(t), planes(m, t), kernel(PickKernel(planes, path)) {}
 
-    void countTile(const Tile& t, std::size_t first, std::vector<PairCount>& out) const;
-};
-
-void PairCounter::Impl::countTile(const Tile& t, std::size_t first,
-                                  std::vector<PairCount>& out) const {
-    const std::size_t sites = matrix.siteCount();
-    if (kernel.tile == nullptr) {
+    void countTile(const Tile& t, std::size_t first, std::vector<PairCount>& out) const {
+        TileCounts acc{};
+        kernel.tile(planes, kernel.row, t, acc);
+        const std::size_t sites = matrix.siteCount();
         for (std::size_t e = t.e0; e < t.e1; ++e) {
             for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
-                out[TriangleOffset(first, e, j)] =
-                    CountPairPlain(matrix.row(e), matrix.row(j), sites);
+                const std::size_t at = (e - t.e0) * kTileRows + (j - t.j0);
+                out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - acc.gaps[at]};
             }
         }
-        return;
     }
-    TileCounts acc{};
-    kernel.tile(planes, kernel.row, t, acc);
-    for (std::size_t e = t.e0; e < t.e1; ++e) {
-        for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
-            const std::size_t at = (e - t.e0) * kTileRows + (j - t.j0);
-            out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - acc.gaps[at]};
-        }
-    }
-}
+};
 
 PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path)
     : impl_(new Impl(matrix, ResolveThreads(threads), path)) {}
@@ -301,7 +323,7 @@ void PairCounter::countRows(std::size_t first, std::size_t last, std::vector<Pai
     out.assign(TriangleOffset(first, last, 0), PairCount{});
     const std::vector<Tile> tiles = TilesOf(first, last);
     const std::uint64_t work =
-        std::uint64_t{out.size()} * std::max<std::size_t>(1, impl_->matrix.siteCount() / 64);
+        std::uint64_t{out.size()} * std::max<std::size_t>(1, impl_->planes.words());
     const unsigned threads = work < kParallelWords ? 1 : impl_->threads;
     ParallelFor(threads, tiles.size(),
                 [&](std::size_t i) { impl_->countTile(tiles[i], first, out); });

@@ -43,8 +43,7 @@ public:
     // (0: one per core) when the block is large enough to pay for them.
     void countRows(std::size_t first, std::size_t last, std::vector<PairCount>& out);
 
-    // The number of bit planes a site takes, the gap plane included; 0 when
-    // the cells hold too many distinct bytes and rows are compared byte by byte.
+    // The bits a site's code takes: as few as the distinct bytes allow.
     [[nodiscard]] unsigned planes() const;
 
 private:

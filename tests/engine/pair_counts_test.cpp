@@ -19,8 +19,9 @@ enum class Alphabet {
     DnaGaps,      // ACGT, scattered gaps, columns of gaps in every row, runs of gaps
     OneLetter,    // a single character and gaps
     SiteChars,    // all 78 site characters; row 0 also has spaces and dots
-    Planes8Edge,  // 128 distinct bytes besides '-': the most that bit planes hold
-    AllBytes,     // all 256 byte values: compared byte by byte
+    Planes7Edge,  // 127 distinct bytes and '-': the most that 7 planes hold
+    Planes8,      // one byte more, so 8 planes
+    AllBytes,     // all 256 byte values
 };
 
 struct Case {
@@ -28,7 +29,7 @@ struct Case {
     std::size_t rows;
     std::size_t sites;
     Alphabet alphabet;
-    int planes;  // expected; 0 for the byte-by-byte path, kAnyPlanes unchecked
+    int planes;  // expected; kAnyPlanes: not checked
 };
 
 constexpr int kAnyPlanes = -1;
@@ -49,8 +50,9 @@ std::string AlphabetOf(Alphabet a) {
                 s += static_cast<char>(c);
             }
             return s;
-        case Alphabet::Planes8Edge:
-            for (int c = 0; c < 128; ++c) {
+        case Alphabet::Planes7Edge:
+        case Alphabet::Planes8:
+            for (int c = 0; c < (a == Alphabet::Planes8 ? 128 : 127); ++c) {
                 s += static_cast<char>(c == 45 ? 200 : c);
             }
             s += '-';
@@ -142,26 +144,29 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     }
 }
 
-// Site counts sit around word (64) and tile chunk (4096 sites at 8 planes,
-// 10880 at 3) edges; row counts around the groups of 4 and tiles of 32 rows.
+// Site counts sit around word (64) and tile chunk (16384 sites at 2 planes,
+// 10752 at 3, 4608 at 7, 4096 at 8) edges; row counts around the groups of 4
+// and tiles of 32 rows.
 const Case kCases[] = {
     {"NoSites", 5, 0, Alphabet::Dna, 1},
-    {"OneRow", 1, 100, Alphabet::Dna, 3},
+    {"OneRow", 1, 100, Alphabet::Dna, 2},
     {"OneSite", 6, 1, Alphabet::DnaGaps, kAnyPlanes},
-    {"DnaWordMinus1", 9, 63, Alphabet::Dna, 3},
-    {"DnaWord", 9, 64, Alphabet::Dna, 3},
-    {"DnaWordPlus1", 9, 65, Alphabet::Dna, 3},
-    {"DnaTileRows", 33, 200, Alphabet::Dna, 3},
+    {"DnaWordMinus1", 9, 63, Alphabet::Dna, 2},
+    {"DnaWord", 9, 64, Alphabet::Dna, 2},
+    {"DnaWordPlus1", 9, 65, Alphabet::Dna, 2},
+    {"DnaTileRows", 33, 200, Alphabet::Dna, 2},
+    {"DnaChunkEdge", 10, 16385, Alphabet::Dna, 2},
     {"GapsTileRows", 65, 130, Alphabet::DnaGaps, 3},
-    {"GapsChunkEdge", 37, 10881, Alphabet::DnaGaps, 3},
+    {"GapsChunkEdge", 37, 10753, Alphabet::DnaGaps, 3},
     {"OneLetter", 12, 700, Alphabet::OneLetter, 1},
-    {"SiteChars", 34, 1000, Alphabet::SiteChars, 8},
-    {"Planes8ChunkEdge", 11, 4097, Alphabet::Planes8Edge, 8},
-    {"AllBytes", 9, 1000, Alphabet::AllBytes, 0},
+    {"SiteChars", 34, 1000, Alphabet::SiteChars, 7},
+    {"Planes7Edge", 11, 4609, Alphabet::Planes7Edge, 7},
+    {"Planes8ChunkEdge", 11, 4097, Alphabet::Planes8, 8},
+    {"AllBytes", 9, 1000, Alphabet::AllBytes, 8},
     // Large enough to be spread over threads.
     {"GapsThreaded", 70, 30001, Alphabet::DnaGaps, 3},
-    {"SiteCharsThreaded", 140, 8000, Alphabet::SiteChars, 8},
-    {"AllBytesThreaded", 70, 30000, Alphabet::AllBytes, 0},
+    {"SiteCharsThreaded", 140, 8000, Alphabet::SiteChars, 7},
+    {"AllBytesThreaded", 70, 30000, Alphabet::AllBytes, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernel, PairCounterTest,

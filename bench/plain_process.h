@@ -1,0 +1,14 @@
+// The job of tavlo-process done the plain way, as a yardstick: line reads
+// into strings, every pair walked byte by byte on one thread, values written
+// with printf. Converts point form to normal form only, with 4 decimals.
+#pragma once
+
+#include <string>
+
+namespace tavlo::bench {
+
+// Returns false when a file cannot be opened or the alignment is cut short.
+bool PlainProcess(const std::string& inFile, const std::string& outFile,
+                  const std::string& pdistFile);
+
+}  // namespace tavlo::bench

@@ -1,0 +1,161 @@
+// Whole Process runs through tavlo::ProcessRun on generated alignments, and
+// the plain byte-loop program on the same files. Pass --big to add the
+// 10,000 x 30,000 alignment (about 300 MB in, 1 GB out).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alignment_gen.h"
+#include "plain_process.h"
+#include "ratio_reporter.h"
+#include "tavlo/tavlo.h"
+
+namespace tavlo::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shape {
+    std::size_t taxa;
+    std::size_t sites;
+    [[nodiscard]] std::string tag() const {
+        return std::to_string(taxa) + "x" + std::to_string(sites);
+    }
+};
+
+fs::path WorkDirectory() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("tavlo-bench-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// The alignment file of a shape, written on first use.
+std::string InputOf(const Shape& s) {
+    static std::map<std::string, std::string> written;
+    auto& path = written[s.tag()];
+    if (path.empty()) {
+        path = (WorkDirectory() / (s.tag() + ".phy")).string();
+        if (!WritePhylip(GenerateAlignment({s.taxa, s.sites, Letters::Dna, 11}), path)) {
+            path.clear();
+        }
+    }
+    return path;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::int64_t PairSites(const Shape& s) {
+    return static_cast<std::int64_t>(s.taxa * (s.taxa - 1) / 2 * s.sites);
+}
+
+void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads) {
+    const std::string in = InputOf(s);
+    const fs::path base = WorkDirectory() / (s.tag() + "-t" + std::to_string(threads));
+    const std::string out = base.string() + ".out";
+    const std::string pdist = base.string() + ".dist";
+    for (auto _ : state) {
+        const std::string status = ProcessRun(in, out, pdist, ProcessSettings{}, {threads});
+        if (status.rfind("Error:", 0) == 0) {
+            state.SkipWithError(status.c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * PairSites(s));
+    state.counters["in_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
+}
+
+void BenchPlain(benchmark::State& state, Shape s) {
+    const std::string in = InputOf(s);
+    const fs::path base = WorkDirectory() / (s.tag() + "-plain");
+    const std::string out = base.string() + ".out";
+    const std::string pdist = base.string() + ".dist";
+    for (auto _ : state) {
+        if (!PlainProcess(in, out, pdist)) {
+            state.SkipWithError("the plain program failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * PairSites(s));
+    // The counts must agree, or the comparison means nothing.
+    const std::string ours = WorkDirectory() / (s.tag() + "-t1.dist_stat.txt");
+    if (fs::exists(ours) && Slurp(ours) != Slurp(pdist + "_stat.txt")) {
+        state.SkipWithError("statistics files differ from tavlo's");
+    }
+}
+
+std::string Named(const std::string& name) { return name + "/real_time"; }
+
+}  // namespace
+}  // namespace tavlo::bench
+
+int main(int argc, char** argv) {
+    using namespace tavlo::bench;
+    bool big = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--big") {
+            big = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    std::vector<Ratio> ratios;
+    std::vector<Shape> shapes{{100, 10000}, {500, 30000}, {2000, 30000}};
+    if (big) {
+        shapes.push_back({10000, 30000});
+    }
+    for (const Shape& s : shapes) {
+        const std::string run = "ProcessRun/" + s.tag() + "/threads:";
+        std::vector<unsigned> threads{cores};
+        if (s.taxa <= 2000 && cores > 1) {
+            threads.insert(threads.begin(), 1);
+        }
+        for (const unsigned t : threads) {
+            auto* b = benchmark::RegisterBenchmark((run + std::to_string(t)).c_str(),
+                                                   BenchProcessRun, s, t);
+            b->UseRealTime()->Unit(benchmark::kMillisecond);
+            if (s.taxa > 2000) {
+                b->Iterations(1);
+            }
+        }
+        if (threads.size() > 1) {
+            ratios.push_back({"whole run, all cores vs 1, " + s.tag(), Named(run + "1"),
+                              Named(run + std::to_string(cores)), static_cast<double>(cores)});
+        }
+        if (s.taxa <= 500) {
+            const std::string plain = "PlainProgram/" + s.tag();
+            benchmark::RegisterBenchmark(plain.c_str(), BenchPlain, s)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            ratios.push_back({"whole run, 1 thread vs plain byte-loop program, " + s.tag(),
+                              Named(plain), Named(run + "1")});
+        }
+    }
+
+    RatioReporter reporter(ratios);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(WorkDirectory(), ignored);
+    return 0;
+}
