@@ -80,7 +80,7 @@ esac
 runner=()
 if [ "$needs" = nodac ] && [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || skip "root reads any file and setpriv is missing to drop that right"
-  runner=(setpriv --bounding-set -dac_override,-dac_read_search)
+  runner=(setpriv --bounding-set "-dac_override,-dac_read_search")
 fi
 
 cp "$data/three.phy" "$T/in.phy"
