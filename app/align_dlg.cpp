@@ -102,16 +102,17 @@ void CAlignDlg::OnPDistFile() {
 void CAlignDlg::OnProcess() {
     UpdateData(true);
     tavlo::ProcessSettings settings;
-    settings.mode = m_mode == 1 ? tavlo::ConversionMode::NormalToPoint
-                                : tavlo::ConversionMode::PointToNormal;
+    settings.mode =
+        m_mode == 1 ? tavlo::ConversionMode::NormalToPoint : tavlo::ConversionMode::PointToNormal;
     settings.asPercent = m_asPercent;
     settings.asSimilarity = m_asSimilarity;
     settings.decimalPlaces = m_decimals;
-    m_status = QString::fromStdString(tavlo::ProcessRun(QFile::encodeName(m_inFile).toStdString(),
-                                                        QFile::encodeName(m_outFile).toStdString(),
-                                                        QFile::encodeName(m_pdistFile).toStdString(),
-                                                        settings));
+    m_status = QString::fromStdString(tavlo::ProcessRun(
+        QFile::encodeName(m_inFile).toStdString(), QFile::encodeName(m_outFile).toStdString(),
+        QFile::encodeName(m_pdistFile).toStdString(), settings));
     UpdateData(false);
 }
 
-void CAlignDlg::OnHelpButton() { WinExec(QStringLiteral("winhlp32.exe Tavlo.hlp"), SW_SHOWMAXIMIZED); }
+void CAlignDlg::OnHelpButton() {
+    WinExec(QStringLiteral("winhlp32.exe Tavlo.hlp"), SW_SHOWMAXIMIZED);
+}

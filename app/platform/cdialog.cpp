@@ -1,7 +1,6 @@
 #include "cdialog.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -14,6 +13,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QWindow>
+#include <algorithm>
 
 #include "cmenu.h"
 #include "cwinapp.h"
@@ -102,7 +102,8 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
     m_baseUnits = BaseUnitsFor(font);
-    setFixedSize(MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), m_baseUnits).size());
+    setFixedSize(
+        MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), m_baseUnits).size());
 
     QWidget* previousTabStop = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
@@ -132,8 +133,8 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
     }
     // Earlier controls lie above later ones, so a group box drawn after its
     // buttons never covers them.
-    for (auto it = m_templateOrder.crbegin(); it != m_templateOrder.crend(); ++it) {
-        (*it)->raise();
+    for (qsizetype i = m_templateOrder.size() - 1; i >= 0; --i) {
+        m_templateOrder.at(i)->raise();
     }
 }
 
@@ -290,7 +291,9 @@ void CDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
 }
 
-void CDialog::ShowSystemMenu(const QPoint& globalPos) { GetSystemMenu(false)->TrackPopupMenu(globalPos); }
+void CDialog::ShowSystemMenu(const QPoint& globalPos) {
+    GetSystemMenu(false)->TrackPopupMenu(globalPos);
+}
 
 void CDialog::OnHelpKey() {
     if (CWinApp* app = AfxGetApp()) {

@@ -45,7 +45,8 @@ void CWinApp::OnHelp() {
         window = QApplication::activeWindow();
     }
     const auto* dialog = qobject_cast<const CDialog*>(window);
-    WinHelp(HID_BASE_RESOURCE + static_cast<unsigned>(dialog != nullptr ? dialog->GetTemplateId() : 0));
+    WinHelp(HID_BASE_RESOURCE +
+            static_cast<unsigned>(dialog != nullptr ? dialog->GetTemplateId() : 0));
 }
 
 QString CWinApp::HelpFilePath() const {

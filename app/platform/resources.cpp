@@ -105,9 +105,7 @@ const DialogTemplate* FindDialogTemplate(int id) {
     return nullptr;
 }
 
-QString LoadResString(int id) {
-    return Resources().strings.value(QString::number(id)).toString();
-}
+QString LoadResString(int id) { return Resources().strings.value(QString::number(id)).toString(); }
 
 QIcon LoadResIcon(int id) {
     QIcon icon;

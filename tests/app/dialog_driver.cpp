@@ -17,7 +17,7 @@ const QString kWatcherName = QStringLiteral("modalWatcher");
 
 }  // namespace
 
-void WhenModalShown(QWidget* outer, std::function<void(QWidget*)> action) {
+void WhenModalShown(QWidget* outer, const std::function<void(QWidget*)>& action) {
     auto* timer = new QTimer(qApp);
     timer->setObjectName(kWatcherName);
     auto polls = std::make_shared<int>(0);
@@ -37,7 +37,8 @@ void WhenModalShown(QWidget* outer, std::function<void(QWidget*)> action) {
 }
 
 void StopWatching() {
-    const QList<QTimer*> timers = qApp->findChildren<QTimer*>(kWatcherName, Qt::FindDirectChildrenOnly);
+    const QList<QTimer*> timers =
+        qApp->findChildren<QTimer*>(kWatcherName, Qt::FindDirectChildrenOnly);
     for (QTimer* timer : timers) {
         timer->stop();
         delete timer;

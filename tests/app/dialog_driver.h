@@ -16,7 +16,7 @@ struct ModalRecord {
 };
 
 // Runs action on the next modal window other than outer, once it is shown.
-void WhenModalShown(QWidget* outer, std::function<void(QWidget*)> action);
+void WhenModalShown(QWidget* outer, const std::function<void(QWidget*)>& action);
 
 // Stops waiting for modal windows that never came.
 void StopWatching();

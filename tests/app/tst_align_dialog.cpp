@@ -121,24 +121,34 @@ void TestAlignDialog::controlsFollowTemplate_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("units");
 
-    QTest::newRow("Exit") << "IDOK" << "&Exit" << QRect(120, 128, 50, 14);
-    QTest::newRow("In file") << "IDC_IN_FILE" << "&In file" << QRect(23, 5, 50, 15);
-    QTest::newRow("Out file") << "IDC_OUT_FILE" << "&Out file" << QRect(23, 25, 50, 14);
-    QTest::newRow("status") << "IDC_STATUS" << "" << QRect(14, 97, 169, 27);
-    QTest::newRow("Process") << "IDC_PROCESS" << "&Process" << QRect(120, 5, 50, 14);
-    QTest::newRow("point to normal")
-        << "IDC_POINT_TO_NORMAL" << "Poin&t to normal format" << QRect(17, 50, 84, 10);
-    QTest::newRow("normal to point")
-        << "IDC_NORMAL_TO_POINT" << "&Normal to point format" << QRect(17, 63, 82, 10);
-    QTest::newRow("frame") << "IDC_STATIC_FRAME" << "" << QRect(13, 44, 90, 30);
-    QTest::newRow("Help") << "IDC_HELP_BUTTON" << "&Help!" << QRect(25, 128, 50, 14);
-    QTest::newRow("p-dist file") << "IDC_PDIST_FILE" << "p-&dist file" << QRect(120, 26, 50, 14);
-    QTest::newRow("as percent") << "IDC_AS_PERCENT" << "&as percent?" << QRect(121, 48, 53, 10);
-    QTest::newRow("as similarity")
-        << "IDC_AS_SIMILARITY" << "as &similarity?" << QRect(121, 62, 55, 10);
-    QTest::newRow("decimals") << "IDC_DECIMALS" << "4" << QRect(66, 78, 14, 13);
-    QTest::newRow("decimals label")
-        << "IDC_STATIC_DECIMALS" << "Decimal places:" << QRect(13, 80, 51, 8);
+    QTest::newRow("Exit") << "IDOK"
+                          << "&Exit" << QRect(120, 128, 50, 14);
+    QTest::newRow("In file") << "IDC_IN_FILE"
+                             << "&In file" << QRect(23, 5, 50, 15);
+    QTest::newRow("Out file") << "IDC_OUT_FILE"
+                              << "&Out file" << QRect(23, 25, 50, 14);
+    QTest::newRow("status") << "IDC_STATUS"
+                            << "" << QRect(14, 97, 169, 27);
+    QTest::newRow("Process") << "IDC_PROCESS"
+                             << "&Process" << QRect(120, 5, 50, 14);
+    QTest::newRow("point to normal") << "IDC_POINT_TO_NORMAL"
+                                     << "Poin&t to normal format" << QRect(17, 50, 84, 10);
+    QTest::newRow("normal to point") << "IDC_NORMAL_TO_POINT"
+                                     << "&Normal to point format" << QRect(17, 63, 82, 10);
+    QTest::newRow("frame") << "IDC_STATIC_FRAME"
+                           << "" << QRect(13, 44, 90, 30);
+    QTest::newRow("Help") << "IDC_HELP_BUTTON"
+                          << "&Help!" << QRect(25, 128, 50, 14);
+    QTest::newRow("p-dist file") << "IDC_PDIST_FILE"
+                                 << "p-&dist file" << QRect(120, 26, 50, 14);
+    QTest::newRow("as percent") << "IDC_AS_PERCENT"
+                                << "&as percent?" << QRect(121, 48, 53, 10);
+    QTest::newRow("as similarity") << "IDC_AS_SIMILARITY"
+                                   << "as &similarity?" << QRect(121, 62, 55, 10);
+    QTest::newRow("decimals") << "IDC_DECIMALS"
+                              << "4" << QRect(66, 78, 14, 13);
+    QTest::newRow("decimals label") << "IDC_STATIC_DECIMALS"
+                                    << "Decimal places:" << QRect(13, 80, 51, 8);
 }
 
 void TestAlignDialog::controlsFollowTemplate() {
@@ -165,12 +175,11 @@ void TestAlignDialog::controlsFollowTemplate() {
     // Dialog units from the dialog font: a quarter of the average letter
     // width across, an eighth of the height down.
     const QFontMetrics metrics(dlg.font());
-    const int average =
-        (metrics.horizontalAdvance(
-             QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-             26 +
-         1) /
-        2;
+    const int average = (metrics.horizontalAdvance(QStringLiteral(
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                             26 +
+                         1) /
+                        2;
     const int height = metrics.height();
     const QRect expected(qRound(units.x() * average / 4.0), qRound(units.y() * height / 8.0),
                          qRound(units.width() * average / 4.0),
@@ -182,9 +191,9 @@ void TestAlignDialog::controlsFollowTemplate() {
 void TestAlignDialog::tabOrderIsTemplateOrder() {
     CAlignDlg dlg;
     ShowDialog(dlg);
-    const QStringList expected = {"IDC_IN_FILE",     "IDC_OUT_FILE",   "IDC_PROCESS",
-                                  "IDC_HELP_BUTTON", "IDC_PDIST_FILE", "IDC_AS_PERCENT",
-                                  "IDC_AS_SIMILARITY", "IDC_DECIMALS", "IDOK"};
+    const QStringList expected = {"IDC_IN_FILE",       "IDC_OUT_FILE",   "IDC_PROCESS",
+                                  "IDC_HELP_BUTTON",   "IDC_PDIST_FILE", "IDC_AS_PERCENT",
+                                  "IDC_AS_SIMILARITY", "IDC_DECIMALS",   "IDOK"};
     QStringList visited;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

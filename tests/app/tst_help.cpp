@@ -90,8 +90,8 @@ void TestHelp::helpButtonStartsViewerMaximized() {
 
 void TestHelp::f1OpensTopicOfFocusedDialog() {
     UseViewer(true);
-    const QString helpFile = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("tst_help.HLP"));
+    const QString helpFile =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tst_help.HLP"));
     CAlignDlg dlg;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -154,7 +154,8 @@ void TestHelp::shippedHelpHasDialogTopics() {
     QVERIFY(about > 0);
     QCOMPARE(document.Topics()[static_cast<std::size_t>(main)].title,
              QStringLiteral("The main dialog"));
-    QVERIFY(document.Topics()[static_cast<std::size_t>(main)].text.contains("Please enter an integer."));
+    QVERIFY(document.Topics()[static_cast<std::size_t>(main)].text.contains(
+        "Please enter an integer."));
     // An unknown topic shows the contents.
     QCOMPARE(document.IndexOf(0x12345), 0);
 }
