@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -151,11 +152,11 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads) {
 
     const std::size_t sites = matrix.siteCount();
     words_ = (sites + kSitesPerWord - 1) / kSitesPerWord;
-    bits_.assign(matrix.rows() * words_ * planes_, 0);
+    bits_.reset(new std::uint64_t[std::max<std::size_t>(1, matrix.rows() * words_ * planes_)]);
     const PackFunction pack = PickPack();
     ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
         PackRow(matrix.row(r), sites, code, planes_, words_, pack,
-                bits_.data() + r * words_ * planes_);
+                bits_.get() + r * words_ * planes_);
     });
 }
 

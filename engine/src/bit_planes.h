@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "tavlo/tavlo.h"
 
@@ -35,11 +35,12 @@ public:
 
     // Plane p of row r is words() consecutive words at row(r) + p * words().
     [[nodiscard]] const std::uint64_t* row(std::size_t r) const {
-        return bits_.data() + r * words_ * planes_;
+        return bits_.get() + r * words_ * planes_;
     }
 
 private:
-    std::vector<std::uint64_t> bits_;
+    // Left uninitialised: recoding writes every word, on all threads at once.
+    std::unique_ptr<std::uint64_t[]> bits_;
     std::size_t words_ = 0;
     unsigned planes_ = 1;
     bool hasGaps_ = false;
