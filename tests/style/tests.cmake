@@ -1,6 +1,7 @@
-# Our sources keep the project's clang-format style.
+# Our sources keep the project's clang-format style (checked once, in the
+# main build).
 find_program(TAVLO_CLANG_FORMAT clang-format)
-if(TAVLO_CLANG_FORMAT)
+if(TAVLO_CLANG_FORMAT AND NOT TAVLO_SANITIZE)
   add_test(NAME style.clang_format
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_format.sh ${TAVLO_CLANG_FORMAT}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
