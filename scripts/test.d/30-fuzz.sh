@@ -26,10 +26,12 @@ for row in "${targets[@]}"; do
   work=$(mktemp -d)
   dirs=("$work" "tests/fuzz/corpus/$target")
   [ -d "tests/fuzz/regressions/$target" ] && dirs+=("tests/fuzz/regressions/$target")
+  dict=()
+  [ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")
   echo "-- $target: ${seconds}s"
   if ! "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 \
       -max_len="$max_len" -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$findings/$target-" "${dirs[@]}" >"$work.log" 2>&1; then
+      -artifact_prefix="$findings/$target-" "${dict[@]}" "${dirs[@]}" >"$work.log" 2>&1; then
     failed=1
     grep -E 'ERROR|SUMMARY|property violated|runtime error|Test unit written' "$work.log" || tail -40 "$work.log"
   fi
