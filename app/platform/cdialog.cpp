@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "classic_metrics.h"
 #include "cmenu.h"
 #include "cwinapp.h"
 #include "data_exchange.h"
@@ -37,10 +38,16 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
             button->setDefault(control.kind == ControlKind::DefPushButton);
             return button;
         }
-        case ControlKind::AutoRadioButton:
-            return new QRadioButton(text, parent);
-        case ControlKind::AutoCheckBox:
-            return new QCheckBox(text, parent);
+        case ControlKind::AutoRadioButton: {
+            auto* radio = new QRadioButton(text, parent);
+            radio->setStyle(ClassicControlStyle());
+            return radio;
+        }
+        case ControlKind::AutoCheckBox: {
+            auto* box = new QCheckBox(text, parent);
+            box->setStyle(ClassicControlStyle());
+            return box;
+        }
         case ControlKind::GroupBox:
             return new QGroupBox(text, parent);
         case ControlKind::EditText: {
