@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t kSitesPerWord = 64;
 constexpr std::size_t kRowsPerScan = 16;
+// Below this many cells, starting threads costs more than it saves.
+constexpr std::size_t kParallelCells = std::size_t{1} << 22;
 
 using ByteSet = std::array<bool, 256>;
 using CodeTable = std::array<std::uint8_t, 256>;
@@ -135,6 +137,9 @@ ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads) {
 }  // namespace
 
 BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads) {
+    if (matrix.rows() * matrix.siteCount() < kParallelCells) {
+        threads = 1;
+    }
     const ByteSet used = BytesInUse(matrix, threads);
     constexpr auto kGap = static_cast<std::uint8_t>('-');
     hasGaps_ = used[kGap];

@@ -163,10 +163,10 @@ const Case kCases[] = {
     {"Planes7Edge", 11, 4609, Alphabet::Planes7Edge, 7},
     {"Planes8ChunkEdge", 11, 4097, Alphabet::Planes8, 8},
     {"AllBytes", 9, 1000, Alphabet::AllBytes, 8},
-    // Large enough to be spread over threads.
+    // Large enough to be spread over threads (the last also for recoding).
     {"GapsThreaded", 70, 30001, Alphabet::DnaGaps, 3},
-    {"SiteCharsThreaded", 140, 8000, Alphabet::SiteChars, 7},
     {"AllBytesThreaded", 70, 30000, Alphabet::AllBytes, 8},
+    {"SiteCharsThreaded", 140, 30000, Alphabet::SiteChars, 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernel, PairCounterTest,
