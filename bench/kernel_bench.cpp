@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alignment_gen.h"
+#include "bit_planes.h"
 #include "distance_pass.h"
 #include "pair_counts.h"
 #include "ratio_reporter.h"
@@ -71,6 +72,32 @@ void BenchKernel(benchmark::State& state, const SiteMatrix& m, unsigned threads,
     state.counters["threads"] = threads;
 }
 
+// The count alone, the rows recoded beforehand.
+void BenchThreads(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
+    PairCounter counter(m, threads);
+    std::vector<PairCount> counts;
+    for (auto _ : state) {
+        for (std::size_t first = 1; first < m.rows();) {
+            const std::size_t last = RowBlockEnd(first, m.rows());
+            counter.countRows(first, last, counts);
+            first = last;
+        }
+        benchmark::DoNotOptimize(counts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * PairSites(m));
+    state.counters["threads"] = threads;
+}
+
+void BenchRecode(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
+    for (auto _ : state) {
+        BitPlanes planes(m, threads);
+        benchmark::DoNotOptimize(planes.row(0));
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(m.rows() * m.siteCount()));
+    state.counters["threads"] = threads;
+}
+
 void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
     std::string matrixText;
     std::string statisticsText;
@@ -123,19 +150,22 @@ int main(int argc, char** argv) {
                           Named(plain), Named(portable)});
     }
 
-    // Threads: 1,536 taxa x 30,000 sites, recoding included.
+    // Threads: the count of 1,536 taxa x 30,000 sites, and their recoding.
     std::vector<unsigned> counts{1, 2, 4};
     if (cores > 4) {
         counts.push_back(cores);
     }
     const SiteMatrix& big = MatrixOf(1536, 30000, Letters::Dna);
-    for (const unsigned t : counts) {
-        const std::string name = "Threads/" + std::to_string(t);
-        benchmark::RegisterBenchmark(name.c_str(), BenchKernel, std::cref(big), t, KernelPath::Best)
-            ->UseRealTime();
-        if (t > 1) {
-            ratios.push_back({"threads " + std::to_string(t) + " vs 1, 1536 x 30000",
-                              Named("Threads/1"), Named(name), static_cast<double>(t)});
+    for (const std::string kind : {"Threads", "Recode"}) {
+        for (const unsigned t : counts) {
+            const std::string name = kind + "/" + std::to_string(t);
+            benchmark::RegisterBenchmark(
+                name.c_str(), kind == "Threads" ? BenchThreads : BenchRecode, std::cref(big), t)
+                ->UseRealTime();
+            if (t > 1) {
+                ratios.push_back({kind + " " + std::to_string(t) + " vs 1, 1536 x 30000",
+                                  Named(kind + "/1"), Named(name), static_cast<double>(t)});
+            }
         }
     }
 
