@@ -59,16 +59,16 @@ template <unsigned P, bool Gaps, unsigned B>
     std::array<std::uint64_t, B> g{};
     for (std::size_t w = w0; w < job.w1; ++w) {
         std::uint64_t gapA = ~std::uint64_t{0};
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (unsigned p = 0; p < P; ++p) {
             gapA &= job.a[p * s + w];
         }
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             const std::uint64_t* b = job.b[k + q];
             std::uint64_t x = 0;
             std::uint64_t gaps = gapA;
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (unsigned p = 0; p < P; ++p) {
                 x |= job.a[p * s + w] ^ b[p * s + w];
                 gaps &= b[p * s + w];
@@ -79,7 +79,7 @@ template <unsigned P, bool Gaps, unsigned B>
             }
         }
     }
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (unsigned q = 0; q < B; ++q) {
         job.diffs[k + q] += d[q];
         job.gaps[k + q] += g[q];
@@ -146,7 +146,7 @@ template <unsigned P, bool Gaps, unsigned B>
         const std::size_t stop = std::min(end, start + 4 * kStepsPerWidening);
         __m256i d[B];
         __m256i g[B];
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             d[q] = _mm256_setzero_si256();
             g[q] = _mm256_setzero_si256();
@@ -154,19 +154,19 @@ template <unsigned P, bool Gaps, unsigned B>
         for (std::size_t w = start; w < stop; w += 4) {
             __m256i a[P];
             __m256i gapA = Load(job.a + w);
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (unsigned p = 0; p < P; ++p) {
                 a[p] = Load(job.a + p * s + w);
                 gapA = _mm256_and_si256(gapA, a[p]);
             }
             // Most words of a row hold no gap; their common gaps are zero.
             const bool anyGap = Gaps && _mm256_testz_si256(gapA, gapA) == 0;
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
                 const std::uint64_t* b = job.b[k + q] + w;
                 __m256i x = _mm256_setzero_si256();
                 __m256i gaps = gapA;
-                #pragma GCC unroll 8
+#pragma GCC unroll 8
                 for (unsigned p = 0; p < P; ++p) {
                     const __m256i bp = Load(b + p * s);
                     x = _mm256_or_si256(x, _mm256_xor_si256(a[p], bp));
@@ -178,7 +178,7 @@ template <unsigned P, bool Gaps, unsigned B>
                 }
             }
         }
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             job.diffs[k + q] += SumBytes(d[q]);
             if constexpr (Gaps) {
