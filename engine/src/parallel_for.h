@@ -10,12 +10,11 @@
 
 namespace tavlo {
 
-// The thread count for a request: 0 means one per core.
+// The thread count for a request: 0 means one per core. Far more threads
+// than cores only add start-up costs, so requests are capped.
 inline unsigned ResolveThreads(unsigned requested) {
-    if (requested != 0) {
-        return requested;
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    return requested == 0 ? cores : std::min(requested, std::max(256U, 4 * cores));
 }
 
 // Calls body(i) once for every i in [0, items), on up to `threads` threads
