@@ -15,6 +15,7 @@
 #include "bit_planes.h"
 #include "distance_pass.h"
 #include "pair_counts.h"
+#include "plain_process.h"
 #include "ratio_reporter.h"
 #include "text_writer.h"
 
@@ -57,6 +58,20 @@ void BenchPlain(benchmark::State& state, const SiteMatrix& m) {
         for (std::size_t e = 1; e < m.rows(); ++e) {
             for (std::size_t j = 0; j < e; ++j) {
                 total += CountPairPlain(m.row(e), m.row(j), m.siteCount()).diffs;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * PairSites(m));
+}
+
+// The same loop in the plain program, built at -O3, where GCC vectorises it.
+void BenchPlainO3(benchmark::State& state, const SiteMatrix& m) {
+    for (auto _ : state) {
+        std::uint64_t total = 0;
+        for (std::size_t e = 1; e < m.rows(); ++e) {
+            for (std::size_t j = 0; j < e; ++j) {
+                total += PlainPairCount(m.row(e), m.row(j), m.siteCount()).diffs;
             }
         }
         benchmark::DoNotOptimize(total);
@@ -131,23 +146,39 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     std::vector<Ratio> ratios;
 
-    // One core: 256 taxa x 30,000 sites, DNA (3 planes) and all site characters (8).
+    // One core: 256 taxa x 30,000 sites, DNA with N and gaps (3 planes) and
+    // all site characters (7). The kernel's figures include the recoding;
+    // "count_only" recodes before the clock starts.
     for (const auto& [tag, letters] :
          {std::pair{"dna", Letters::Dna}, std::pair{"all_sites", Letters::AllSites}}) {
         const SiteMatrix& m = MatrixOf(256, 30000, letters);
-        const std::string plain = std::string("Count/plain/") + tag;
-        const std::string best = std::string("Count/kernel/") + tag;
-        const std::string portable = std::string("Count/kernel_portable/") + tag;
-        benchmark::RegisterBenchmark(plain.c_str(), BenchPlain, std::cref(m))->UseRealTime();
-        benchmark::RegisterBenchmark(best.c_str(), BenchKernel, std::cref(m), 1U, KernelPath::Best)
+        const auto named = [&](const char* what) {
+            return std::string("Count/") + what + "/" + tag;
+        };
+        benchmark::RegisterBenchmark(named("plain").c_str(), BenchPlain, std::cref(m))
             ->UseRealTime();
-        benchmark::RegisterBenchmark(portable.c_str(), BenchKernel, std::cref(m), 1U,
-                                     KernelPath::Portable)
+        benchmark::RegisterBenchmark(named("plain_O3").c_str(), BenchPlainO3, std::cref(m))
             ->UseRealTime();
-        ratios.push_back({std::string("kernel vs plain byte loop, one core, ") + tag, Named(plain),
-                          Named(best)});
-        ratios.push_back({std::string("portable kernel vs plain byte loop, one core, ") + tag,
-                          Named(plain), Named(portable)});
+        benchmark::RegisterBenchmark(named("kernel").c_str(), BenchKernel, std::cref(m), 1U,
+                                     KernelPath::Best)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(named("kernel_count_only").c_str(), BenchThreads, std::cref(m),
+                                     1U)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(named("kernel_scalar").c_str(), BenchKernel, std::cref(m), 1U,
+                                     KernelPath::Scalar)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(named("kernel_portable").c_str(), BenchKernel, std::cref(m),
+                                     1U, KernelPath::Portable)
+            ->UseRealTime();
+        const std::string suffix = std::string(", one core, ") + tag;
+        for (const char* baseline : {"plain", "plain_O3"}) {
+            for (const char* kernel :
+                 {"kernel", "kernel_count_only", "kernel_scalar", "kernel_portable"}) {
+                ratios.push_back({std::string(kernel) + " vs " + baseline + suffix,
+                                  Named(named(baseline)), Named(named(kernel))});
+            }
+        }
     }
 
     // Threads: the count of 1,536 taxa x 30,000 sites, and their recoding.

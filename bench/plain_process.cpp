@@ -27,6 +27,16 @@ void TakeLine(std::string& line, const std::string& reference, std::size_t from,
 
 }  // namespace
 
+PlainCount PlainPairCount(const char* a, const char* b, std::size_t sites) {
+    PlainCount c;
+    for (std::size_t i = 0; i < sites; ++i) {
+        const bool commonGap = a[i] == '-' && b[i] == '-';
+        c.compared += commonGap ? 0 : 1;
+        c.diffs += a[i] != b[i] ? 1 : 0;
+    }
+    return c;
+}
+
 bool PlainProcess(const std::string& inFile, const std::string& outFile,
                   const std::string& pdistFile) {
     std::ifstream in(inFile);
@@ -89,16 +99,8 @@ bool PlainProcess(const std::string& inFile, const std::string& outFile,
         std::fprintf(matrix, "%-13s", names[e].c_str());
         std::fprintf(stats, "%-13s", names[e].c_str());
         for (int j = 0; j < e; ++j) {
-            const std::string& a = sites[e];
-            const std::string& b = sites[j];
-            const std::size_t n = std::min(a.size(), b.size());
-            std::size_t diffs = 0;
-            std::size_t compared = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const bool commonGap = a[i] == '-' && b[i] == '-';
-                compared += commonGap ? 0 : 1;
-                diffs += a[i] != b[i] ? 1 : 0;
-            }
+            const std::size_t n = std::min(sites[e].size(), sites[j].size());
+            const auto [diffs, compared] = PlainPairCount(sites[e].data(), sites[j].data(), n);
             const float p = static_cast<float>(static_cast<double>(diffs) / compared);
             std::fprintf(matrix, "%-3.4f ", static_cast<double>(p));
             std::fprintf(stats, "%5zu/%5zu ", diffs, compared);
