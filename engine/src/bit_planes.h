@@ -24,8 +24,9 @@ public:
     // 256 codes; a row's planes then take as much space as its cells.
     static constexpr unsigned kMaxPlanes = 8;
 
-    // Recodes all rows, on up to `threads` threads.
-    BitPlanes(const SiteMatrix& matrix, unsigned threads);
+    // Recodes all rows, on up to `threads` threads; with AVX2 when the
+    // processor has it, unless `portable`. Both give the same planes.
+    BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable = false);
 
     // Planes per row, 1 to kMaxPlanes.
     [[nodiscard]] unsigned planes() const { return planes_; }

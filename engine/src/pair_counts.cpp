@@ -287,7 +287,10 @@ struct PairCounter::Impl {
     Kernel kernel;
 
     Impl(const SiteMatrix& m, unsigned t, KernelPath path)
-        : matrix(m), threads(t), planes(m, t), kernel(PickKernel(planes, path)) {}
+        : matrix(m),
+          threads(t),
+          planes(m, t, path != KernelPath::Best),
+          kernel(PickKernel(planes, path)) {}
 
     void countTile(const Tile& t, std::size_t first, std::vector<PairCount>& out) const {
         TileCounts acc{};

@@ -21,10 +21,10 @@ inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t 
     return e * (e - 1) / 2 - (first == 0 ? 0 : first * (first - 1) / 2) + j;
 }
 
-// Which build of the word kernel compares the bit planes: the best that the
-// processor runs (AVX2), the one with a scalar popcount instruction, or the
-// one in plain C++ that runs everywhere. All give the same counts; a build the
-// processor lacks gives way to the next.
+// Which build of the kernel recodes the rows and compares their bit planes:
+// the best that the processor runs (AVX2), the one with a scalar popcount
+// instruction, or the one in plain C++ that runs everywhere. All give the
+// same counts; a build the processor lacks gives way to the next.
 enum class KernelPath { Best, Scalar, Portable };
 
 // Compares rows of one SiteMatrix. Sites where both cells are '-' are common
