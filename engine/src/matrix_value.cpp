@@ -78,18 +78,30 @@ void MatrixValueWriter::append(std::string& out, std::uint64_t diffs, std::uint6
         return;
     }
     const float p = Proportion(diffs, compared);
-    if (!cached_) {
+    // Every so often a short trial tells whether the remembered texts are
+    // being reused; where they are not, looking them up only costs time.
+    if (++seen_ == kWindow) {
+        seen_ = 0;
+        hits_ = 0;
+        misses_ = 0;
+    }
+    const bool trial = seen_ < kTrial;
+    if (!cached_ || (!trial && hits_ < misses_)) {
         AppendValue(out, p, settings_);
         return;
     }
     const auto key = std::bit_cast<std::uint32_t>(p);
     Slot& slot = slots_[(key * 2654435761U) >> 16];
-    if (slot.length == 0 || slot.key != key) {
-        std::string text;
-        AppendValue(text, p, settings_);
+    const bool hit = slot.length != 0 && slot.key == key;
+    if (trial) {
+        (hit ? hits_ : misses_) += 1;
+    }
+    if (!hit) {
+        scratch_.clear();
+        AppendValue(scratch_, p, settings_);
         slot.key = key;
-        slot.length = static_cast<std::uint8_t>(text.size());
-        std::memcpy(slot.text.data(), text.data(), text.size());
+        slot.length = static_cast<std::uint8_t>(scratch_.size());
+        std::memcpy(slot.text.data(), scratch_.data(), scratch_.size());
     }
     out.append(slot.text.data(), slot.length);
 }

@@ -31,6 +31,8 @@ public:
 private:
     static constexpr std::size_t kSlots = std::size_t{1} << 16;
     static constexpr std::size_t kText = 31;
+    static constexpr std::uint32_t kWindow = 1U << 16;
+    static constexpr std::uint32_t kTrial = 1U << 13;
     struct Slot {
         std::uint32_t key = 0;
         std::uint8_t length = 0;  // 0: empty
@@ -39,6 +41,10 @@ private:
     ProcessSettings settings_;
     bool cached_;
     std::vector<Slot> slots_;
+    std::string scratch_;
+    std::uint32_t seen_ = 0;
+    std::uint32_t hits_ = 0;
+    std::uint32_t misses_ = 0;
 };
 
 }  // namespace tavlo

@@ -1,6 +1,7 @@
 #include "number_format.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 
@@ -12,7 +13,7 @@ constexpr int kSignificant = 17;
 
 }  // namespace
 
-void AppendFixed(std::string& out, double value, int decimals) {
+void AppendFixedFromDigits(std::string& out, double value, int decimals) {
     // digits[0..count) are the significant digits; digits[i] has the place
     // value 10^(exponent - i).
     std::array<char, kSignificant + 1> digits{};
@@ -78,6 +79,103 @@ void AppendFixed(std::string& out, double value, int decimals) {
         for (int place = -1; place >= -decimals; --place) {
             out.push_back(digitAt(place));
         }
+    }
+}
+
+namespace {
+
+constexpr std::array<std::uint64_t, 20> kPowersOf10 = [] {
+    std::array<std::uint64_t, 20> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        p[i] = p[i - 1] * 10;
+    }
+    return p;
+}();
+
+int DigitCount(std::uint64_t v) {
+    int n = 1;
+    while (n < 20 && v >= kPowersOf10[static_cast<std::size_t>(n)]) {
+        ++n;
+    }
+    return n;
+}
+
+// Rounds the value's exact binary expansion at `decimals` with 128-bit
+// integers, deciding half up as the 17-digit text would: the tail counts as
+// half when it rounds to half or more at the 17th significant digit. Returns
+// false where that cannot be settled cheaply (ties at the 17th digit, tiny
+// values, digits past the 17th), for the digit-string path to take over.
+bool AppendFixedExactly(std::string& out, double value, int decimals) {
+    constexpr int kMaxShortcutDecimals = 14;
+    if (!(value > 0) || value >= 1e3 || decimals > kMaxShortcutDecimals) {
+        return false;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0) {
+        return false;
+    }
+    using U128 = unsigned __int128;
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int exponent = biased - 1075;  // value = mantissa * 2^exponent
+    U128 scaled = mantissa;
+    for (int i = 0; i < decimals; ++i) {
+        scaled *= 5;
+    }
+    const int shift = -(exponent + decimals);  // value * 10^decimals = scaled / 2^shift
+    std::uint64_t whole = 0;
+    bool up = false;
+    if (shift <= 0) {
+        whole = static_cast<std::uint64_t>(scaled << -shift);
+    } else {
+        if (shift > 72) {
+            return false;
+        }
+        whole = static_cast<std::uint64_t>(scaled >> shift);
+        if (whole == 0) {
+            return false;
+        }
+        const int tailDigits = kSignificant - DigitCount(whole);
+        if (tailDigits <= 0) {
+            return false;
+        }
+        const U128 rest = scaled & ((U128{1} << shift) - 1);
+        const U128 scale = kPowersOf10[static_cast<std::size_t>(tailDigits)];
+        const U128 lhs = 2 * rest * scale;
+        const U128 rhs = (scale - 1) << shift;
+        if (lhs == rhs) {
+            return false;
+        }
+        up = lhs > rhs;
+    }
+    const std::uint64_t rounded = whole + (up ? 1 : 0);
+    std::array<char, 24> digits{};
+    const auto res = std::to_chars(digits.data(), digits.data() + digits.size(), rounded);
+    const auto length = static_cast<int>(res.ptr - digits.data());
+    const int integerDigits = length - decimals;
+    if (integerDigits <= 0) {
+        out.push_back('0');
+    } else {
+        out.append(digits.data(), static_cast<std::size_t>(integerDigits));
+    }
+    if (decimals > 0) {
+        out.push_back('.');
+        if (integerDigits < 0) {
+            out.append(static_cast<std::size_t>(-integerDigits), '0');
+        }
+        const int from = integerDigits < 0 ? 0 : integerDigits;
+        out.append(digits.data() + from, static_cast<std::size_t>(length - from));
+    }
+    return true;
+}
+
+}  // namespace
+
+void AppendFixed(std::string& out, double value, int decimals) {
+    if (!AppendFixedExactly(out, value, decimals)) {
+        AppendFixedFromDigits(out, value, decimals);
     }
 }
 

@@ -12,6 +12,10 @@ namespace tavlo {
 // Appends `value` (finite, not negative) with exactly `decimals` decimals.
 void AppendFixed(std::string& out, double value, int decimals);
 
+// The same text, always taken from the value's 17 significant digits; the
+// reference for AppendFixed's exact integer shortcut.
+void AppendFixedFromDigits(std::string& out, double value, int decimals);
+
 // Appends `text` padded with spaces to `width`: on the left when `left`
 // is false (right-justified), on the right when true.
 void AppendPadded(std::string& out, std::string_view text, int width, bool left);

@@ -76,6 +76,40 @@ TEST(CountTest, RightJustifiesAndGrows) {
     EXPECT_EQ(out, "   121234567");
 }
 
+// The integer shortcut must agree with the 17-digit text everywhere: on every
+// proportion of small counts in all four forms, and on arbitrary doubles.
+TEST(FixedTest, ShortcutAgreesWithTheDigitString) {
+    std::string fast;
+    std::string slow;
+    const auto check = [&](double v, int decimals) {
+        fast.clear();
+        slow.clear();
+        AppendFixed(fast, v, decimals);
+        AppendFixedFromDigits(slow, v, decimals);
+        ASSERT_EQ(fast, slow) << v << " at " << decimals;
+    };
+    for (std::uint64_t compared = 1; compared <= 700; ++compared) {
+        for (std::uint64_t diffs = 0; diffs <= compared; ++diffs) {
+            const double p = static_cast<float>(static_cast<double>(diffs) / compared);
+            for (const int decimals : {0, 1, 2, 3, 4, 6, 9, 13, 14, 15}) {
+                check(p, decimals);
+                check(100.0 * p, decimals);
+                check(1.0 - p, decimals);
+                check(100.0 - 100.0 * p, decimals);
+            }
+        }
+    }
+    std::uint64_t state = 88172645463325252ULL;
+    for (int i = 0; i < 2'000'000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double v = static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53) *
+                         (i % 2 == 0 ? 1.0 : 1000.0);
+        check(v, static_cast<int>(state % 16));
+    }
+}
+
 TEST(FixedTest, LongestAcceptedValueFits) {
     std::string out;
     AppendFixed(out, 100.0, 507);
