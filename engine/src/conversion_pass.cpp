@@ -1,8 +1,14 @@
 #include "conversion_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <string_view>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tavlo {
 
@@ -150,9 +156,9 @@ void RestoreAgreements(const char* __restrict x, const char* __restrict r, char*
 // taxon 2, the reference characters at the same places to `row0`. Stores
 // every character and advances only past sites, so the loop has no branch.
 template <bool kFeedsReference>
-std::size_t Collect(const char* __restrict x, const char* __restrict r, std::size_t from,
-                    std::size_t to, char* __restrict row, char* __restrict row0,
-                    std::size_t index) {
+std::size_t CollectPlain(const char* __restrict x, const char* __restrict r, std::size_t from,
+                         std::size_t to, char* __restrict row, char* __restrict row0,
+                         std::size_t index) {
     for (std::size_t p = from; p < to; ++p) {
         row[index] = x[p];
         if constexpr (kFeedsReference) {
@@ -161,6 +167,77 @@ std::size_t Collect(const char* __restrict x, const char* __restrict r, std::siz
         index += IsSiteCharacter(x[p]) ? 1 : 0;
     }
     return index;
+}
+
+#if defined(__x86_64__)
+// For every mask of eight bytes, the positions of its set bits in order: the
+// byte shuffle that packs the sites of eight characters together.
+constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        std::uint64_t shuffle = 0x8080808080808080ULL;
+        unsigned out = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((mask >> bit & 1U) != 0) {
+                shuffle &= ~(std::uint64_t{0xFF} << (8 * out));
+                shuffle |= std::uint64_t{bit} << (8 * out);
+                ++out;
+            }
+        }
+        table[mask] = shuffle;
+    }
+    return table;
+}();
+
+// The same, sixteen characters at a time: every store writes eight bytes, of
+// which only the sites count; the row has room for them since it has room
+// for one cell per character of the line.
+template <bool kFeedsReference>
+[[gnu::target("ssse3,popcnt")]] std::size_t CollectPacked(
+    const char* __restrict x, const char* __restrict r, std::size_t from, std::size_t to,
+    char* __restrict row, char* __restrict row0, std::size_t index) {
+    const __m128i first = _mm_set1_epi8(45);
+    const __m128i span = _mm_set1_epi8(77);
+    const __m128i high = _mm_set1_epi64x(0x0808080808080808LL);
+    std::size_t p = from;
+    for (; p + 16 <= to; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + p));
+        const __m128i t = _mm_sub_epi8(v, first);
+        const __m128i site = _mm_cmpeq_epi8(_mm_min_epu8(t, span), t);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(site));
+        const __m128i shuffle =
+            _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPackShuffles[mask >> 8]),
+                                        static_cast<long long>(kPackShuffles[mask & 0xFFU])),
+                         _mm_and_si128(high, _mm_set_epi64x(-1, 0)));
+        const __m128i packed = _mm_shuffle_epi8(v, shuffle);
+        const auto low = static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFU));
+        const auto all = static_cast<std::size_t>(_mm_popcnt_u32(mask));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index), packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index + low),
+                         _mm_unpackhi_epi64(packed, packed));
+        if constexpr (kFeedsReference) {
+            const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + p));
+            const __m128i rpacked = _mm_shuffle_epi8(rv, shuffle);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row0 + index), rpacked);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row0 + index + low),
+                             _mm_unpackhi_epi64(rpacked, rpacked));
+        }
+        index += all;
+    }
+    return CollectPlain<kFeedsReference>(x, r, p, to, row, row0, index);
+}
+#endif
+
+template <bool kFeedsReference>
+std::size_t Collect(const char* x, const char* r, std::size_t from, std::size_t to, char* row,
+                    char* row0, std::size_t index) {
+#if defined(__x86_64__)
+    static const bool packed = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    if (packed) {
+        return CollectPacked<kFeedsReference>(x, r, from, to, row, row0, index);
+    }
+#endif
+    return CollectPlain<kFeedsReference>(x, r, from, to, row, row0, index);
 }
 
 template <bool kFeedsReference>

@@ -197,3 +197,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// Rows collected from lines of every kind of character, against the sites
+// picked out one by one: the wide collection path packs sixteen characters
+// at a time and must keep exactly the sites, in order.
+TEST(ConversionTest, CollectsExactlyTheSitesOfMixedLines) {
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525U + 1013904223U;
+        return state >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t width = 1 + next() % 90;
+        std::string reference;
+        std::string second;
+        for (std::size_t i = 0; i < width; ++i) {
+            reference.push_back(static_cast<char>(33 + next() % 94));
+            const unsigned kind = next() % 4;
+            second.push_back(kind == 0   ? ' '
+                             : kind == 1 ? reference.back()
+                                         : static_cast<char>(32 + next() % 95));
+        }
+        const std::string input = "2 1\nA         " + reference + "\nB         " + second + "\n";
+        const Converted got = Convert(kToPoint, input);
+        ASSERT_TRUE(got.outcome.ok) << got.outcome.problem;
+        std::string row0;
+        std::string row1;
+        for (std::size_t i = 0; i < width; ++i) {
+            if (IsSiteCharacter(second[i])) {
+                row0.push_back(reference[i]);
+                row1.push_back(second[i]);
+            }
+        }
+        ASSERT_EQ(Row(got.matrix, 0), row0) << input;
+        ASSERT_EQ(Row(got.matrix, 1), row1) << input;
+    }
+}
+
+}  // namespace
+}  // namespace tavlo
