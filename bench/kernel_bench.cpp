@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
     for (const auto& [tag, letters] :
          {std::pair{"dna", Letters::Dna}, std::pair{"all_sites", Letters::AllSites}}) {
         const SiteMatrix& m = MatrixOf(256, 30000, letters);
-        const std::string suffix = std::string("/") + tag;
-        const auto named = [&suffix](const char* what) {
-            return std::string("Count/") + what + suffix;
+        const std::string tagText = tag;
+        const auto named = [&tagText](const char* what) {
+            return std::string("Count/") + what + "/" + tagText;
         };
         benchmark::RegisterBenchmark(named("plain").c_str(), BenchPlain, std::cref(m))
             ->UseRealTime();
