@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
     const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     std::vector<Ratio> ratios;
-    std::vector<Shape> shapes{{100, 10000}, {500, 30000}, {2000, 30000}};
+    std::vector<Shape> shapes{{100, 10000}, {500, 30000}, {1000, 30000}, {2000, 30000}};
     if (big) {
         shapes.push_back({10000, 30000});
     }
