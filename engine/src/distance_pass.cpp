@@ -31,7 +31,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     statisticsFile.write(matrix.labels[0]);
     statisticsFile.lineEnd();
 
-    MatrixValueWriter values(settings);
+    MatrixValueWriter values(settings, taxa * (taxa - 1) / 2);
     PairCounter counter(matrix, threads);
     std::vector<PairCount> counts;
     std::size_t first = 1;

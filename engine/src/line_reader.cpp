@@ -37,8 +37,9 @@ bool LineReader::open(const std::string& path, std::string& error) {
         }
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.resize(kChunk);
-    data_ = buffer_.data();
+    capacity_ = kChunk;
+    buffer_.reset(new char[capacity_]);
+    data_ = buffer_.get();
     return true;
 }
 
@@ -55,16 +56,19 @@ bool LineReader::refill() {
         return false;
     }
     if (pos_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
         consumedBefore_ += pos_;
         end_ -= pos_;
         pos_ = 0;
     }
-    if (end_ == buffer_.size()) {
-        buffer_.resize(buffer_.size() * 2);
+    if (end_ == capacity_) {
+        std::unique_ptr<char[]> grown(new char[capacity_ * 2]);
+        std::memcpy(grown.get(), buffer_.get(), end_);
+        buffer_ = std::move(grown);
+        capacity_ *= 2;
     }
-    data_ = buffer_.data();
-    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    data_ = buffer_.get();
+    const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
     if (got == 0) {
         if (std::ferror(file_) != 0) {
             readError_ = std::strerror(errno != 0 ? errno : EIO);
@@ -72,9 +76,9 @@ bool LineReader::refill() {
         sourceEnded_ = true;
         return false;
     }
-    const char* z = static_cast<const char*>(std::memchr(buffer_.data() + end_, kCtrlZ, got));
+    const char* z = static_cast<const char*>(std::memchr(buffer_.get() + end_, kCtrlZ, got));
     if (z != nullptr) {
-        end_ = static_cast<std::size_t>(z - buffer_.data());
+        end_ = static_cast<std::size_t>(z - buffer_.get());
         sourceEnded_ = true;
         return true;
     }

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavlo {
 
@@ -53,7 +53,8 @@ private:
     bool refill();
 
     std::FILE* file_ = nullptr;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // filled by reads, so never cleared first
+    std::size_t capacity_ = 0;
     const char* data_ = nullptr;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

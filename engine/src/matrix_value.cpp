@@ -65,8 +65,9 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
     AppendValue(out, Proportion(diffs, compared), settings);
 }
 
-MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings)
-    : settings_(settings), cached_(settings.decimalPlaces + 6 < static_cast<int>(kText)) {
+MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings, std::size_t values)
+    : settings_(settings),
+      cached_(settings.decimalPlaces + 6 < static_cast<int>(kText) && values >= 4 * kSlots) {
     if (cached_) {
         slots_.resize(kSlots);
     }

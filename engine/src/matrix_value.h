@@ -25,7 +25,9 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
 // an alignment has far fewer distinct proportions than pairs.
 class MatrixValueWriter {
 public:
-    explicit MatrixValueWriter(const ProcessSettings& settings);
+    // `values` is how many values the writer will write: a small matrix is
+    // written without remembering anything.
+    MatrixValueWriter(const ProcessSettings& settings, std::size_t values);
     void append(std::string& out, std::uint64_t diffs, std::uint64_t compared);
 
 private:

@@ -130,7 +130,7 @@ TEST(MatrixValueWriterTest, RemembersTheSameTextItWouldWrite) {
             s.asPercent = form & 1;
             s.asSimilarity = form >> 1;
             s.decimalPlaces = decimals;
-            MatrixValueWriter writer(s);
+            MatrixValueWriter writer(s, 600'000);
             std::string cached;
             std::string plain;
             // Far more proportions than the writer has room for, most seen twice.
