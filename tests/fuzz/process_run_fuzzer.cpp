@@ -68,19 +68,27 @@ std::string Slurp(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+constexpr std::string_view kScratchPrefix = "tavlo-fuzz-";
+
 // One folder per fuzzing process, on a memory file system where there is one.
+// libFuzzer ends its jobs without running exit handlers, so every process
+// first removes the folders of processes that have gone.
 const fs::path& Scratch() {
     static const fs::path dir = [] {
         std::error_code ec;
         const fs::path base =
             fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path d = base / ("tavlo-fuzz-" + std::to_string(::getpid()));
+        for (const auto& entry : fs::directory_iterator(base, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(kScratchPrefix, 0) == 0 &&
+                !fs::exists("/proc/" + name.substr(kScratchPrefix.size()), ec) &&
+                fs::exists("/proc/self", ec)) {
+                fs::remove_all(entry.path(), ec);
+            }
+        }
+        fs::path d = base / (std::string(kScratchPrefix) + std::to_string(::getpid()));
         fs::remove_all(d, ec);
         fs::create_directories(d);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(Scratch(), ignored);
-        });
         return d;
     }();
     return dir;
