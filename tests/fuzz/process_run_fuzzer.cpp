@@ -71,7 +71,7 @@ std::string Slurp(const fs::path& p) {
 constexpr std::string_view kScratchPrefix = "tavlo-fuzz-";
 
 // One folder per fuzzing process, on a memory file system where there is one.
-// libFuzzer ends its jobs without running exit handlers, so every process
+// libFuzzer may end a job without running exit handlers, so every process
 // first removes the folders of processes that have gone.
 const fs::path& Scratch() {
     static const fs::path dir = [] {
@@ -89,6 +89,10 @@ const fs::path& Scratch() {
         fs::path d = base / (std::string(kScratchPrefix) + std::to_string(::getpid()));
         fs::remove_all(d, ec);
         fs::create_directories(d);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(Scratch(), ignored);
+        });
         return d;
     }();
     return dir;
