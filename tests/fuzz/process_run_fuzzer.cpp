@@ -70,11 +70,11 @@ std::string Slurp(const fs::path& p) {
 
 constexpr std::string_view kScratchPrefix = "tavlo-fuzz-";
 
-// One folder per fuzzing process, on a memory file system where there is one.
-// libFuzzer may end a job without running exit handlers, so every process
-// first removes the folders of processes that have gone.
-const fs::path& Scratch() {
-    static const fs::path dir = [] {
+// One folder per fuzzing process, on a memory file system where there is one,
+// removed at exit. libFuzzer may end a job without running exit handlers, so
+// every process first removes the folders of processes that have gone.
+struct ScratchFolder {
+    ScratchFolder() {
         std::error_code ec;
         const fs::path base =
             fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -86,16 +86,22 @@ const fs::path& Scratch() {
                 fs::remove_all(entry.path(), ec);
             }
         }
-        fs::path d = base / (std::string(kScratchPrefix) + std::to_string(::getpid()));
-        fs::remove_all(d, ec);
-        fs::create_directories(d);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(Scratch(), ignored);
-        });
-        return d;
-    }();
-    return dir;
+        path = base / (std::string(kScratchPrefix) + std::to_string(::getpid()));
+        fs::remove_all(path, ec);
+        fs::create_directories(path);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    fs::path path;
+};
+
+const fs::path& Scratch() {
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 struct InMemory {
