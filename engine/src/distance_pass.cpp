@@ -1,12 +1,12 @@
 #include "distance_pass.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "matrix_value.h"
 #include "number_format.h"
 #include "pair_counts.h"
+#include "parallel_for.h"
 
 namespace tavlo {
 
@@ -14,6 +14,37 @@ namespace {
 
 constexpr std::string_view kStatisticsTitle =
     "Number of differences / number of sites compared (common gaps removed!)";
+
+// Rows are formatted in groups of about this many values: several threads
+// share a group, and its text stays small beside the site matrix.
+constexpr std::size_t kValuesPerGroup = std::size_t{1} << 20;
+// Below this many values a group is formatted on one thread.
+constexpr std::size_t kValuesToShare = std::size_t{1} << 16;
+
+struct RowsText {
+    std::string matrix;
+    std::string statistics;
+};
+
+// Formats rows [from, to) of the block of counts that starts at row `first`.
+void FormatRows(const SiteMatrix& m, const std::vector<PairCount>& counts, std::size_t first,
+                std::size_t from, std::size_t to, MatrixValueWriter& values,
+                std::string& matrixText, std::string& statisticsText) {
+    for (std::size_t e = from; e < to; ++e) {
+        AppendPadded(matrixText, m.labels[e], 13, true);
+        AppendPadded(statisticsText, m.labels[e], 13, true);
+        const PairCount* c = &counts[TriangleOffset(first, e, 0)];
+        for (std::size_t j = 0; j < e; ++j, ++c) {
+            values.append(matrixText, c->diffs, c->compared);
+            AppendCount(statisticsText, c->diffs, 5);
+            statisticsText.push_back('/');
+            AppendCount(statisticsText, c->compared, 5);
+            statisticsText.push_back(' ');
+        }
+        matrixText.append(kLineEnd);
+        statisticsText.append(kLineEnd);
+    }
+}
 
 }  // namespace
 
@@ -31,32 +62,59 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     statisticsFile.write(matrix.labels[0]);
     statisticsFile.lineEnd();
 
+    const unsigned workers = ResolveThreads(threads);
     MatrixValueWriter values(settings, taxa * (taxa - 1) / 2);
     PairCounter counter(matrix, threads);
     std::vector<PairCount> counts;
+    std::vector<RowsText> pieces;
+    std::vector<std::size_t> bounds;
     std::size_t first = 1;
     while (first < taxa) {
         // A block of rows at a time, so that a large alignment never holds
         // the whole triangle of counts.
         const std::size_t last = RowBlockEnd(first, taxa);
         counter.countRows(first, last, counts);
-        for (std::size_t e = first; e < last; ++e) {
-            std::string& m = matrixFile.buffer();
-            std::string& s = statisticsFile.buffer();
-            AppendPadded(m, matrix.labels[e], 13, true);
-            AppendPadded(s, matrix.labels[e], 13, true);
-            for (std::size_t j = 0; j < e; ++j) {
-                const PairCount& c = counts[TriangleOffset(first, e, j)];
-                values.append(m, c.diffs, c.compared);
-                AppendCount(s, c.diffs, 5);
-                s.push_back('/');
-                AppendCount(s, c.compared, 5);
-                s.push_back(' ');
+        std::size_t from = first;
+        while (from < last) {
+            std::size_t to = from + 1;
+            std::size_t group = from;
+            while (to < last && group + to <= kValuesPerGroup) {
+                group += to;
+                ++to;
             }
-            matrixFile.lineEnd();
-            statisticsFile.lineEnd();
-            matrixFile.commit();
-            statisticsFile.commit();
+            if (workers < 2 || group < kValuesToShare) {
+                FormatRows(matrix, counts, first, from, to, values, matrixFile.buffer(),
+                           statisticsFile.buffer());
+                matrixFile.commit();
+                statisticsFile.commit();
+            } else {
+                // Split the group into pieces of about equal numbers of values;
+                // each piece is written into its own text, in row order.
+                const std::size_t share = std::max<std::size_t>(group / workers, 1);
+                bounds.assign(1, from);
+                std::size_t filled = 0;
+                for (std::size_t e = from; e < to; ++e) {
+                    filled += e;
+                    if (filled >= share && e + 1 < to) {
+                        bounds.push_back(e + 1);
+                        filled = 0;
+                    }
+                }
+                bounds.push_back(to);
+                pieces.resize(bounds.size() - 1);
+                ParallelFor(workers, pieces.size(), [&](std::size_t i) {
+                    MatrixValueWriter own(settings, 0);
+                    pieces[i].matrix.clear();
+                    pieces[i].statistics.clear();
+                    FormatRows(matrix, counts, first, bounds[i], bounds[i + 1], own,
+                               pieces[i].matrix, pieces[i].statistics);
+                });
+                for (const RowsText& piece : pieces) {
+                    matrixFile.write(piece.matrix);
+                    statisticsFile.write(piece.statistics);
+                }
+            }
+            from = to;
         }
         first = last;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,19 +68,23 @@ TEST(DistancePassTest, NoComparedSitesIsMissingNotADistance) {
     EXPECT_EQ(w.statisticsFile, kStatisticsTitle + "T1        \nT2               0/    0 \n");
 }
 
+// Enough taxa that several threads share the counting and the formatting.
 TEST(DistancePassTest, ThreadCountDoesNotChangeTheFiles) {
     std::vector<std::string> rows;
-    for (int r = 0; r < 40; ++r) {
+    for (int r = 0; r < 420; ++r) {
         std::string row;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 200; ++i) {
             row.push_back("ACGT-"[(r * 7 + i * (r % 5 + 1)) % 5]);
         }
         rows.push_back(row);
     }
     const Written one = Distances(rows, {}, 1);
-    const Written many = Distances(rows, {}, 4);
-    EXPECT_EQ(one.matrixFile, many.matrixFile);
-    EXPECT_EQ(one.statisticsFile, many.statisticsFile);
+    for (const unsigned threads : {2U, 4U, 7U}) {
+        const Written many = Distances(rows, {}, threads);
+        EXPECT_EQ(one.matrixFile, many.matrixFile) << threads;
+        EXPECT_EQ(one.statisticsFile, many.statisticsFile) << threads;
+    }
+    EXPECT_EQ(std::count(one.matrixFile.begin(), one.matrixFile.end(), '\n'), 420);
 }
 
 }  // namespace
