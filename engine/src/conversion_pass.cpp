@@ -148,7 +148,10 @@ void MarkAgreements(const char* __restrict x, const char* __restrict r, char* __
 void RestoreAgreements(const char* __restrict x, const char* __restrict r, char* __restrict y,
                        std::size_t from, std::size_t to) {
     for (std::size_t p = from; p < to; ++p) {
-        y[p] = x[p] == '.' && IsSiteCharacter(r[p]) ? r[p] : x[p];
+        // Both tests always run, so that the loop has no branch to vectorise
+        // around.
+        const bool restore = (x[p] == '.') & IsSiteCharacter(r[p]);
+        y[p] = restore ? r[p] : x[p];
     }
 }
 

@@ -1,0 +1,78 @@
+// The conversion pass alone: reading a generated alignment, converting it
+// and filling the site matrix, in MB of input per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "alignment_gen.h"
+#include "conversion_pass.h"
+
+namespace {
+
+using tavlo::bench::AlignmentShape;
+
+std::string PhylipText(std::size_t taxa, std::size_t sites) {
+    AlignmentShape shape;
+    shape.taxa = taxa;
+    shape.sites = sites;
+    const auto path = std::filesystem::temp_directory_path() / "tavlo_conversion_bench.phy";
+    tavlo::bench::WritePhylip(tavlo::bench::GenerateAlignment(shape), path.string());
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(path);
+    return text.str();
+}
+
+void BenchConversion(benchmark::State& state, std::size_t taxa, std::size_t sites,
+                     tavlo::ConversionMode mode) {
+    const std::string text = PhylipText(taxa, sites);
+    std::string sink;
+    for (auto _ : state) {
+        tavlo::LineReader in;
+        in.openMemory(text);
+        tavlo::TextWriter out;
+        tavlo::TextWriter matrixFile;
+        std::string matrixText;
+        sink.clear();
+        out.attachMemory(&sink);
+        matrixFile.attachMemory(&matrixText);
+        tavlo::SiteMatrix matrix;
+        const auto outcome = tavlo::ConversionPass(in, out, matrixFile, mode, matrix);
+        if (!outcome.ok) {
+            state.SkipWithError("conversion refused the generated alignment");
+            break;
+        }
+        std::string ignored;
+        out.close(ignored);
+        benchmark::DoNotOptimize(matrix.row(0));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (const auto& [taxa, sites] : {std::pair<std::size_t, std::size_t>{100, 10000},
+                                      std::pair<std::size_t, std::size_t>{500, 30000},
+                                      std::pair<std::size_t, std::size_t>{2000, 30000}}) {
+        const std::string name = std::to_string(taxa) + "x" + std::to_string(sites);
+        benchmark::RegisterBenchmark(("Conversion/to_point/" + name).c_str(), BenchConversion, taxa,
+                                     sites, tavlo::ConversionMode::NormalToPoint)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Conversion/to_normal_of_normal/" + name).c_str(),
+                                     BenchConversion, taxa, sites,
+                                     tavlo::ConversionMode::PointToNormal)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
