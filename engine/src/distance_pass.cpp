@@ -83,10 +83,14 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                 ++to;
             }
             if (workers < 2 || group < kValuesToShare) {
-                FormatRows(matrix, counts, first, from, to, values, matrixFile.buffer(),
-                           statisticsFile.buffer());
-                matrixFile.commit();
-                statisticsFile.commit();
+                // Row by row, so that the writers' buffers never outgrow their
+                // flush size.
+                for (std::size_t e = from; e < to; ++e) {
+                    FormatRows(matrix, counts, first, e, e + 1, values, matrixFile.buffer(),
+                               statisticsFile.buffer());
+                    matrixFile.commit();
+                    statisticsFile.commit();
+                }
             } else {
                 // Split the group into pieces of about equal numbers of values;
                 // each piece is written into its own text, in row order.

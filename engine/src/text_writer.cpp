@@ -34,6 +34,18 @@ void TextWriter::flush() {
     buffer_.clear();
 }
 
+void TextWriter::writeThrough(std::string_view text) {
+    flush();
+    if (sink_ != nullptr) {
+        sink_->append(text);
+    } else if (file_ != nullptr && error_.empty()) {
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+            error_ = std::strerror(errno != 0 ? errno : EIO);
+        }
+    }
+}
+
 bool TextWriter::close(std::string& error) {
     flush();
     if (file_ != nullptr) {

@@ -27,6 +27,10 @@ public:
     void attachMemory(std::string* sink);
 
     void write(std::string_view text) {
+        if (text.size() >= kFlushAt) {
+            writeThrough(text);
+            return;
+        }
         buffer_.append(text);
         if (buffer_.size() >= kFlushAt) {
             flush();
@@ -55,6 +59,8 @@ public:
 private:
     static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
     void flush();
+    // Writes a large text without copying it into the buffer first.
+    void writeThrough(std::string_view text);
 
     std::FILE* file_ = nullptr;
     std::string* sink_ = nullptr;
