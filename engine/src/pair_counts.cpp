@@ -33,11 +33,10 @@ struct Tile {
 
 struct TileCounts {
     std::array<std::uint64_t, kTileRows * kTileRows> diffs;
-    std::array<std::uint64_t, kTileRows * kTileRows> gaps;
 };
 
 // One later row against `count` earlier rows over words [w0, w1) of every
-// plane; adds to diffs[k] and gaps[k] for earlier row k.
+// plane; adds to diffs[k] for earlier row k.
 struct RowJob {
     const std::uint64_t* a;
     const std::uint64_t* const* b;
@@ -45,69 +44,94 @@ struct RowJob {
     std::size_t stride;  // words from one plane of a row to the next
     std::size_t w0, w1;
     std::uint64_t* diffs;
-    std::uint64_t* gaps;
 };
 
-using RowFunction = void (*)(const RowJob&);
+// Runs `later` (1 or 2) jobs that share their earlier rows and words.
+using RowFunction = void (*)(const RowJob* jobs, unsigned later);
+// The common gaps of two rows.
+using GapFunction = std::uint64_t (*)(const BitPlanes&, std::size_t, std::size_t);
 
 // B earlier rows at once, so that the later row's words are loaded once for
 // all; from word w0 to the end of the job.
-template <unsigned P, bool Gaps, unsigned B>
+template <unsigned P, unsigned B>
 [[gnu::always_inline]] inline void ScalarBlock(const RowJob& job, std::size_t k, std::size_t w0) {
     const std::size_t s = job.stride;
     std::array<std::uint64_t, B> d{};
-    std::array<std::uint64_t, B> g{};
     for (std::size_t w = w0; w < job.w1; ++w) {
-        std::uint64_t gapA = ~std::uint64_t{0};
-#pragma GCC unroll 8
-        for (unsigned p = 0; p < P; ++p) {
-            gapA &= job.a[p * s + w];
-        }
 #pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             const std::uint64_t* b = job.b[k + q];
             std::uint64_t x = 0;
-            std::uint64_t gaps = gapA;
 #pragma GCC unroll 8
             for (unsigned p = 0; p < P; ++p) {
                 x |= job.a[p * s + w] ^ b[p * s + w];
-                gaps &= b[p * s + w];
             }
             d[q] += std::popcount(x);
-            if constexpr (Gaps) {
-                g[q] += std::popcount(gaps);
-            }
         }
     }
 #pragma GCC unroll 8
     for (unsigned q = 0; q < B; ++q) {
         job.diffs[k + q] += d[q];
-        job.gaps[k + q] += g[q];
     }
 }
 
-template <unsigned P, bool Gaps>
-[[gnu::always_inline]] inline void ScalarRow(const RowJob& job) {
-    std::size_t k = 0;
-    for (; k + 4 <= job.count; k += 4) {
-        ScalarBlock<P, Gaps, 4>(job, k, job.w0);
-    }
-    for (; k < job.count; ++k) {
-        ScalarBlock<P, Gaps, 1>(job, k, job.w0);
+template <unsigned P>
+[[gnu::always_inline]] inline void ScalarRows(const RowJob* jobs, unsigned later) {
+    for (unsigned l = 0; l < later; ++l) {
+        const RowJob& job = jobs[l];
+        std::size_t k = 0;
+        for (; k + 4 <= job.count; k += 4) {
+            ScalarBlock<P, 4>(job, k, job.w0);
+        }
+        for (; k < job.count; ++k) {
+            ScalarBlock<P, 1>(job, k, job.w0);
+        }
     }
 }
 
-template <unsigned P, bool Gaps>
-void PortableRow(const RowJob& job) {
-    ScalarRow<P, Gaps>(job);
+// Only the words that hold a gap in both rows can hold common gaps.
+[[gnu::always_inline]] inline std::uint64_t CommonGapsOf(const BitPlanes& planes, std::size_t a,
+                                                         std::size_t b) {
+    const std::uint64_t* ma = planes.gapWords(a);
+    const std::uint64_t* mb = planes.gapWords(b);
+    const std::uint64_t* pa = planes.row(a);
+    const std::uint64_t* pb = planes.row(b);
+    const std::size_t words = planes.words();
+    const unsigned count = planes.planes();
+    std::uint64_t gaps = 0;
+    for (std::size_t m = 0; m < planes.gapMaskWords(); ++m) {
+        for (std::uint64_t both = ma[m] & mb[m]; both != 0; both &= both - 1) {
+            const std::size_t w = 64 * m + static_cast<std::size_t>(std::countr_zero(both));
+            std::uint64_t g = pa[w] & pb[w];
+            for (unsigned p = 1; p < count; ++p) {
+                g &= pa[p * words + w] & pb[p * words + w];
+            }
+            gaps += static_cast<std::uint64_t>(std::popcount(g));
+        }
+    }
+    return gaps;
+}
+
+template <unsigned P>
+void PortableRows(const RowJob* jobs, unsigned later) {
+    ScalarRows<P>(jobs, later);
+}
+
+std::uint64_t PortableCommonGaps(const BitPlanes& planes, std::size_t a, std::size_t b) {
+    return CommonGapsOf(planes, a, b);
 }
 
 #ifdef TAVLO_X86
 // The same code for processors with a popcount instruction; without one,
 // each popcount is spelt out in a dozen instructions.
-template <unsigned P, bool Gaps>
-[[gnu::target("popcnt")]] void PopcntRow(const RowJob& job) {
-    ScalarRow<P, Gaps>(job);
+template <unsigned P>
+[[gnu::target("popcnt")]] void PopcntRows(const RowJob* jobs, unsigned later) {
+    ScalarRows<P>(jobs, later);
+}
+
+[[gnu::target("popcnt,bmi")]] std::uint64_t PopcntCommonGaps(const BitPlanes& planes, std::size_t a,
+                                                             std::size_t b) {
+    return CommonGapsOf(planes, a, b);
 }
 
 // AVX2: four words of a plane at a time. Bits are counted per byte with two
@@ -136,67 +160,80 @@ constexpr std::size_t kStepsPerWidening = 31;
            static_cast<std::uint64_t>(_mm256_extract_epi64(s, 3));
 }
 
-// Returns the first word left for the scalar code.
-template <unsigned P, bool Gaps, unsigned B>
-[[gnu::target("avx2"), gnu::always_inline]] inline std::size_t Avx2Block(const RowJob& job,
+// L later rows against B earlier rows at once: each word of an earlier row
+// is loaded once for all L later rows, which halves the traffic from the
+// second-level cache where the earlier block lives. Returns the first word
+// left for the scalar code.
+template <unsigned P, unsigned L, unsigned B>
+[[gnu::target("avx2"), gnu::always_inline]] inline std::size_t Avx2Block(const RowJob* jobs,
                                                                          std::size_t k) {
+    const RowJob& job = jobs[0];
     const std::size_t s = job.stride;
     const std::size_t end = job.w0 + (job.w1 - job.w0) / 4 * 4;
     for (std::size_t start = job.w0; start < end; start += 4 * kStepsPerWidening) {
         const std::size_t stop = std::min(end, start + 4 * kStepsPerWidening);
-        __m256i d[B];
-        __m256i g[B];
+        __m256i d[L][B];
 #pragma GCC unroll 8
-        for (unsigned q = 0; q < B; ++q) {
-            d[q] = _mm256_setzero_si256();
-            g[q] = _mm256_setzero_si256();
+        for (unsigned l = 0; l < L; ++l) {
+#pragma GCC unroll 8
+            for (unsigned q = 0; q < B; ++q) {
+                d[l][q] = _mm256_setzero_si256();
+            }
         }
         for (std::size_t w = start; w < stop; w += 4) {
-            __m256i a[P];
-            __m256i gapA = Load(job.a + w);
-#pragma GCC unroll 8
-            for (unsigned p = 0; p < P; ++p) {
-                a[p] = Load(job.a + p * s + w);
-                gapA = _mm256_and_si256(gapA, a[p]);
-            }
-            // Most words of a row hold no gap; their common gaps are zero.
-            const bool anyGap = Gaps && _mm256_testz_si256(gapA, gapA) == 0;
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
                 const std::uint64_t* b = job.b[k + q] + w;
-                __m256i x = _mm256_setzero_si256();
-                __m256i gaps = gapA;
+                __m256i x[L];
+#pragma GCC unroll 8
+                for (unsigned l = 0; l < L; ++l) {
+                    x[l] = _mm256_setzero_si256();
+                }
 #pragma GCC unroll 8
                 for (unsigned p = 0; p < P; ++p) {
                     const __m256i bp = Load(b + p * s);
-                    x = _mm256_or_si256(x, _mm256_xor_si256(a[p], bp));
-                    gaps = _mm256_and_si256(gaps, bp);
+#pragma GCC unroll 8
+                    for (unsigned l = 0; l < L; ++l) {
+                        x[l] = _mm256_or_si256(x[l],
+                                               _mm256_xor_si256(Load(jobs[l].a + p * s + w), bp));
+                    }
                 }
-                d[q] = _mm256_add_epi8(d[q], ByteCounts(x));
-                if (anyGap) {
-                    g[q] = _mm256_add_epi8(g[q], ByteCounts(gaps));
+#pragma GCC unroll 8
+                for (unsigned l = 0; l < L; ++l) {
+                    d[l][q] = _mm256_add_epi8(d[l][q], ByteCounts(x[l]));
                 }
             }
         }
 #pragma GCC unroll 8
-        for (unsigned q = 0; q < B; ++q) {
-            job.diffs[k + q] += SumBytes(d[q]);
-            if constexpr (Gaps) {
-                job.gaps[k + q] += SumBytes(g[q]);
+        for (unsigned l = 0; l < L; ++l) {
+#pragma GCC unroll 8
+            for (unsigned q = 0; q < B; ++q) {
+                jobs[l].diffs[k + q] += SumBytes(d[l][q]);
             }
         }
     }
     return end;
 }
 
-template <unsigned P, bool Gaps>
-[[gnu::target("avx2,popcnt")]] void Avx2Row(const RowJob& job) {
+template <unsigned P>
+[[gnu::target("avx2,popcnt")]] void Avx2Rows(const RowJob* jobs, unsigned later) {
     std::size_t k = 0;
-    for (; k + 4 <= job.count; k += 4) {
-        ScalarBlock<P, Gaps, 4>(job, k, Avx2Block<P, Gaps, 4>(job, k));
+    if (later == 2) {
+        const std::size_t both = std::min(jobs[0].count, jobs[1].count);
+        for (; k + 4 <= both; k += 4) {
+            const std::size_t w = Avx2Block<P, 2, 4>(jobs, k);
+            ScalarBlock<P, 4>(jobs[0], k, w);
+            ScalarBlock<P, 4>(jobs[1], k, w);
+        }
     }
-    for (; k < job.count; ++k) {
-        ScalarBlock<P, Gaps, 1>(job, k, Avx2Block<P, Gaps, 1>(job, k));
+    for (unsigned l = 0; l < later; ++l) {
+        std::size_t kk = k;
+        for (; kk + 4 <= jobs[l].count; kk += 4) {
+            ScalarBlock<P, 4>(jobs[l], kk, Avx2Block<P, 1, 4>(&jobs[l], kk));
+        }
+        for (; kk < jobs[l].count; ++kk) {
+            ScalarBlock<P, 1>(jobs[l], kk, Avx2Block<P, 1, 1>(&jobs[l], kk));
+        }
     }
 }
 #endif
@@ -211,60 +248,68 @@ void CountTile(const BitPlanes& planes, RowFunction row, const Tile& t, TileCoun
         earlier[j - t.j0] = planes.row(j);
     }
     for (std::size_t w0 = 0; w0 < words; w0 += chunk) {
-        for (std::size_t e = t.e0; e < t.e1; ++e) {
-            const std::size_t r = e - t.e0;
-            row({planes.row(e), earlier.data(), std::min(t.j1, e) - std::min(t.j0, e), words, w0,
-                 std::min(words, w0 + chunk), acc.diffs.data() + r * kTileRows,
-                 acc.gaps.data() + r * kTileRows});
+        // Later rows two at a time, so that the earlier rows' words are read
+        // once for both.
+        for (std::size_t e = t.e0; e < t.e1; e += 2) {
+            const unsigned later = e + 1 < t.e1 ? 2 : 1;
+            std::array<RowJob, 2> jobs{};
+            for (unsigned l = 0; l < later; ++l) {
+                const std::size_t r = e + l - t.e0;
+                jobs[l] = {planes.row(e + l),
+                           earlier.data(),
+                           std::min(t.j1, e + l) - std::min(t.j0, e + l),
+                           words,
+                           w0,
+                           std::min(words, w0 + chunk),
+                           acc.diffs.data() + r * kTileRows};
+            }
+            row(jobs.data(), later);
         }
     }
 }
 
-// A tile function and the row function it calls, for one plane count.
+// A tile function, the row function it calls, for one plane count, and the
+// common gap count of the same build.
 struct Kernel {
     void (*tile)(const BitPlanes&, RowFunction, const Tile&, TileCounts&) = nullptr;
     RowFunction row = nullptr;
+    GapFunction gaps = nullptr;
 };
 
-// The kernels for plane counts 1 to kMaxPlanes, with and without gaps, one
-// table per instruction set.
-using Kernels = std::array<std::array<Kernel, BitPlanes::kMaxPlanes>, 2>;
+// The kernels for plane counts 1 to kMaxPlanes, one table per instruction set.
+using Kernels = std::array<Kernel, BitPlanes::kMaxPlanes>;
 using PlaneCounts = std::make_index_sequence<BitPlanes::kMaxPlanes>;
 
 template <std::size_t... I>
 constexpr Kernels PortableKernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &PortableRow<I + 1, false>}...},
-             {Kernel{&CountTile<I + 1>, &PortableRow<I + 1, true>}...}}};
+    return {{Kernel{&CountTile<I + 1>, &PortableRows<I + 1>, &PortableCommonGaps}...}};
 }
 
 #ifdef TAVLO_X86
 template <std::size_t... I>
 constexpr Kernels PopcntKernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &PopcntRow<I + 1, false>}...},
-             {Kernel{&CountTile<I + 1>, &PopcntRow<I + 1, true>}...}}};
+    return {{Kernel{&CountTile<I + 1>, &PopcntRows<I + 1>, &PopcntCommonGaps}...}};
 }
 
 template <std::size_t... I>
 constexpr Kernels Avx2Kernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &Avx2Row<I + 1, false>}...},
-             {Kernel{&CountTile<I + 1>, &Avx2Row<I + 1, true>}...}}};
+    return {{Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1>, &PopcntCommonGaps}...}};
 }
 #endif
 
 Kernel PickKernel(const BitPlanes& planes, KernelPath path) {
-    const std::size_t gaps = planes.hasGaps() ? 1 : 0;
     const std::size_t p = planes.planes() - 1;
 #ifdef TAVLO_X86
-    const bool popcnt = __builtin_cpu_supports("popcnt");
+    const bool popcnt = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
     if (path == KernelPath::Best && avx2) {
-        return Avx2Kernels(PlaneCounts{})[gaps][p];
+        return Avx2Kernels(PlaneCounts{})[p];
     }
     if (path != KernelPath::Portable && popcnt) {
-        return PopcntKernels(PlaneCounts{})[gaps][p];
+        return PopcntKernels(PlaneCounts{})[p];
     }
 #endif
-    return PortableKernels(PlaneCounts{})[gaps][p];
+    return PortableKernels(PlaneCounts{})[p];
 }
 
 std::vector<Tile> TilesOf(std::size_t first, std::size_t last) {
@@ -296,10 +341,12 @@ struct PairCounter::Impl {
         TileCounts acc{};
         kernel.tile(planes, kernel.row, t, acc);
         const std::size_t sites = matrix.siteCount();
+        const bool gaps = planes.hasGaps();
         for (std::size_t e = t.e0; e < t.e1; ++e) {
             for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
                 const std::size_t at = (e - t.e0) * kTileRows + (j - t.j0);
-                out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - acc.gaps[at]};
+                const std::uint64_t common = gaps ? kernel.gaps(planes, e, j) : 0;
+                out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - common};
             }
         }
     }
