@@ -23,6 +23,10 @@ namespace {
 constexpr std::size_t kTileRows = 32;
 constexpr std::size_t kTileChunkBytes = std::size_t{128} * 1024;
 
+// Above this share of pairs' words with gaps in both rows, common gaps are
+// counted alongside the differences.
+constexpr double kGapWordsShare = 1.0 / 64;
+
 // Below this many word comparisons, starting threads costs more than it saves.
 constexpr std::uint64_t kParallelWords = std::uint64_t{1} << 20;
 
@@ -33,10 +37,12 @@ struct Tile {
 
 struct TileCounts {
     std::array<std::uint64_t, kTileRows * kTileRows> diffs;
+    std::array<std::uint64_t, kTileRows * kTileRows> gaps;
 };
 
 // One later row against `count` earlier rows over words [w0, w1) of every
-// plane; adds to diffs[k] for earlier row k.
+// plane; adds to diffs[k] and, when the kernel counts them, gaps[k] for
+// earlier row k.
 struct RowJob {
     const std::uint64_t* a;
     const std::uint64_t* const* b;
@@ -44,6 +50,7 @@ struct RowJob {
     std::size_t stride;  // words from one plane of a row to the next
     std::size_t w0, w1;
     std::uint64_t* diffs;
+    std::uint64_t* gaps;
 };
 
 // Runs `later` (1 or 2) jobs that share their earlier rows and words.
@@ -53,38 +60,52 @@ using GapFunction = std::uint64_t (*)(const BitPlanes&, std::size_t, std::size_t
 
 // B earlier rows at once, so that the later row's words are loaded once for
 // all; from word w0 to the end of the job.
-template <unsigned P, unsigned B>
+template <unsigned P, bool Gaps, unsigned B>
 [[gnu::always_inline]] inline void ScalarBlock(const RowJob& job, std::size_t k, std::size_t w0) {
     const std::size_t s = job.stride;
     std::array<std::uint64_t, B> d{};
+    std::array<std::uint64_t, B> g{};
     for (std::size_t w = w0; w < job.w1; ++w) {
+        std::uint64_t gapA = ~std::uint64_t{0};
+#pragma GCC unroll 8
+        for (unsigned p = 0; p < P; ++p) {
+            gapA &= job.a[p * s + w];
+        }
 #pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             const std::uint64_t* b = job.b[k + q];
             std::uint64_t x = 0;
+            std::uint64_t gaps = gapA;
 #pragma GCC unroll 8
             for (unsigned p = 0; p < P; ++p) {
                 x |= job.a[p * s + w] ^ b[p * s + w];
+                gaps &= b[p * s + w];
             }
             d[q] += std::popcount(x);
+            if constexpr (Gaps) {
+                g[q] += std::popcount(gaps);
+            }
         }
     }
 #pragma GCC unroll 8
     for (unsigned q = 0; q < B; ++q) {
         job.diffs[k + q] += d[q];
+        if constexpr (Gaps) {
+            job.gaps[k + q] += g[q];
+        }
     }
 }
 
-template <unsigned P>
+template <unsigned P, bool Gaps>
 [[gnu::always_inline]] inline void ScalarRows(const RowJob* jobs, unsigned later) {
     for (unsigned l = 0; l < later; ++l) {
         const RowJob& job = jobs[l];
         std::size_t k = 0;
         for (; k + 4 <= job.count; k += 4) {
-            ScalarBlock<P, 4>(job, k, job.w0);
+            ScalarBlock<P, Gaps, 4>(job, k, job.w0);
         }
         for (; k < job.count; ++k) {
-            ScalarBlock<P, 1>(job, k, job.w0);
+            ScalarBlock<P, Gaps, 1>(job, k, job.w0);
         }
     }
 }
@@ -112,9 +133,9 @@ template <unsigned P>
     return gaps;
 }
 
-template <unsigned P>
+template <unsigned P, bool Gaps>
 void PortableRows(const RowJob* jobs, unsigned later) {
-    ScalarRows<P>(jobs, later);
+    ScalarRows<P, Gaps>(jobs, later);
 }
 
 std::uint64_t PortableCommonGaps(const BitPlanes& planes, std::size_t a, std::size_t b) {
@@ -124,9 +145,9 @@ std::uint64_t PortableCommonGaps(const BitPlanes& planes, std::size_t a, std::si
 #ifdef TAVLO_X86
 // The same code for processors with a popcount instruction; without one,
 // each popcount is spelt out in a dozen instructions.
-template <unsigned P>
+template <unsigned P, bool Gaps>
 [[gnu::target("popcnt")]] void PopcntRows(const RowJob* jobs, unsigned later) {
-    ScalarRows<P>(jobs, later);
+    ScalarRows<P, Gaps>(jobs, later);
 }
 
 [[gnu::target("popcnt,bmi")]] std::uint64_t PopcntCommonGaps(const BitPlanes& planes, std::size_t a,
@@ -164,7 +185,7 @@ constexpr std::size_t kStepsPerWidening = 31;
 // is loaded once for all L later rows, which halves the traffic from the
 // second-level cache where the earlier block lives. Returns the first word
 // left for the scalar code.
-template <unsigned P, unsigned L, unsigned B>
+template <unsigned P, bool Gaps, unsigned L, unsigned B>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::size_t Avx2Block(const RowJob* jobs,
                                                                          std::size_t k) {
     const RowJob& job = jobs[0];
@@ -173,14 +194,31 @@ template <unsigned P, unsigned L, unsigned B>
     for (std::size_t start = job.w0; start < end; start += 4 * kStepsPerWidening) {
         const std::size_t stop = std::min(end, start + 4 * kStepsPerWidening);
         __m256i d[L][B];
+        // Only steps with a gap touch these, so they may live in memory.
+        __m256i g[L][B];
 #pragma GCC unroll 8
         for (unsigned l = 0; l < L; ++l) {
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
                 d[l][q] = _mm256_setzero_si256();
+                g[l][q] = _mm256_setzero_si256();
             }
         }
         for (std::size_t w = start; w < stop; w += 4) {
+            bool anyGap = false;
+            __m256i gapA[L];
+            if constexpr (Gaps) {
+#pragma GCC unroll 8
+                for (unsigned l = 0; l < L; ++l) {
+                    gapA[l] = Load(jobs[l].a + w);
+#pragma GCC unroll 8
+                    for (unsigned p = 1; p < P; ++p) {
+                        gapA[l] = _mm256_and_si256(gapA[l], Load(jobs[l].a + p * s + w));
+                    }
+                    // Most words of a row hold no gap; their common gaps are zero.
+                    anyGap = anyGap || _mm256_testz_si256(gapA[l], gapA[l]) == 0;
+                }
+            }
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
                 const std::uint64_t* b = job.b[k + q] + w;
@@ -203,36 +241,55 @@ template <unsigned P, unsigned L, unsigned B>
                     d[l][q] = _mm256_add_epi8(d[l][q], ByteCounts(x[l]));
                 }
             }
+            if (anyGap) {
+#pragma GCC unroll 8
+                for (unsigned q = 0; q < B; ++q) {
+                    const std::uint64_t* b = job.b[k + q] + w;
+                    __m256i gapB = Load(b);
+#pragma GCC unroll 8
+                    for (unsigned p = 1; p < P; ++p) {
+                        gapB = _mm256_and_si256(gapB, Load(b + p * s));
+                    }
+#pragma GCC unroll 8
+                    for (unsigned l = 0; l < L; ++l) {
+                        g[l][q] =
+                            _mm256_add_epi8(g[l][q], ByteCounts(_mm256_and_si256(gapA[l], gapB)));
+                    }
+                }
+            }
         }
 #pragma GCC unroll 8
         for (unsigned l = 0; l < L; ++l) {
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
                 jobs[l].diffs[k + q] += SumBytes(d[l][q]);
+                if constexpr (Gaps) {
+                    jobs[l].gaps[k + q] += SumBytes(g[l][q]);
+                }
             }
         }
     }
     return end;
 }
 
-template <unsigned P>
+template <unsigned P, bool Gaps>
 [[gnu::target("avx2,popcnt")]] void Avx2Rows(const RowJob* jobs, unsigned later) {
     std::size_t k = 0;
     if (later == 2) {
         const std::size_t both = std::min(jobs[0].count, jobs[1].count);
         for (; k + 4 <= both; k += 4) {
-            const std::size_t w = Avx2Block<P, 2, 4>(jobs, k);
-            ScalarBlock<P, 4>(jobs[0], k, w);
-            ScalarBlock<P, 4>(jobs[1], k, w);
+            const std::size_t w = Avx2Block<P, Gaps, 2, 4>(jobs, k);
+            ScalarBlock<P, Gaps, 4>(jobs[0], k, w);
+            ScalarBlock<P, Gaps, 4>(jobs[1], k, w);
         }
     }
     for (unsigned l = 0; l < later; ++l) {
         std::size_t kk = k;
         for (; kk + 4 <= jobs[l].count; kk += 4) {
-            ScalarBlock<P, 4>(jobs[l], kk, Avx2Block<P, 1, 4>(&jobs[l], kk));
+            ScalarBlock<P, Gaps, 4>(jobs[l], kk, Avx2Block<P, Gaps, 1, 4>(&jobs[l], kk));
         }
         for (; kk < jobs[l].count; ++kk) {
-            ScalarBlock<P, 1>(jobs[l], kk, Avx2Block<P, 1, 1>(&jobs[l], kk));
+            ScalarBlock<P, Gaps, 1>(jobs[l], kk, Avx2Block<P, Gaps, 1, 1>(&jobs[l], kk));
         }
     }
 }
@@ -261,7 +318,8 @@ void CountTile(const BitPlanes& planes, RowFunction row, const Tile& t, TileCoun
                            words,
                            w0,
                            std::min(words, w0 + chunk),
-                           acc.diffs.data() + r * kTileRows};
+                           acc.diffs.data() + r * kTileRows,
+                           acc.gaps.data() + r * kTileRows};
             }
             row(jobs.data(), later);
         }
@@ -276,40 +334,71 @@ struct Kernel {
     GapFunction gaps = nullptr;
 };
 
-// The kernels for plane counts 1 to kMaxPlanes, one table per instruction set.
-using Kernels = std::array<Kernel, BitPlanes::kMaxPlanes>;
+// The kernels for plane counts 1 to kMaxPlanes, without and with common gaps
+// counted alongside the differences, one table per instruction set.
+using Kernels = std::array<std::array<Kernel, BitPlanes::kMaxPlanes>, 2>;
 using PlaneCounts = std::make_index_sequence<BitPlanes::kMaxPlanes>;
 
 template <std::size_t... I>
 constexpr Kernels PortableKernels(std::index_sequence<I...> /*unused*/) {
-    return {{Kernel{&CountTile<I + 1>, &PortableRows<I + 1>, &PortableCommonGaps}...}};
+    return {{{Kernel{&CountTile<I + 1>, &PortableRows<I + 1, false>, &PortableCommonGaps}...},
+             {Kernel{&CountTile<I + 1>, &PortableRows<I + 1, true>, &PortableCommonGaps}...}}};
 }
 
 #ifdef TAVLO_X86
 template <std::size_t... I>
 constexpr Kernels PopcntKernels(std::index_sequence<I...> /*unused*/) {
-    return {{Kernel{&CountTile<I + 1>, &PopcntRows<I + 1>, &PopcntCommonGaps}...}};
+    return {{{Kernel{&CountTile<I + 1>, &PopcntRows<I + 1, false>, &PopcntCommonGaps}...},
+             {Kernel{&CountTile<I + 1>, &PopcntRows<I + 1, true>, &PopcntCommonGaps}...}}};
 }
 
 template <std::size_t... I>
 constexpr Kernels Avx2Kernels(std::index_sequence<I...> /*unused*/) {
-    return {{Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1>, &PopcntCommonGaps}...}};
+    return {{{Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1, false>, &PopcntCommonGaps}...},
+             {Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1, true>, &PopcntCommonGaps}...}}};
 }
 #endif
 
-Kernel PickKernel(const BitPlanes& planes, KernelPath path) {
+Kernel PickKernel(const BitPlanes& planes, KernelPath path, bool gapsWithDiffs) {
+    const std::size_t gaps = gapsWithDiffs ? 1 : 0;
     const std::size_t p = planes.planes() - 1;
 #ifdef TAVLO_X86
     const bool popcnt = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
     if (path == KernelPath::Best && avx2) {
-        return Avx2Kernels(PlaneCounts{})[p];
+        return Avx2Kernels(PlaneCounts{})[gaps][p];
     }
     if (path != KernelPath::Portable && popcnt) {
-        return PopcntKernels(PlaneCounts{})[p];
+        return PopcntKernels(PlaneCounts{})[gaps][p];
     }
 #endif
-    return PortableKernels(PlaneCounts{})[p];
+    return PortableKernels(PlaneCounts{})[gaps][p];
+}
+
+// Counting common gaps over the words that hold gaps in both rows pays while
+// such words are rare; scattered gaps put one in most words, and then the
+// kernel counts them alongside the differences. The share is exact: column
+// by column, every pair of rows with a gap word there.
+bool GapWordsPay(const BitPlanes& planes, std::size_t rows) {
+    if (!planes.hasGaps() || rows < 2) {
+        return false;
+    }
+    std::vector<std::uint32_t> column(planes.gapMaskWords() * 64, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint64_t* mask = planes.gapWords(r);
+        for (std::size_t m = 0; m < planes.gapMaskWords(); ++m) {
+            for (std::uint64_t bits = mask[m]; bits != 0; bits &= bits - 1) {
+                ++column[64 * m + static_cast<std::size_t>(std::countr_zero(bits))];
+            }
+        }
+    }
+    double shared = 0;
+    for (const std::uint32_t c : column) {
+        shared += 0.5 * static_cast<double>(c) * (static_cast<double>(c) - 1);
+    }
+    const double pairWords = 0.5 * static_cast<double>(rows) * static_cast<double>(rows - 1) *
+                             static_cast<double>(planes.words());
+    return shared < pairWords * kGapWordsShare;
 }
 
 std::vector<Tile> TilesOf(std::size_t first, std::size_t last) {
@@ -329,31 +418,35 @@ struct PairCounter::Impl {
     const SiteMatrix& matrix;
     unsigned threads;
     BitPlanes planes;
+    bool gapWords;
     Kernel kernel;
 
-    Impl(const SiteMatrix& m, unsigned t, KernelPath path)
+    Impl(const SiteMatrix& m, unsigned t, KernelPath path, CommonGapCount gaps)
         : matrix(m),
           threads(t),
           planes(m, t, path != KernelPath::Best),
-          kernel(PickKernel(planes, path)) {}
+          gapWords(planes.hasGaps() &&
+                   (gaps == CommonGapCount::Choose ? GapWordsPay(planes, m.rows())
+                                                   : gaps == CommonGapCount::GapWords)),
+          kernel(PickKernel(planes, path, planes.hasGaps() && !gapWords)) {}
 
     void countTile(const Tile& t, std::size_t first, std::vector<PairCount>& out) const {
         TileCounts acc{};
         kernel.tile(planes, kernel.row, t, acc);
         const std::size_t sites = matrix.siteCount();
-        const bool gaps = planes.hasGaps();
         for (std::size_t e = t.e0; e < t.e1; ++e) {
             for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
                 const std::size_t at = (e - t.e0) * kTileRows + (j - t.j0);
-                const std::uint64_t common = gaps ? kernel.gaps(planes, e, j) : 0;
+                const std::uint64_t common = gapWords ? kernel.gaps(planes, e, j) : acc.gaps[at];
                 out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - common};
             }
         }
     }
 };
 
-PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path)
-    : impl_(new Impl(matrix, ResolveThreads(threads), path)) {}
+PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+                         CommonGapCount gaps)
+    : impl_(new Impl(matrix, ResolveThreads(threads), path, gaps)) {}
 
 PairCounter::~PairCounter() { delete impl_; }
 
