@@ -320,7 +320,7 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable) 
 
     const std::size_t sites = matrix.siteCount();
     words_ = (sites + kSitesPerWord - 1) / kSitesPerWord;
-    bits_.reset(new std::uint64_t[std::max<std::size_t>(1, matrix.rows() * words_ * planes_)]);
+    bits_ = MakeLargeArray<std::uint64_t>(matrix.rows() * words_ * planes_);
     std::uint64_t* bits = bits_.get();
     const std::size_t rowWords = words_ * planes_;
     if (hasGaps_) {

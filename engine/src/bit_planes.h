@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "large_block.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -51,7 +52,7 @@ public:
 
 private:
     // Left uninitialised: recoding writes every word, on all threads at once.
-    std::unique_ptr<std::uint64_t[]> bits_;
+    std::unique_ptr<std::uint64_t[], LargeBlockDeleter<std::uint64_t>> bits_;
     std::vector<std::uint64_t> gapMasks_;
     std::size_t gapMaskWords_ = 0;
     std::size_t words_ = 0;

@@ -1,0 +1,68 @@
+#include "large_block.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace tavlo {
+
+namespace {
+
+// From two megabytes on, a block is worth a mapping of its own: filling it
+// then takes one page fault per huge page instead of one per 4 KiB, which
+// in a virtual machine is much of the cost of a fresh block.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 21;
+
+std::size_t MappedSize(std::size_t bytes) { return (bytes + kMappedFrom - 1) & ~(kMappedFrom - 1); }
+
+}  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+#ifdef __linux__
+    if (bytes >= kMappedFrom) {
+        // Huge pages need a block that starts and ends on their boundaries:
+        // map one more and trim both ends.
+        const std::size_t size = MappedSize(bytes);
+        if (size < bytes || size + kMappedFrom < size) {
+            throw std::bad_alloc();
+        }
+        void* p = ::mmap(nullptr, size + kMappedFrom, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + kMappedFrom - 1) & ~std::uintptr_t{kMappedFrom - 1};
+        if (aligned > start) {
+            ::munmap(p, aligned - start);
+        }
+        const std::size_t tail = kMappedFrom - (aligned - start);
+        if (tail > 0) {
+            ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+        }
+        ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+#endif
+    return ::operator new(std::max<std::size_t>(bytes, 1));
+}
+
+void FreeLarge(void* block, std::size_t bytes) {
+    if (block == nullptr) {
+        return;
+    }
+#ifdef __linux__
+    if (bytes >= kMappedFrom) {
+        ::munmap(block, MappedSize(bytes));
+        return;
+    }
+#endif
+    static_cast<void>(bytes);
+    ::operator delete(block);
+}
+
+}  // namespace tavlo

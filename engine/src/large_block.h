@@ -1,0 +1,30 @@
+// Memory for the large working blocks of a run (site cells, bit planes,
+// counts): straight from the system, in huge pages where it has them, and
+// left uninitialised.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace tavlo {
+
+// Returns a block of at least `bytes` bytes (also for 0); throws
+// std::bad_alloc when the system refuses.
+void* AllocateLarge(std::size_t bytes);
+// Returns a block from AllocateLarge of the same size.
+void FreeLarge(void* block, std::size_t bytes);
+
+template <class T>
+struct LargeBlockDeleter {
+    std::size_t bytes = 0;
+    void operator()(T* block) const { FreeLarge(block, bytes); }
+};
+
+// `count` uninitialised elements of a trivial type.
+template <class T>
+std::unique_ptr<T[], LargeBlockDeleter<T>> MakeLargeArray(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    return {static_cast<T*>(AllocateLarge(bytes)), LargeBlockDeleter<T>{bytes}};
+}
+
+}  // namespace tavlo
