@@ -54,6 +54,43 @@ void BenchConversion(benchmark::State& state, std::size_t taxa, std::size_t site
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The same between files, as a run reads and writes them.
+void BenchConversionFiles(benchmark::State& state, std::size_t taxa, std::size_t sites,
+                          tavlo::ConversionMode mode) {
+    const std::string text = PhylipText(taxa, sites);
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto inPath = dir / "tavlo_conversion_bench_in.phy";
+    const auto outPath = dir / "tavlo_conversion_bench_out.phy";
+    {
+        std::ofstream in(inPath, std::ios::binary);
+        in << text;
+    }
+    for (auto _ : state) {
+        tavlo::LineReader in;
+        std::string error;
+        std::FILE* outFile = std::fopen(outPath.c_str(), "wb");
+        if (!in.open(inPath.string(), error) || outFile == nullptr) {
+            state.SkipWithError("cannot open the scratch files");
+            break;
+        }
+        tavlo::TextWriter out;
+        out.attach(outFile);
+        tavlo::TextWriter matrixFile;
+        std::string matrixText;
+        matrixFile.attachMemory(&matrixText);
+        tavlo::SiteMatrix matrix;
+        const auto outcome = tavlo::ConversionPass(in, out, matrixFile, mode, matrix);
+        if (!outcome.ok || !out.close(error)) {
+            state.SkipWithError("conversion refused the generated alignment");
+            break;
+        }
+        benchmark::DoNotOptimize(matrix.row(0));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    std::filesystem::remove(inPath);
+    std::filesystem::remove(outPath);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +109,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("Conversion/to_point_files/500x30000", BenchConversionFiles, 500,
+                                 30000, tavlo::ConversionMode::NormalToPoint)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__x86_64__)
@@ -13,6 +14,9 @@
 namespace tavlo {
 
 namespace {
+
+// The characters of a taxon's name at the start of a first-block line.
+constexpr std::size_t kNameWidth = 10;
 
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
@@ -27,8 +31,8 @@ bool IsHeaderSpace(int c) {
 }
 
 std::string Label(std::string_view firstBlockLine) {
-    std::string label(firstBlockLine.substr(0, 10));
-    label.resize(10, ' ');
+    std::string label(firstBlockLine.substr(0, kNameWidth));
+    label.resize(kNameWidth, ' ');
     return label;
 }
 
@@ -53,7 +57,7 @@ private:
         }
     }
     template <bool kFeedsReference>
-    bool convert(std::string_view x, std::size_t from, std::size_t taxon, std::size_t& index,
+    bool convert(const Line& line, std::size_t from, std::size_t taxon, std::size_t& index,
                  std::size_t& column);
 
     static bool refuse(ConversionOutcome& outcome, std::size_t line, std::string problem) {
@@ -172,6 +176,20 @@ std::size_t CollectPlain(const char* __restrict x, const char* __restrict r, std
     return index;
 }
 
+// Converts `x[from, to)` into `y` and collects it, one loop after the other.
+template <ConversionMode kMode, bool kFeedsReference>
+std::size_t ConvertPlain(const char* x, const char* r, char* y, std::size_t from, std::size_t to,
+                         char* row, char* row0, std::size_t index) {
+    if constexpr (kMode == ConversionMode::NormalToPoint) {
+        // The matrix takes the normal form, so collect before the dots.
+        MarkAgreements(x, r, y, from, to);
+        return CollectPlain<kFeedsReference>(x, r, from, to, row, row0, index);
+    } else {
+        RestoreAgreements(x, r, y, from, to);
+        return CollectPlain<kFeedsReference>(y, r, from, to, row, row0, index);
+    }
+}
+
 #if defined(__x86_64__)
 // For every mask of eight bytes, the positions of its set bits in order: the
 // byte shuffle that packs the sites of eight characters together.
@@ -192,60 +210,110 @@ constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
     return table;
 }();
 
-// The same, sixteen characters at a time: every store writes eight bytes, of
-// which only the sites count; the row has room for them since it has room
-// for one cell per character of the line.
-template <bool kFeedsReference>
-[[gnu::target("ssse3,popcnt")]] std::size_t CollectPacked(
-    const char* __restrict x, const char* __restrict r, std::size_t from, std::size_t to,
-    char* __restrict row, char* __restrict row0, std::size_t index) {
-    const __m128i first = _mm_set1_epi8(45);
-    const __m128i span = _mm_set1_epi8(77);
-    const __m128i high = _mm_set1_epi64x(0x0808080808080808LL);
+// Converts and collects the sixteen characters at `p`, of which those set in
+// `keep` are collected. Every row store writes eight bytes, of which only the
+// sites count, so a row needs room for sixteen cells past `index`.
+template <ConversionMode kMode, bool kFeedsReference>
+[[gnu::target("ssse3,popcnt"), gnu::always_inline]] inline std::size_t ConvertSixteen(
+    const char* __restrict x, const char* __restrict r, char* __restrict y, std::size_t p,
+    unsigned keep, char* __restrict row, char* __restrict row0, std::size_t index) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + p));
+    const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + p));
+    const __m128i dot = _mm_set1_epi8('.');
+    __m128i out;
+    if constexpr (kMode == ConversionMode::NormalToPoint) {
+        const __m128i same =
+            _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, rv));
+        out = _mm_or_si128(_mm_and_si128(same, dot), _mm_andnot_si128(same, v));
+    } else {
+        const __m128i rt = _mm_sub_epi8(rv, _mm_set1_epi8(45));
+        const __m128i referenceSite = _mm_cmpeq_epi8(_mm_min_epu8(rt, _mm_set1_epi8(77)), rt);
+        const __m128i restore = _mm_and_si128(_mm_cmpeq_epi8(v, dot), referenceSite);
+        out = _mm_or_si128(_mm_and_si128(restore, rv), _mm_andnot_si128(restore, v));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + p), out);
+    // The matrix takes the normal form: the line as read when dots are made,
+    // the restored line when they are undone.
+    const __m128i collected = kMode == ConversionMode::NormalToPoint ? v : out;
+    const __m128i t = _mm_sub_epi8(collected, _mm_set1_epi8(45));
+    const __m128i site = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(77)), t);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(site)) & keep;
+    const __m128i shuffle =
+        _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPackShuffles[mask >> 8]),
+                                    static_cast<long long>(kPackShuffles[mask & 0xFFU])),
+                     _mm_set_epi64x(0x0808080808080808LL, 0));
+    const auto low = static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFU));
+    const __m128i packed = _mm_shuffle_epi8(collected, shuffle);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index + low),
+                     _mm_unpackhi_epi64(packed, packed));
+    if constexpr (kFeedsReference) {
+        const __m128i rpacked = _mm_shuffle_epi8(rv, shuffle);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row0 + index), rpacked);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row0 + index + low),
+                         _mm_unpackhi_epi64(rpacked, rpacked));
+    }
+    return index + static_cast<std::size_t>(_mm_popcnt_u32(mask));
+}
+
+// The same in one sweep, sixteen characters at a time, for at least sixteen
+// characters. The last few are done by a final sixteen that overlaps the
+// ones before and collects only the new ones, when the rows have the room;
+// `rowEnd` is the cells a row has.
+template <ConversionMode kMode, bool kFeedsReference>
+[[gnu::target("ssse3,popcnt")]] std::size_t ConvertPacked(const char* __restrict x,
+                                                          const char* __restrict r,
+                                                          char* __restrict y, std::size_t from,
+                                                          std::size_t to, char* __restrict row,
+                                                          char* __restrict row0, std::size_t index,
+                                                          std::size_t rowEnd) {
     std::size_t p = from;
     for (; p + 16 <= to; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + p));
-        const __m128i t = _mm_sub_epi8(v, first);
-        const __m128i site = _mm_cmpeq_epi8(_mm_min_epu8(t, span), t);
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(site));
-        const __m128i shuffle =
-            _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPackShuffles[mask >> 8]),
-                                        static_cast<long long>(kPackShuffles[mask & 0xFFU])),
-                         _mm_and_si128(high, _mm_set_epi64x(-1, 0)));
-        const __m128i packed = _mm_shuffle_epi8(v, shuffle);
-        const auto low = static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFU));
-        const auto all = static_cast<std::size_t>(_mm_popcnt_u32(mask));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index), packed);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index + low),
-                         _mm_unpackhi_epi64(packed, packed));
-        if constexpr (kFeedsReference) {
-            const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + p));
-            const __m128i rpacked = _mm_shuffle_epi8(rv, shuffle);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row0 + index), rpacked);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row0 + index + low),
-                             _mm_unpackhi_epi64(rpacked, rpacked));
-        }
-        index += all;
+        index = ConvertSixteen<kMode, kFeedsReference>(x, r, y, p, 0xFFFFU, row, row0, index);
     }
-    return CollectPlain<kFeedsReference>(x, r, p, to, row, row0, index);
+    if (p == to) {
+        return index;
+    }
+    if (index + 16 > rowEnd) {
+        return ConvertPlain<kMode, kFeedsReference>(x, r, y, p, to, row, row0, index);
+    }
+    const std::size_t last = to - 16;
+    return ConvertSixteen<kMode, kFeedsReference>(x, r, y, last, 0xFFFFU << (p - last) & 0xFFFFU,
+                                                  row, row0, index);
 }
+
+bool HasWideLoops() { return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"); }
+#else
+bool HasWideLoops() { return false; }
 #endif
 
-template <bool kFeedsReference>
-std::size_t Collect(const char* x, const char* r, std::size_t from, std::size_t to, char* row,
-                    char* row0, std::size_t index) {
+bool& WideLoopsAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
+bool WideLoops() {
+    static const bool available = HasWideLoops();
+    return available && WideLoopsAllowed();
+}
+
+template <ConversionMode kMode, bool kFeedsReference>
+std::size_t ConvertRange(const char* x, const char* r, char* y, std::size_t from, std::size_t to,
+                         char* row, char* row0, std::size_t index, std::size_t rowEnd) {
 #if defined(__x86_64__)
-    static const bool packed = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    if (packed) {
-        return CollectPacked<kFeedsReference>(x, r, from, to, row, row0, index);
+    if (to - from >= 16 && WideLoops()) {
+        return ConvertPacked<kMode, kFeedsReference>(x, r, y, from, to, row, row0, index, rowEnd);
     }
+#else
+    (void)rowEnd;
 #endif
-    return CollectPlain<kFeedsReference>(x, r, from, to, row, row0, index);
+    return ConvertPlain<kMode, kFeedsReference>(x, r, y, from, to, row, row0, index);
 }
 
 template <bool kFeedsReference>
-bool Converter::convert(std::string_view x, std::size_t from, std::size_t taxon, std::size_t& index,
+bool Converter::convert(const Line& line, std::size_t from, std::size_t taxon, std::size_t& index,
                         std::size_t& column) {
+    const std::string_view x = line.text;
     const std::size_t length = x.size();
     const std::size_t common = std::min(length, reference_.size());
     for (std::size_t p = std::max(from, common); p < length; ++p) {
@@ -254,27 +322,33 @@ bool Converter::convert(std::string_view x, std::size_t from, std::size_t taxon,
             return false;
         }
     }
-    std::string& buffer = out_.buffer();
-    const std::size_t base = buffer.size();
-    buffer.append(x);
-    char* y = buffer.data() + base;
-    if (length > from && index + (length - from) > matrix_.stride()) {
+    // Only the characters that the conversion does not write are copied:
+    // the name, and whatever lies past the reference line.
+    char* y = out_.extend(length + (line.hasLineEnd ? kLineEnd.size() : 0));
+    if (line.hasLineEnd) {
+        std::memcpy(y + length, kLineEnd.data(), kLineEnd.size());
+    }
+    if (from >= common) {
+        std::memcpy(y, x.data(), length);
+        return true;
+    }
+    if (from == kNameWidth) {
+        std::memcpy(y, x.data(), kNameWidth);
+    }
+    if (length > common) {
+        std::memcpy(y + common, x.data() + common, length - common);
+    }
+    if (index + (length - from) > matrix_.stride()) {
         matrix_.reserveSites(index + (length - from), highWater_);
     }
     char* row = matrix_.row(taxon);
     char* row0 = matrix_.row(0);
-    const char* r = reference_.data();
-    const char* collected = x.data();
-    if (mode_ == ConversionMode::NormalToPoint) {
-        // The matrix takes the normal form, so collect before the dots.
-        MarkAgreements(x.data(), r, y, from, common);
-    } else {
-        RestoreAgreements(x.data(), r, y, from, common);
-        collected = y;
-    }
-    if (from < common) {
-        index = Collect<kFeedsReference>(collected, r, from, common, row, row0, index);
-    }
+    const std::size_t rowEnd = matrix_.stride();
+    index = mode_ == ConversionMode::NormalToPoint
+                ? ConvertRange<ConversionMode::NormalToPoint, kFeedsReference>(
+                      x.data(), reference_.data(), y, from, common, row, row0, index, rowEnd)
+                : ConvertRange<ConversionMode::PointToNormal, kFeedsReference>(
+                      x.data(), reference_.data(), y, from, common, row, row0, index, rowEnd);
     highWater_ = std::max(highWater_, index);
     return true;
 }
@@ -300,7 +374,7 @@ bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
     } else if (line.text.size() + (line.hasLineEnd ? 1 : 0) <= 1) {
         return true;
     }
-    const std::size_t from = first ? 10 : 0;
+    const std::size_t from = first ? kNameWidth : 0;
     const std::size_t start = first ? 0 : blockStart_;
     std::size_t taxon2Reached = start;
     for (std::size_t taxon = 1; taxon < taxa_; ++taxon) {
@@ -316,17 +390,14 @@ bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
         }
         std::size_t index = start;
         std::size_t column = 0;
-        const bool converted = taxon == 1 ? convert<true>(line.text, from, taxon, index, column)
-                                          : convert<false>(line.text, from, taxon, index, column);
+        const bool converted = taxon == 1 ? convert<true>(line, from, taxon, index, column)
+                                          : convert<false>(line, from, taxon, index, column);
         if (!converted) {
             return refuse(outcome, lineNumber,
                           "expected no site character past the end of the block's first line "
                           "(line " +
                               std::to_string(referenceLine_) + "), found one at column " +
                               std::to_string(column));
-        }
-        if (line.hasLineEnd) {
-            out_.lineEnd();
         }
         out_.commit();
         if (taxon == 1) {
@@ -408,6 +479,8 @@ ConversionOutcome Converter::run() {
 }
 
 }  // namespace
+
+void AllowWideConversionLoops(bool allowed) { WideLoopsAllowed() = allowed; }
 
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
                                  ConversionMode mode, SiteMatrix& matrix) {

@@ -28,6 +28,10 @@ struct ConversionOutcome {
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
                                  ConversionMode mode, SiteMatrix& matrix);
 
+// The conversion takes its SSSE3 loops where the processor has them, unless
+// they are turned off here; tests compare them with the plain loops so.
+void AllowWideConversionLoops(bool allowed);
+
 // True for the characters that count as sites: '-' (45) to 'z' (122).
 inline bool IsSiteCharacter(char c) {
     return static_cast<unsigned char>(static_cast<unsigned char>(c) - 45U) <= 77U;

@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -34,6 +35,8 @@ bool LineReader::open(const std::string& path, std::string& error) {
         }
         if (S_ISREG(st.st_mode)) {
             sizeHint_ = static_cast<std::size_t>(st.st_size);
+            // Read once from start to end: the system may read ahead further.
+            ::posix_fadvise(fileno(file_), 0, 0, POSIX_FADV_SEQUENTIAL);
         }
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -86,24 +89,11 @@ bool LineReader::refill() {
     return true;
 }
 
-bool LineReader::readLine(Line& line) {
-    std::size_t scanned = pos_;
+bool LineReader::readLineAcrossRefills(Line& line) {
+    // Everything up to the end of the buffer has been searched already.
+    std::size_t scanned = end_;
     for (;;) {
-        const char* nl =
-            static_cast<const char*>(std::memchr(data_ + scanned, '\n', end_ - scanned));
-        if (nl != nullptr) {
-            std::size_t len = static_cast<std::size_t>(nl - (data_ + pos_));
-            if (len > 0 && data_[pos_ + len - 1] == '\r') {
-                --len;
-            }
-            line.text = std::string_view(data_ + pos_, len);
-            line.hasLineEnd = true;
-            pos_ = static_cast<std::size_t>(nl - data_) + 1;
-            ++lineNumber_;
-            return true;
-        }
         const std::size_t before = pos_;
-        scanned = end_;
         if (!refill()) {
             if (pos_ == end_) {
                 ranIntoEnd_ = true;
@@ -116,6 +106,12 @@ bool LineReader::readLine(Line& line) {
             return true;
         }
         scanned -= before - pos_;
+        const char* nl = FindLineEnd(data_ + scanned, data_ + end_);
+        if (nl != nullptr) {
+            takeLine(line, nl);
+            return true;
+        }
+        scanned = end_;
     }
 }
 

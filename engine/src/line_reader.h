@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavlo {
 
 struct Line {
@@ -31,7 +35,14 @@ public:
 
     // Reads the next line into `line` (valid until the next read). Returns
     // false when the input had already ended, so that nothing could be read.
-    bool readLine(Line& line);
+    bool readLine(Line& line) {
+        const char* nl = FindLineEnd(data_ + pos_, data_ + end_);
+        if (nl == nullptr) {
+            return readLineAcrossRefills(line);
+        }
+        takeLine(line, nl);
+        return true;
+    }
 
     // The next character (a CR LF pair reads as one '\n') or EOF.
     int peek();
@@ -50,6 +61,38 @@ public:
     [[nodiscard]] const std::string& readError() const { return readError_; }
 
 private:
+    // The first '\n' in [p, end), or null: sixteen characters at a time, as
+    // most lines are short enough that a call would cost more than the search.
+    static const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+        const __m128i nl = _mm_set1_epi8('\n');
+        for (; end - p >= 16; p += 16) {
+            const int found = _mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), nl));
+            if (found != 0) {
+                return p + __builtin_ctz(static_cast<unsigned>(found));
+            }
+        }
+#endif
+        for (; p < end; ++p) {
+            if (*p == '\n') {
+                return p;
+            }
+        }
+        return nullptr;
+    }
+    // Takes the line that ends at `nl`, within the buffer.
+    void takeLine(Line& line, const char* nl) {
+        std::size_t len = static_cast<std::size_t>(nl - (data_ + pos_));
+        if (len > 0 && data_[pos_ + len - 1] == '\r') {
+            --len;
+        }
+        line.text = std::string_view(data_ + pos_, len);
+        line.hasLineEnd = true;
+        pos_ = static_cast<std::size_t>(nl - data_) + 1;
+        ++lineNumber_;
+    }
+    bool readLineAcrossRefills(Line& line);
     bool refill();
 
     std::FILE* file_ = nullptr;

@@ -1,9 +1,16 @@
 #include "text_writer.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace tavlo {
+
+namespace {
+
+// Beyond the flush size, so that a short write after a long one still fits.
+constexpr std::size_t kSlack = 4096;
+
+}  // namespace
 
 TextWriter::~TextWriter() {
     if (file_ != nullptr) {
@@ -14,24 +21,31 @@ TextWriter::~TextWriter() {
 void TextWriter::attach(std::FILE* file) {
     file_ = file;
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.reserve(kFlushAt + 4096);
 }
 
 void TextWriter::attachMemory(std::string* sink) { sink_ = sink; }
 
+void TextWriter::makeRoom(std::size_t n) {
+    flush();
+    if (n > capacity_) {
+        capacity_ = std::max(n, kFlushAt + kSlack);
+        data_.reset(new char[capacity_]);
+    }
+}
+
 void TextWriter::flush() {
-    if (buffer_.empty()) {
+    if (size_ == 0) {
         return;
     }
     if (sink_ != nullptr) {
-        sink_->append(buffer_);
+        sink_->append(data_.get(), size_);
     } else if (file_ != nullptr && error_.empty()) {
         errno = 0;
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+        if (std::fwrite(data_.get(), 1, size_, file_) != size_) {
             error_ = std::strerror(errno != 0 ? errno : EIO);
         }
     }
-    buffer_.clear();
+    size_ = 0;
 }
 
 void TextWriter::writeThrough(std::string_view text) {
@@ -47,6 +61,7 @@ void TextWriter::writeThrough(std::string_view text) {
 }
 
 bool TextWriter::close(std::string& error) {
+    commit();
     flush();
     if (file_ != nullptr) {
         errno = 0;

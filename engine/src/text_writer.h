@@ -2,7 +2,10 @@
 // line end; every write is checked and the first failure is kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,22 +34,37 @@ public:
             writeThrough(text);
             return;
         }
-        buffer_.append(text);
-        if (buffer_.size() >= kFlushAt) {
+        std::memcpy(extend(text.size()), text.data(), text.size());
+        if (size_ >= kFlushAt) {
             flush();
         }
     }
     void put(char c) {
-        buffer_.push_back(c);
-        if (buffer_.size() >= kFlushAt) {
+        *extend(1) = c;
+        if (size_ >= kFlushAt) {
             flush();
         }
     }
     void lineEnd() { write(kLineEnd); }
-    // The buffer itself, for formatting in place; call commit() after.
-    std::string& buffer() { return buffer_; }
+    // Room for `n` characters at the end of the buffer, left uninitialised
+    // and counted as written: the caller fills every one of them before the
+    // next write, then calls commit().
+    char* extend(std::size_t n) {
+        if (capacity_ - size_ < n) {
+            makeRoom(n);
+        }
+        char* room = data_.get() + size_;
+        size_ += n;
+        return room;
+    }
+    // A text to format in place; call commit() after, before any other write.
+    std::string& buffer() { return formatted_; }
     void commit() {
-        if (buffer_.size() >= kFlushAt) {
+        if (!formatted_.empty()) {
+            write(formatted_);
+            formatted_.clear();
+        }
+        if (size_ >= kFlushAt) {
             flush();
         }
     }
@@ -59,12 +77,17 @@ public:
 private:
     static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
     void flush();
+    // Flushes and, for a text longer than the buffer, grows it.
+    void makeRoom(std::size_t n);
     // Writes a large text without copying it into the buffer first.
     void writeThrough(std::string_view text);
 
     std::FILE* file_ = nullptr;
     std::string* sink_ = nullptr;
-    std::string buffer_;
+    std::unique_ptr<char[]> data_;  // filled by writes, so never cleared first
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::string formatted_;
     std::string error_;
 };
 

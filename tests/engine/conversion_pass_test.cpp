@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "conversion_pass.h"
 
@@ -201,39 +204,127 @@ INSTANTIATE_TEST_SUITE_P(
 namespace tavlo {
 namespace {
 
-// Rows collected from lines of every kind of character, against the sites
-// picked out one by one: the wide collection path packs sixteen characters
-// at a time and must keep exactly the sites, in order.
-TEST(ConversionTest, CollectsExactlyTheSitesOfMixedLines) {
-    std::uint32_t state = 12345;
-    const auto next = [&state] {
-        state = state * 1664525U + 1013904223U;
-        return state >> 8;
-    };
-    for (int round = 0; round < 200; ++round) {
-        const std::size_t width = 1 + next() % 90;
-        std::string reference;
-        std::string second;
-        for (std::size_t i = 0; i < width; ++i) {
-            reference.push_back(static_cast<char>(33 + next() % 94));
-            const unsigned kind = next() % 4;
-            second.push_back(kind == 0   ? ' '
-                             : kind == 1 ? reference.back()
-                                         : static_cast<char>(32 + next() % 95));
+// Lines of every kind of character, in both directions, through the wide
+// loops and through the plain ones: both give the same output and rows, and
+// the rows hold exactly the sites, in order. The wide loops take sixteen
+// characters at a time, so the widths run around multiples of sixteen, and
+// the lines of taxa 2 and 3 run past the reference line or stop short of it.
+class MixedLines {
+public:
+    std::string reference(std::size_t width) {
+        std::string r(1, 'A');  // never blank, so never taken for a separator
+        while (r.size() < width) {
+            r.push_back(printable());
         }
-        const std::string input = "2 1\nA         " + reference + "\nB         " + second + "\n";
-        const Converted got = Convert(kToPoint, input);
-        ASSERT_TRUE(got.outcome.ok) << got.outcome.problem;
-        std::string row0;
-        std::string row1;
-        for (std::size_t i = 0; i < width; ++i) {
-            if (IsSiteCharacter(second[i])) {
-                row0.push_back(reference[i]);
-                row1.push_back(second[i]);
+        return r;
+    }
+    // A line against `r` with `delta` more characters (or fewer); a dense
+    // one has nothing but sites, and so fills its row as fast as it can.
+    std::string line(const std::string& r, int delta, bool dense) {
+        const auto length = static_cast<std::size_t>(
+            std::max(0, static_cast<int>(r.size()) + (dense ? std::min(delta, 0) : delta)));
+        std::string x;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (i >= r.size()) {
+                x.push_back(nonSite());  // a site here would be refused
+                continue;
+            }
+            switch (next() % 5) {
+                case 0:
+                    x.push_back(dense ? site() : ' ');
+                    break;
+                case 1:
+                    x.push_back(r[i]);
+                    break;
+                case 2:
+                    x.push_back('.');
+                    break;
+                default:
+                    x.push_back(dense ? site() : printable());
+                    break;
             }
         }
-        ASSERT_EQ(Row(got.matrix, 0), row0) << input;
-        ASSERT_EQ(Row(got.matrix, 1), row1) << input;
+        return x;
+    }
+    // Another line with its sites and non-sites where `x` has them.
+    std::string alike(const std::string& x) {
+        std::string y;
+        for (const char c : x) {
+            y.push_back(IsSiteCharacter(c) ? site() : nonSite());
+        }
+        return y;
+    }
+    std::size_t width() {
+        const int around = 16 * static_cast<int>(next() % 6) + static_cast<int>(next() % 5) - 2;
+        return static_cast<std::size_t>(std::max(1, around));
+    }
+    int delta() { return static_cast<int>(next() % 41) - 20; }
+
+private:
+    std::uint32_t next() {
+        state_ = state_ * 1664525U + 1013904223U;
+        return state_ >> 8;
+    }
+    char printable() { return next() % 16 == 0 ? '\t' : static_cast<char>(32 + next() % 95); }
+    char site() { return static_cast<char>(45 + next() % 78); }
+    char nonSite() {
+        static constexpr std::string_view kNonSites = " \t,!\"#$%&'()*+{|}~";
+        return kNonSites[next() % kNonSites.size()];
+    }
+    std::uint32_t state_ = 12345;
+};
+
+// The sites that a taxon's line gives, as the matrix takes them, and the
+// reference's at the same places.
+void PickSites(ConversionMode mode, const std::string& x, const std::string& r, std::size_t from,
+               std::string& row, std::string& row0) {
+    for (std::size_t i = from; i < std::min(x.size(), r.size()); ++i) {
+        const bool restored = mode == kToNormal && x[i] == '.' && IsSiteCharacter(r[i]);
+        const char c = restored ? r[i] : x[i];
+        if (IsSiteCharacter(c)) {
+            row.push_back(c);
+            row0.push_back(r[i]);
+        }
+    }
+}
+
+TEST(ConversionTest, CollectsExactlyTheSitesOfMixedLines) {
+    MixedLines gen;
+    for (int round = 0; round < 400; ++round) {
+        const ConversionMode mode = round % 2 == 0 ? kToPoint : kToNormal;
+        // Dense rounds size the matrix exactly from the header, so that the
+        // rows end close behind the last sites.
+        const bool dense = round % 4 >= 2;
+        const std::string r1 = "A         " + gen.reference(gen.width());
+        const std::string b1 = "B         " + gen.line(r1.substr(10), gen.delta(), dense);
+        const std::string c1 = "C         " + gen.alike(b1.substr(10));
+        const std::string r2 = gen.reference(gen.width());
+        const std::string b2 = gen.line(r2, gen.delta(), dense);
+        const std::string c2 = gen.alike(b2);
+        std::string rows[3];
+        std::string ignored;
+        PickSites(mode, b1, r1, 10, rows[1], rows[0]);
+        PickSites(mode, c1, r1, 10, rows[2], ignored);
+        PickSites(mode, b2, r2, 0, rows[1], rows[0]);
+        PickSites(mode, c2, r2, 0, rows[2], ignored);
+        const std::string header = "3 " + std::to_string(dense ? rows[1].size() : 1) + "\n";
+        const std::string input =
+            header + r1 + "\n" + b1 + "\n" + c1 + "\n\n" + r2 + "\n" + b2 + "\n" + c2 + "\n";
+
+        AllowWideConversionLoops(false);
+        const Converted plain = Convert(mode, input);
+        AllowWideConversionLoops(true);
+        const Converted wide = Convert(mode, input);
+        ASSERT_TRUE(wide.outcome.ok) << wide.outcome.problem << "\n" << input;
+        ASSERT_TRUE(plain.outcome.ok) << plain.outcome.problem << "\n" << input;
+        ASSERT_EQ(wide.output, plain.output) << input;
+
+        ASSERT_EQ(wide.outcome.siteCount, rows[1].size()) << input;
+        ASSERT_EQ(plain.outcome.siteCount, rows[1].size()) << input;
+        for (std::size_t t = 0; t < 3; ++t) {
+            ASSERT_EQ(Row(wide.matrix, t), rows[t]) << "row " << t << "\n" << input;
+            ASSERT_EQ(Row(plain.matrix, t), rows[t]) << "row " << t << "\n" << input;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "line_reader.h"
 
@@ -49,6 +50,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ReaderCase{"CtrlZAfterLineEnd", std::string("ab\n\x1a", 4), "ab$|#"},
                     ReaderCase{"EmptyLines", "\n\n", "$|$|#"}),
     [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+
+// Lines of every length up to a few times the sixteen characters that the
+// line end search takes at once, with LF, CR LF and lone CRs at every place.
+TEST(LineReaderTest, FindsLineEndsAtEveryPlace) {
+    std::string content;
+    std::vector<std::string> lines;
+    for (std::size_t length = 0; length < 70; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            const bool cr = i % 23 == 22 && i + 1 < length;  // not taken for CR LF
+            text.push_back(cr ? '\r' : static_cast<char>('a' + i % 26));
+        }
+        lines.push_back(text);
+        content += text + (length % 3 == 0 ? "\r\n" : "\n");
+    }
+    content += "tail";
+    LineReader r;
+    r.openMemory(content);
+    Line line;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(r.readLine(line));
+        ASSERT_EQ(line.text, lines[i]) << "line " << i + 1;
+        ASSERT_TRUE(line.hasLineEnd);
+        ASSERT_EQ(r.lineNumber(), i + 2);
+    }
+    ASSERT_TRUE(r.readLine(line));
+    EXPECT_EQ(line.text, "tail");
+    EXPECT_FALSE(line.hasLineEnd);
+    EXPECT_TRUE(r.ranIntoEnd());
+    EXPECT_FALSE(r.readLine(line));
+}
 
 TEST(LineReaderFileTest, LinesAcrossBufferRefillsAndCrLfOnTheBoundary) {
     const auto path = std::filesystem::temp_directory_path() / "tavlo_reader_test.txt";
