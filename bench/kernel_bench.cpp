@@ -41,12 +41,12 @@ std::int64_t PairSites(const SiteMatrix& m) {
 // Every pair's counts, in row blocks as the distance pass asks for them.
 std::uint64_t CountAll(const SiteMatrix& m, unsigned threads, KernelPath path) {
     PairCounter counter(m, threads, path);
-    std::vector<PairCount> counts;
+    PairCounts counts;
     std::uint64_t total = 0;
     for (std::size_t first = 1; first < m.rows();) {
         const std::size_t last = RowBlockEnd(first, m.rows());
         counter.countRows(first, last, counts);
-        total += counts.back().diffs;
+        total += counts[counts.size() - 1].diffs;
         first = last;
     }
     return total;
@@ -90,7 +90,7 @@ void BenchKernel(benchmark::State& state, const SiteMatrix& m, unsigned threads,
 // The count alone, the rows recoded beforehand.
 void BenchThreads(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
     PairCounter counter(m, threads);
-    std::vector<PairCount> counts;
+    PairCounts counts;
     for (auto _ : state) {
         for (std::size_t first = 1; first < m.rows();) {
             const std::size_t last = RowBlockEnd(first, m.rows());
@@ -132,8 +132,6 @@ void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned th
     state.SetItemsProcessed(state.iterations() * PairSites(m));
     state.counters["out_bytes"] = static_cast<double>(matrixText.size() + statisticsText.size());
 }
-
-std::string Named(const std::string& name) { return name + "/real_time"; }
 
 }  // namespace
 }  // namespace tavlo::bench

@@ -12,6 +12,9 @@
 
 namespace tavlo::bench {
 
+// The name Google Benchmark prints for a benchmark registered with UseRealTime().
+inline std::string Named(const std::string& name) { return name + "/real_time"; }
+
 struct Ratio {
     std::string label;
     std::string slower;  // benchmark names as printed

@@ -99,8 +99,6 @@ void BenchPlain(benchmark::State& state, Shape s) {
     }
 }
 
-std::string Named(const std::string& name) { return name + "/real_time"; }
-
 }  // namespace
 }  // namespace tavlo::bench
 

@@ -27,20 +27,15 @@ struct RowsText {
 };
 
 // Formats rows [from, to) of the block of counts that starts at row `first`.
-void FormatRows(const SiteMatrix& m, const std::vector<PairCount>& counts, std::size_t first,
-                std::size_t from, std::size_t to, MatrixValueWriter& values,
-                std::string& matrixText, std::string& statisticsText) {
+void FormatRows(const SiteMatrix& m, const PairCounts& counts, std::size_t first, std::size_t from,
+                std::size_t to, MatrixValueWriter& values, std::string& matrixText,
+                std::string& statisticsText) {
     for (std::size_t e = from; e < to; ++e) {
         AppendPadded(matrixText, m.labels[e], 13, true);
         AppendPadded(statisticsText, m.labels[e], 13, true);
-        const PairCount* c = &counts[TriangleOffset(first, e, 0)];
-        for (std::size_t j = 0; j < e; ++j, ++c) {
-            values.append(matrixText, c->diffs, c->compared);
-            AppendCount(statisticsText, c->diffs, 5);
-            statisticsText.push_back('/');
-            AppendCount(statisticsText, c->compared, 5);
-            statisticsText.push_back(' ');
-        }
+        const PairCount* row = &counts[TriangleOffset(first, e, 0)];
+        values.appendRow(matrixText, row, e);
+        AppendCountPairs(statisticsText, row, e);
         matrixText.append(kLineEnd);
         statisticsText.append(kLineEnd);
     }
@@ -65,7 +60,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     const unsigned workers = ResolveThreads(threads);
     MatrixValueWriter values(settings, taxa * (taxa - 1) / 2);
     PairCounter counter(matrix, threads);
-    std::vector<PairCount> counts;
+    PairCounts counts;
     std::vector<RowsText> pieces;
     std::vector<std::size_t> bounds;
     std::size_t first = 1;

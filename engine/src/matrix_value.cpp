@@ -1,9 +1,9 @@
 #include "matrix_value.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
-
-#include "number_format.h"
+#include <utility>
 
 namespace tavlo {
 
@@ -25,17 +25,18 @@ float Proportion(std::uint64_t diffs, std::uint64_t compared) {
     return static_cast<float>(static_cast<double>(diffs) / static_cast<double>(compared));
 }
 
-void AppendValue(std::string& out, float p, const ProcessSettings& settings) {
+double FormValue(float p, const ProcessSettings& settings) {
     const double pd = p;
-    double value = pd;
     if (settings.asSimilarity != 0) {
-        value = settings.asPercent != 0 ? 100.0 - 100.0 * pd : 1.0 - pd;
-    } else if (settings.asPercent != 0) {
-        value = 100.0 * pd;
+        return settings.asPercent != 0 ? 100.0 - 100.0 * pd : 1.0 - pd;
     }
+    return settings.asPercent != 0 ? 100.0 * pd : pd;
+}
+
+void AppendValue(std::string& out, float p, const ProcessSettings& settings) {
     const Field field = FieldFor(settings);
     const std::size_t start = out.size();
-    AppendFixed(out, value, settings.decimalPlaces);
+    AppendFixed(out, FormValue(p, settings), settings.decimalPlaces);
     const std::size_t length = out.size() - start;
     const auto width = static_cast<std::size_t>(field.width);
     if (length < width) {
@@ -54,6 +55,8 @@ void AppendMissing(std::string& out, const ProcessSettings& settings) {
     out.push_back(' ');
 }
 
+constexpr std::array<char, 8> kSpaces = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 }  // namespace
 
 void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t compared,
@@ -65,15 +68,110 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
     AppendValue(out, Proportion(diffs, compared), settings);
 }
 
+template <int N>
+void MatrixValueWriter::WriteRow(MatrixValueWriter& w, TextCursor& out, const PairCount* pairs,
+                                 std::size_t count) {
+    // The text, then up to 8 spaces stored at once past it or before it.
+    constexpr std::size_t kRoom = static_cast<std::size_t>(N) + 5 + 8 + 1;
+    // Copies, as every character written might alias the writer's members.
+    const ProcessSettings settings = w.settings_;
+    const std::ptrdiff_t width = w.width_;
+    const bool left = w.left_;
+    // A value that RoundFixed leaves to the slow path.
+    constexpr std::uint64_t kSlow = ~std::uint64_t{0};
+    std::array<std::uint64_t, 64> rounded{};
+    char* at = out.room(kRoom);
+    char* limit = out.limit();
+    for (std::size_t from = 0; from < count; from += rounded.size()) {
+        // First all the numbers of a stretch, then all their texts: each
+        // number is a long chain of arithmetic, and the place of each text
+        // waits for the length of the one before.
+        const std::size_t n = std::min(rounded.size(), count - from);
+        for (std::size_t k = 0; k < n; ++k) {
+            const PairCount& c = pairs[from + k];
+            std::uint64_t r = kSlow;
+            if (c.compared == 0 ||
+                !RoundFixed(FormValue(Proportion(c.diffs, c.compared), settings), N, r)) {
+                r = kSlow;
+            }
+            rounded[k] = r;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (rounded[k] == kSlow || limit - at < static_cast<std::ptrdiff_t>(kRoom)) {
+                out.advanceTo(at);
+                if (rounded[k] == kSlow) {
+                    w.scratch_.clear();
+                    w.appendSlowly(w.scratch_, pairs[from + k].diffs, pairs[from + k].compared);
+                    out.append(w.scratch_);
+                    at = out.room(kRoom);
+                    limit = out.limit();
+                    continue;
+                }
+                at = out.room(kRoom);
+                limit = out.limit();
+            }
+            char* end = nullptr;
+            if (left) {
+                end = WriteRounded<N>(at, rounded[k]);
+                std::memcpy(end, kSpaces.data(), kSpaces.size());
+                end += std::max<std::ptrdiff_t>(width - (end - at), 0) + 1;
+            } else {
+                // The length is known before the text, so that the text is
+                // written once, in its place.
+                const std::ptrdiff_t pad =
+                    std::max<std::ptrdiff_t>(width - RoundedLength<N>(rounded[k]), 0);
+                std::memcpy(at, kSpaces.data(), kSpaces.size());
+                end = WriteRounded<N>(at + pad, rounded[k]);
+                *end++ = ' ';
+            }
+            at = end;
+        }
+    }
+    out.advanceTo(at);
+}
+
 MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings, std::size_t values)
     : settings_(settings),
-      cached_(settings.decimalPlaces + 6 < static_cast<int>(kText) && values >= 4 * kSlots) {
+      width_(FieldFor(settings).width),
+      left_(FieldFor(settings).left),
+      valueRoom_(static_cast<std::size_t>(std::max(settings.decimalPlaces, 0)) + 7),
+      writeRow_(nullptr),
+      // Up to kMaxRoundedDecimals the integer path is faster than looking up;
+      // past it, a table filled once pays from about as many values as slots.
+      cached_(settings.decimalPlaces > kMaxRoundedDecimals &&
+              settings.decimalPlaces + 6 < static_cast<int>(kText) && values >= kSlots) {
+    static constexpr auto kFastRows = []<std::size_t... N>(std::index_sequence<N...>) {
+        return std::array<RowWriter, sizeof...(N)>{&WriteRow<static_cast<int>(N)>...};
+    }
+    (std::make_index_sequence<static_cast<std::size_t>(kMaxRoundedDecimals) + 1>());
+    if (settings.decimalPlaces >= 0 && settings.decimalPlaces <= kMaxRoundedDecimals) {
+        writeRow_ = kFastRows[static_cast<std::size_t>(settings.decimalPlaces)];
+    }
     if (cached_) {
         slots_.resize(kSlots);
     }
 }
 
+void MatrixValueWriter::appendRow(std::string& out, const PairCount* pairs, std::size_t count) {
+    // Room for every value of a row, and for one value written in place
+    // before its length is known.
+    if (writeRow_ == nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            appendSlowly(out, pairs[i].diffs, pairs[i].compared);
+        }
+        return;
+    }
+    TextCursor text(out, count * valueRoom_ + valueRoom_ + 16);
+    writeRow_(*this, text, pairs, count);
+}
+
 void MatrixValueWriter::append(std::string& out, std::uint64_t diffs, std::uint64_t compared) {
+    const PairCount pair{diffs, compared};
+    appendRow(out, &pair, 1);
+}
+
+void MatrixValueWriter::appendSlowly(std::string& out, std::uint64_t diffs,
+                                     std::uint64_t compared) {
     if (compared == 0) {
         AppendMissing(out, settings_);
         return;
@@ -97,14 +195,15 @@ void MatrixValueWriter::append(std::string& out, std::uint64_t diffs, std::uint6
     if (trial) {
         (hit ? hits_ : misses_) += 1;
     }
-    if (!hit) {
-        scratch_.clear();
-        AppendValue(scratch_, p, settings_);
-        slot.key = key;
-        slot.length = static_cast<std::uint8_t>(scratch_.size());
-        std::memcpy(slot.text.data(), scratch_.data(), scratch_.size());
+    if (hit) {
+        out.append(slot.text.data(), slot.length);
+        return;
     }
-    out.append(slot.text.data(), slot.length);
+    const std::size_t start = out.size();
+    AppendValue(out, p, settings_);
+    slot.key = key;
+    slot.length = static_cast<std::uint8_t>(out.size() - start);
+    std::memcpy(slot.text.data(), out.data() + start, slot.length);
 }
 
 }  // namespace tavlo

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "number_format.h"
+#include "pair_counts.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -17,17 +19,22 @@ namespace tavlo {
 // distance matrices (R, pandas, Python's float) take it as missing.
 inline constexpr std::string_view kMissingValue = "NaN";
 
-// Appends the value for `diffs` of `compared` sites.
+// Appends the value for `diffs` of `compared` sites: the plain way, and the
+// reference for MatrixValueWriter.
 void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t compared,
                        const ProcessSettings& settings);
 
-// The same text as AppendMatrixValue, remembering the text of recent values:
-// an alignment has far fewer distinct proportions than pairs.
+// The same text as AppendMatrixValue, faster: up to kMaxRoundedDecimals
+// decimals the value is rounded exactly with integers and written through a
+// raw pointer; past that, texts of recent values are remembered, as an
+// alignment has far fewer distinct proportions than pairs.
 class MatrixValueWriter {
 public:
     // `values` is how many values the writer will write: a small matrix is
     // written without remembering anything.
     MatrixValueWriter(const ProcessSettings& settings, std::size_t values);
+    // Appends the values of `count` pairs, in order.
+    void appendRow(std::string& out, const PairCount* pairs, std::size_t count);
     void append(std::string& out, std::uint64_t diffs, std::uint64_t compared);
 
 private:
@@ -40,7 +47,18 @@ private:
         std::uint8_t length = 0;  // 0: empty
         std::array<char, kText> text{};
     };
+    using RowWriter = void (*)(MatrixValueWriter&, TextCursor&, const PairCount*, std::size_t);
+    template <int N>
+    static void WriteRow(MatrixValueWriter& w, TextCursor& out, const PairCount* pairs,
+                         std::size_t count);
+    void appendSlowly(std::string& out, std::uint64_t diffs, std::uint64_t compared);
+
     ProcessSettings settings_;
+    int width_;
+    bool left_;
+    // The most a value of a pair with diffs <= compared takes, space included.
+    std::size_t valueRoom_;
+    RowWriter writeRow_;  // none past kMaxRoundedDecimals
     bool cached_;
     std::vector<Slot> slots_;
     std::string scratch_;

@@ -1,17 +1,75 @@
 #include "number_format.h"
 
-#include <array>
-#include <bit>
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
+#include <utility>
 
 namespace tavlo {
+
+void TextCursor::grow(std::size_t n) {
+    const auto used = static_cast<std::size_t>(at_ - text_.data());
+    text_.resize(used + 2 * n);
+    at_ = text_.data() + used;
+    end_ = text_.data() + text_.size();
+}
 
 namespace {
 
 constexpr int kSignificant = 17;
 
 }  // namespace
+
+bool RoundFixedExactly(double value, int decimals, std::uint64_t& rounded) {
+    using U128 = unsigned __int128;
+    if (decimals < 0 || decimals > kMaxRoundedDecimals) {
+        return false;
+    }
+    if (value == 0) {
+        rounded = 0;
+        return true;
+    }
+    if (!(value > 0) || value >= 1e3) {
+        return false;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>(bits >> 52);
+    // value = mantissa x 2^-(shift + decimals); below 1000, shift is positive.
+    const int shift = 1075 - biased - decimals;
+    if (biased == 0 || shift > 72) {
+        return false;
+    }
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const U128 scaled = U128{mantissa} * detail::kPowersOf5[static_cast<std::size_t>(decimals)];
+    const U128 one = U128{1} << shift;
+    const auto whole = static_cast<std::uint64_t>(scaled >> shift);
+    const U128 rest = scaled & (one - 1);
+    // The decimals of value x 10^decimals that the 17 significant digits keep.
+    int tailDigits = kSignificant;
+    if (whole != 0) {
+        tailDigits -= detail::DigitCount(whole);
+        if (tailDigits <= 0) {
+            return false;
+        }
+    } else if (10 * rest < one) {
+        // Below a tenth of the last decimal: no 17-digit text reaches a half.
+        rounded = 0;
+        return true;
+    }
+    // Up when the fraction rest / one, rounded to tailDigits decimals, is a
+    // half or more: when its shortfall from a half is under half a unit of
+    // the last kept digit. The shortfall never lies exactly there, as
+    // 10^tailDigits x shortfall is never a power of 2; from 2^70 on it is
+    // too large.
+    bool up = true;
+    if (2 * rest < one) {
+        const U128 shortfall = one - 2 * rest;
+        up = (shortfall >> 70) == 0 &&
+             detail::kPowersOf10[static_cast<std::size_t>(tailDigits)] * shortfall < one;
+    }
+    rounded = whole + (up ? 1 : 0);
+    return true;
+}
 
 void AppendFixedFromDigits(std::string& out, double value, int decimals) {
     // digits[0..count) are the significant digits; digits[i] has the place
@@ -63,120 +121,68 @@ void AppendFixedFromDigits(std::string& out, double value, int decimals) {
             }
         }
     }
-    const auto digitAt = [&](int place) -> char {
-        const int i = exponent - place;
-        return i >= 0 && i < count ? digits[i] : '0';
+    const bool belowOne = count == 0 || exponent < 0;
+    const int integerDigits = belowOne ? 1 : exponent + 1;
+    const int fractionDigits = std::max(decimals, 0);
+    TextCursor text(out, static_cast<std::size_t>(integerDigits + 1 + fractionDigits));
+    char* p = text.room(0);
+    // Writes the digits of indices [from, to): zeros outside [0, count).
+    const auto put = [&](int from, int to) {
+        const int zerosBefore = std::max(std::min(-from, to - from), 0);
+        std::memset(p, '0', static_cast<std::size_t>(zerosBefore));
+        p += zerosBefore;
+        from += zerosBefore;
+        const int copied = std::max(std::min(count - from, to - from), 0);
+        std::memcpy(p, digits.data() + std::max(from, 0), static_cast<std::size_t>(copied));
+        p += copied;
+        const int zerosAfter = std::max(to - from - copied, 0);
+        std::memset(p, '0', static_cast<std::size_t>(zerosAfter));
+        p += zerosAfter;
     };
-    if (count == 0 || exponent < 0) {
-        out.push_back('0');
+    if (belowOne) {
+        *p++ = '0';
     } else {
-        for (int place = exponent; place >= 0; --place) {
-            out.push_back(digitAt(place));
-        }
+        put(0, exponent + 1);
     }
-    if (decimals > 0) {
-        out.push_back('.');
-        for (int place = -1; place >= -decimals; --place) {
-            out.push_back(digitAt(place));
-        }
+    if (fractionDigits > 0) {
+        *p++ = '.';
+        put(exponent + 1, exponent + 1 + fractionDigits);
     }
+    text.advanceTo(p);
 }
 
 namespace {
 
-constexpr std::array<std::uint64_t, 20> kPowersOf10 = [] {
-    std::array<std::uint64_t, 20> p{};
-    p[0] = 1;
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        p[i] = p[i - 1] * 10;
-    }
-    return p;
-}();
+using RoundedWriter = char* (*)(char*, std::uint64_t);
 
-int DigitCount(std::uint64_t v) {
-    int n = 1;
-    while (n < 20 && v >= kPowersOf10[static_cast<std::size_t>(n)]) {
-        ++n;
-    }
-    return n;
+template <std::size_t... N>
+constexpr std::array<RoundedWriter, sizeof...(N)> RoundedWriters(std::index_sequence<N...>) {
+    return {&WriteRounded<static_cast<int>(N)>...};
 }
 
-// Rounds the value's exact binary expansion at `decimals` with 128-bit
-// integers, deciding half up as the 17-digit text would: the tail counts as
-// half when it rounds to half or more at the 17th significant digit. Returns
-// false where that cannot be settled cheaply (ties at the 17th digit, tiny
-// values, digits past the 17th), for the digit-string path to take over.
-bool AppendFixedExactly(std::string& out, double value, int decimals) {
-    constexpr int kMaxShortcutDecimals = 14;
-    if (!(value > 0) || value >= 1e3 || decimals > kMaxShortcutDecimals) {
-        return false;
-    }
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const int biased = static_cast<int>(bits >> 52);
-    if (biased == 0) {
-        return false;
-    }
-    using U128 = unsigned __int128;
-    const std::uint64_t mantissa =
-        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int exponent = biased - 1075;  // value = mantissa * 2^exponent
-    U128 scaled = mantissa;
-    for (int i = 0; i < decimals; ++i) {
-        scaled *= 5;
-    }
-    const int shift = -(exponent + decimals);  // value * 10^decimals = scaled / 2^shift
-    std::uint64_t whole = 0;
-    bool up = false;
-    if (shift <= 0) {
-        whole = static_cast<std::uint64_t>(scaled << -shift);
-    } else {
-        if (shift > 72) {
-            return false;
-        }
-        whole = static_cast<std::uint64_t>(scaled >> shift);
-        if (whole == 0) {
-            return false;
-        }
-        const int tailDigits = kSignificant - DigitCount(whole);
-        if (tailDigits <= 0) {
-            return false;
-        }
-        const U128 rest = scaled & ((U128{1} << shift) - 1);
-        const U128 scale = kPowersOf10[static_cast<std::size_t>(tailDigits)];
-        const U128 lhs = 2 * rest * scale;
-        const U128 rhs = (scale - 1) << shift;
-        if (lhs == rhs) {
-            return false;
-        }
-        up = lhs > rhs;
-    }
-    const std::uint64_t rounded = whole + (up ? 1 : 0);
-    std::array<char, 24> digits{};
-    const auto res = std::to_chars(digits.data(), digits.data() + digits.size(), rounded);
-    const auto length = static_cast<int>(res.ptr - digits.data());
-    const int integerDigits = length - decimals;
-    if (integerDigits <= 0) {
-        out.push_back('0');
-    } else {
-        out.append(digits.data(), static_cast<std::size_t>(integerDigits));
-    }
-    if (decimals > 0) {
-        out.push_back('.');
-        if (integerDigits < 0) {
-            out.append(static_cast<std::size_t>(-integerDigits), '0');
-        }
-        const int from = integerDigits < 0 ? 0 : integerDigits;
-        out.append(digits.data() + from, static_cast<std::size_t>(length - from));
-    }
-    return true;
+constexpr auto kRoundedWriters =
+    RoundedWriters(std::make_index_sequence<static_cast<std::size_t>(kMaxRoundedDecimals) + 1>());
+
+char* WriteCount(char* out, std::uint64_t count, int width) {
+    std::array<char, 24> text{};
+    const auto res = std::to_chars(text.data(), text.data() + text.size(), count);
+    const auto length = static_cast<int>(res.ptr - text.data());
+    const int pad = std::max(width - length, 0);
+    std::memset(out, ' ', static_cast<std::size_t>(pad));
+    std::memcpy(out + pad, text.data(), static_cast<std::size_t>(length));
+    return out + pad + length;
 }
 
 }  // namespace
 
 void AppendFixed(std::string& out, double value, int decimals) {
-    if (!AppendFixedExactly(out, value, decimals)) {
+    std::uint64_t rounded = 0;
+    if (!RoundFixed(value, decimals, rounded)) {
         AppendFixedFromDigits(out, value, decimals);
+        return;
     }
+    TextCursor text(out, static_cast<std::size_t>(decimals) + 5);
+    text.advanceTo(kRoundedWriters[static_cast<std::size_t>(decimals)](text.room(0), rounded));
 }
 
 void AppendPadded(std::string& out, std::string_view text, int width, bool left) {
@@ -196,6 +202,31 @@ void AppendCount(std::string& out, std::uint64_t count, int width) {
     AppendPadded(out,
                  std::string_view(text.data(), static_cast<std::size_t>(res.ptr - text.data())),
                  width, false);
+}
+
+char* detail::WriteCountPairWide(char* out, std::uint64_t diffs, std::uint64_t compared) {
+    out = WriteCount(out, diffs, 5);
+    *out++ = '/';
+    out = WriteCount(out, compared, 5);
+    *out++ = ' ';
+    return out;
+}
+
+// Appends the statistics text of `count` pairs.
+void AppendCountPairs(std::string& out, const PairCount* pairs, std::size_t count) {
+    // Room for the usual length of every pair, and for one of any length.
+    TextCursor text(out, count * kCountPairLength + kCountPairRoom);
+    char* at = text.room(kCountPairRoom);
+    char* limit = text.limit();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (limit - at < static_cast<std::ptrdiff_t>(kCountPairRoom)) {
+            text.advanceTo(at);
+            at = text.room(kCountPairRoom);
+            limit = text.limit();
+        }
+        at = WriteCountPair(at, pairs[i].diffs, pairs[i].compared);
+    }
+    text.advanceTo(at);
 }
 
 }  // namespace tavlo

@@ -430,7 +430,7 @@ struct PairCounter::Impl {
                                                    : gaps == CommonGapCount::GapWords)),
           kernel(PickKernel(planes, path, planes.hasGaps() && !gapWords)) {}
 
-    void countTile(const Tile& t, std::size_t first, std::vector<PairCount>& out) const {
+    void countTile(const Tile& t, std::size_t first, PairCounts& out) const {
         TileCounts acc{};
         kernel.tile(planes, kernel.row, t, acc);
         const std::size_t sites = matrix.siteCount();
@@ -462,8 +462,8 @@ PairCount CountPairPlain(const char* a, const char* b, std::size_t sites) {
     return c;
 }
 
-void PairCounter::countRows(std::size_t first, std::size_t last, std::vector<PairCount>& out) {
-    out.assign(TriangleOffset(first, last, 0), PairCount{});
+void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out) {
+    out.resize(TriangleOffset(first, last, 0));
     const std::vector<Tile> tiles = TilesOf(first, last);
     const std::uint64_t work =
         std::uint64_t{out.size()} * std::max<std::size_t>(1, impl_->planes.words());

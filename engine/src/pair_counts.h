@@ -3,8 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
+#include "large_block.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -13,6 +12,29 @@ struct PairCount {
     std::uint64_t diffs = 0;
     std::uint64_t compared = 0;
     bool operator==(const PairCount&) const = default;
+};
+
+// The counts of a block of pairs. Its cells are left uninitialised, since
+// countRows() writes every one of them; a block keeps its memory when a
+// smaller one follows.
+class PairCounts {
+public:
+    void resize(std::size_t size) {
+        if (size > capacity_) {
+            cells_ = MakeLargeArray<PairCount>(size);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    PairCount& operator[](std::size_t i) { return cells_[i]; }
+    const PairCount& operator[](std::size_t i) const { return cells_[i]; }
+    [[nodiscard]] const PairCount* data() const { return cells_.get(); }
+
+private:
+    std::unique_ptr<PairCount[], LargeBlockDeleter<PairCount>> cells_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // Offset of pair (e, j), j < e, in a lower triangle stored row after row
@@ -48,7 +70,7 @@ public:
     // j < e, at TriangleOffset(first, e, j).
     // Tiles of the rows are spread over the threads given to the constructor
     // (0: one per core) when the block is large enough to pay for them.
-    void countRows(std::size_t first, std::size_t last, std::vector<PairCount>& out);
+    void countRows(std::size_t first, std::size_t last, PairCounts& out);
 
     // The bits a site's code takes: as few as the distinct bytes allow.
     [[nodiscard]] unsigned planes() const;

@@ -3,45 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "large_block.h"
 #include "tavlo/tavlo.h"
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace tavlo {
 
-namespace {
-
-// Large matrices come straight from the system in huge pages where it has
-// them: filling a matrix of hundreds of megabytes otherwise spends much of
-// its time in page faults.
-char* AllocateCells(std::size_t bytes) {
-#ifdef __linux__
-    if (bytes >= (std::size_t{1} << 21)) {
-        void* p =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        ::madvise(p, bytes, MADV_HUGEPAGE);
-        return static_cast<char*>(p);
-    }
-#endif
-    return new char[std::max<std::size_t>(bytes, 1)];
-}
-
-}  // namespace
-
-void SiteCellsDeleter::operator()(char* cells) const {
-#ifdef __linux__
-    if (bytes >= (std::size_t{1} << 21)) {
-        ::munmap(cells, bytes);
-        return;
-    }
-#endif
-    delete[] cells;
-}
+void SiteCellsDeleter::operator()(char* cells) const { FreeLarge(cells, bytes); }
 
 void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
     rows_ = rows;
@@ -64,7 +31,10 @@ void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {
         throw std::bad_alloc();
     }
     const std::size_t bytes = rows_ * stride;
-    std::unique_ptr<char[], SiteCellsDeleter> grown(AllocateCells(bytes), SiteCellsDeleter{bytes});
+    // Filling a matrix of hundreds of megabytes spends much of its time in
+    // page faults, which the large block keeps few.
+    std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
+                                                    SiteCellsDeleter{bytes});
     keep = std::min(keep, stride_);
     for (std::size_t r = 0; r < rows_ && keep > 0; ++r) {
         std::memcpy(grown.get() + r * stride, cells_.get() + r * stride_, keep);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "matrix_value.h"
 #include "number_format.h"
@@ -76,26 +78,64 @@ TEST(CountTest, RightJustifiesAndGrows) {
     EXPECT_EQ(out, "   121234567");
 }
 
-// The integer shortcut must agree with the 17-digit text everywhere: on every
-// proportion of small counts in all four forms, and on arbitrary doubles.
+// The statistics text of a row, against the counts written one by one: at
+// every change of length, and wider than the field.
+TEST(CountTest, PairsAreWrittenAsTheCountsAre) {
+    std::vector<std::uint64_t> counts{0, 1, 5, ~std::uint64_t{0}};
+    for (std::uint64_t p = 10; p <= 10'000'000; p *= 10) {
+        counts.insert(counts.end(), {p - 1, p, p + 1});
+    }
+    std::vector<PairCount> pairs;
+    for (const std::uint64_t d : counts) {
+        for (const std::uint64_t c : counts) {
+            pairs.push_back({d, c});
+        }
+    }
+    std::string fast = "T2           ";
+    std::string plain = fast;
+    AppendCountPairs(fast, pairs.data(), pairs.size());
+    for (const PairCount& c : pairs) {
+        AppendCount(plain, c.diffs, 5);
+        plain.push_back('/');
+        AppendCount(plain, c.compared, 5);
+        plain.push_back(' ');
+    }
+    EXPECT_EQ(fast, plain);
+}
+
+// The integer shortcuts must agree with the 17-digit text everywhere: on
+// every proportion of small counts in all four forms, and on arbitrary
+// doubles. The quick rounding agrees with the exact one on more counts still.
 TEST(FixedTest, ShortcutAgreesWithTheDigitString) {
     std::string fast;
     std::string slow;
+    const auto round = [](double v, int decimals) {
+        std::uint64_t quick = 0;
+        std::uint64_t exact = 0;
+        if (RoundFixedExactly(v, decimals, exact)) {
+            ASSERT_TRUE(RoundFixed(v, decimals, quick));
+            ASSERT_EQ(quick, exact) << v << " at " << decimals;
+        }
+    };
     const auto check = [&](double v, int decimals) {
         fast.clear();
         slow.clear();
         AppendFixed(fast, v, decimals);
         AppendFixedFromDigits(slow, v, decimals);
         ASSERT_EQ(fast, slow) << v << " at " << decimals;
+        round(v, decimals);
     };
-    for (std::uint64_t compared = 1; compared <= 700; ++compared) {
+    for (std::uint64_t compared = 1; compared <= 2000; ++compared) {
         for (std::uint64_t diffs = 0; diffs <= compared; ++diffs) {
             const double p = static_cast<float>(static_cast<double>(diffs) / compared);
-            for (const int decimals : {0, 1, 2, 3, 4, 6, 9, 13, 14, 15}) {
-                check(p, decimals);
-                check(100.0 * p, decimals);
-                check(1.0 - p, decimals);
-                check(100.0 - 100.0 * p, decimals);
+            for (int decimals = 0; decimals <= 15; ++decimals) {
+                for (const double v : {p, 100.0 * p, 1.0 - p, 100.0 - 100.0 * p}) {
+                    if (compared <= 700) {
+                        check(v, decimals);
+                    } else {
+                        round(v, decimals);
+                    }
+                }
             }
         }
     }
@@ -107,6 +147,16 @@ TEST(FixedTest, ShortcutAgreesWithTheDigitString) {
         const double v = static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53) *
                          (i % 2 == 0 ? 1.0 : 1000.0);
         check(v, static_cast<int>(state % 16));
+        // Next to a half at the last decimal, where only exact arithmetic
+        // tells which way the value goes.
+        const int decimals = static_cast<int>(state % 10);
+        const double scale = std::pow(10.0, decimals);
+        double near = (std::floor(v * scale) + 0.5) / scale;
+        for (int ulps = 0; ulps < 3 && near < 1e3; ++ulps) {
+            check(near, decimals);
+            check(std::nextafter(near, 0.0), decimals);
+            near = std::nextafter(near, 1e3);
+        }
     }
 }
 
@@ -124,7 +174,7 @@ namespace tavlo {
 namespace {
 
 TEST(MatrixValueWriterTest, RemembersTheSameTextItWouldWrite) {
-    for (const int decimals : {0, 4, 12, 30}) {
+    for (const int decimals : {0, 4, 12, 16, 24, 30}) {
         for (int form = 0; form < 4; ++form) {
             ProcessSettings s;
             s.asPercent = form & 1;
@@ -143,6 +193,43 @@ TEST(MatrixValueWriterTest, RemembersTheSameTextItWouldWrite) {
                 AppendMatrixValue(plain, 0, compared % 3, s);
             }
             ASSERT_EQ(cached, plain) << "decimals " << decimals << " form " << form;
+        }
+    }
+}
+
+// Whole rows as the distance pass writes them, against the values written one
+// by one: every proportion of small counts, missing values, counts of far
+// more sites, and (which counting never gives) more differences than sites.
+TEST(MatrixValueWriterTest, RowsAreWrittenAsTheValuesAre) {
+    std::vector<PairCount> pairs;
+    for (std::uint64_t compared = 0; compared <= 300; ++compared) {
+        for (std::uint64_t diffs = 0; diffs <= compared; ++diffs) {
+            pairs.push_back({diffs, compared});
+        }
+    }
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    for (int i = 0; i < 20'000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const std::uint64_t compared = state >> (state % 64);
+        pairs.push_back({compared == 0 ? 0 : (state * 31) % (compared + 1), compared});
+    }
+    pairs.insert(pairs.end(), {{7, 3}, {~std::uint64_t{0}, 1}, {1, 0}});
+    for (int decimals = 0; decimals <= 20; ++decimals) {
+        for (int form = 0; form < 4; ++form) {
+            ProcessSettings s;
+            s.asPercent = form & 1;
+            s.asSimilarity = form >> 1;
+            s.decimalPlaces = decimals;
+            MatrixValueWriter writer(s, pairs.size());
+            std::string fast = "T2           ";
+            std::string plain = fast;
+            writer.appendRow(fast, pairs.data(), pairs.size());
+            for (const PairCount& c : pairs) {
+                AppendMatrixValue(plain, c.diffs, c.compared, s);
+            }
+            ASSERT_EQ(fast, plain) << "decimals " << decimals << " form " << form;
         }
     }
 }

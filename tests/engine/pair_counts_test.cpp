@@ -127,7 +127,7 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
             EXPECT_EQ(static_cast<int>(counter.planes()), c.planes);
         }
 
-        std::vector<PairCount> whole;
+        PairCounts whole;
         counter.countRows(0, c.rows, whole);
         ASSERT_EQ(whole.size(), expected.size());
         for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -136,7 +136,7 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
 
         // Blocks of uneven size, as the distance pass asks for them.
         const std::vector<std::size_t> cuts{0, c.rows / 3, c.rows / 3 + 1, c.rows};
-        std::vector<PairCount> block;
+        PairCounts block;
         for (std::size_t b = 0; b + 1 < cuts.size(); ++b) {
             counter.countRows(cuts[b], cuts[b + 1], block);
             const std::size_t base = TriangleOffset(0, cuts[b], 0);

@@ -134,7 +134,7 @@ InMemory RunInMemory(std::string_view alignment, const tavlo::ProcessSettings& s
         // fuzzing makes.
         if (r.taxa >= 2 && r.taxa <= 64) {
             tavlo::PairCounter counter(matrix, threads);
-            std::vector<tavlo::PairCount> counts;
+            tavlo::PairCounts counts;
             counter.countRows(1, r.taxa, counts);
             for (std::size_t e = 1; e < r.taxa; ++e) {
                 for (std::size_t j = 0; j < e; ++j) {
