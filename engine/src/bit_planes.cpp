@@ -256,18 +256,6 @@ struct CodeLanes {
 }
 #endif
 
-// Marks the words of one packed row whose sites include a gap.
-void MarkGapWords(const std::uint64_t* row, unsigned planes, std::size_t words,
-                  std::uint64_t* mask) {
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t gap = row[w];
-        for (unsigned p = 1; p < planes; ++p) {
-            gap &= row[p * words + w];
-        }
-        mask[w / 64] |= std::uint64_t{gap != 0 ? 1U : 0U} << (w % 64);
-    }
-}
-
 using ScanFunction = void (*)(const SiteMatrix&, std::size_t, std::size_t, ByteSet&);
 
 ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads, ScanFunction scan) {
@@ -323,29 +311,17 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable) 
     bits_ = MakeLargeArray<std::uint64_t>(matrix.rows() * words_ * planes_);
     std::uint64_t* bits = bits_.get();
     const std::size_t rowWords = words_ * planes_;
-    if (hasGaps_) {
-        gapMaskWords_ = (words_ + 63) / 64;
-        gapMasks_.assign(matrix.rows() * gapMaskWords_, 0);
-    }
-    const auto markGaps = [&](std::size_t r) {
-        if (hasGaps_) {
-            MarkGapWords(bits + r * rowWords, planes_, words_,
-                         gapMasks_.data() + r * gapMaskWords_);
-        }
-    };
 #if defined(__x86_64__) || defined(__i386__)
     if (avx2) {
         const CodeLanes lanes(code, used);
         ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
             PackRowAvx2(matrix.row(r), sites, code, lanes, planes_, words_, bits + r * rowWords);
-            markGaps(r);
         });
         return;
     }
 #endif
     ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
         PackRow(matrix.row(r), sites, code, planes_, words_, &PackPortable, bits + r * rowWords);
-        markGaps(r);
     });
 }
 

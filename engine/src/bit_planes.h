@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "large_block.h"
 #include "tavlo/tavlo.h"
@@ -41,20 +40,9 @@ public:
         return bits_.get() + r * words_ * planes_;
     }
 
-    // Which words of row r hold a gap, gapMaskWords() words long: bit w % 64
-    // of word w / 64 is set when word w of every plane has a site of the gap
-    // code. Gaps are rare and come in runs, so common gaps are counted over
-    // these few words only. Empty unless hasGaps().
-    [[nodiscard]] const std::uint64_t* gapWords(std::size_t r) const {
-        return gapMasks_.data() + r * gapMaskWords_;
-    }
-    [[nodiscard]] std::size_t gapMaskWords() const { return gapMaskWords_; }
-
 private:
     // Left uninitialised: recoding writes every word, on all threads at once.
     std::unique_ptr<std::uint64_t[], LargeBlockDeleter<std::uint64_t>> bits_;
-    std::vector<std::uint64_t> gapMasks_;
-    std::size_t gapMaskWords_ = 0;
     std::size_t words_ = 0;
     unsigned planes_ = 1;
     bool hasGaps_ = false;

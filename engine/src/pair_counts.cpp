@@ -23,10 +23,6 @@ namespace {
 constexpr std::size_t kTileRows = 32;
 constexpr std::size_t kTileChunkBytes = std::size_t{128} * 1024;
 
-// Above this share of pairs' words with gaps in both rows, common gaps are
-// counted alongside the differences.
-constexpr double kGapWordsShare = 1.0 / 64;
-
 // Below this many word comparisons, starting threads costs more than it saves.
 constexpr std::uint64_t kParallelWords = std::uint64_t{1} << 20;
 
@@ -55,8 +51,6 @@ struct RowJob {
 
 // Runs `later` (1 or 2) jobs that share their earlier rows and words.
 using RowFunction = void (*)(const RowJob* jobs, unsigned later);
-// The common gaps of two rows.
-using GapFunction = std::uint64_t (*)(const BitPlanes&, std::size_t, std::size_t);
 
 // B earlier rows at once, so that the later row's words are loaded once for
 // all; from word w0 to the end of the job.
@@ -110,36 +104,9 @@ template <unsigned P, bool Gaps>
     }
 }
 
-// Only the words that hold a gap in both rows can hold common gaps.
-[[gnu::always_inline]] inline std::uint64_t CommonGapsOf(const BitPlanes& planes, std::size_t a,
-                                                         std::size_t b) {
-    const std::uint64_t* ma = planes.gapWords(a);
-    const std::uint64_t* mb = planes.gapWords(b);
-    const std::uint64_t* pa = planes.row(a);
-    const std::uint64_t* pb = planes.row(b);
-    const std::size_t words = planes.words();
-    const unsigned count = planes.planes();
-    std::uint64_t gaps = 0;
-    for (std::size_t m = 0; m < planes.gapMaskWords(); ++m) {
-        for (std::uint64_t both = ma[m] & mb[m]; both != 0; both &= both - 1) {
-            const std::size_t w = 64 * m + static_cast<std::size_t>(std::countr_zero(both));
-            std::uint64_t g = pa[w] & pb[w];
-            for (unsigned p = 1; p < count; ++p) {
-                g &= pa[p * words + w] & pb[p * words + w];
-            }
-            gaps += static_cast<std::uint64_t>(std::popcount(g));
-        }
-    }
-    return gaps;
-}
-
 template <unsigned P, bool Gaps>
 void PortableRows(const RowJob* jobs, unsigned later) {
     ScalarRows<P, Gaps>(jobs, later);
-}
-
-std::uint64_t PortableCommonGaps(const BitPlanes& planes, std::size_t a, std::size_t b) {
-    return CommonGapsOf(planes, a, b);
 }
 
 #ifdef TAVLO_X86
@@ -148,11 +115,6 @@ std::uint64_t PortableCommonGaps(const BitPlanes& planes, std::size_t a, std::si
 template <unsigned P, bool Gaps>
 [[gnu::target("popcnt")]] void PopcntRows(const RowJob* jobs, unsigned later) {
     ScalarRows<P, Gaps>(jobs, later);
-}
-
-[[gnu::target("popcnt,bmi")]] std::uint64_t PopcntCommonGaps(const BitPlanes& planes, std::size_t a,
-                                                             std::size_t b) {
-    return CommonGapsOf(planes, a, b);
 }
 
 // AVX2: four words of a plane at a time. Bits are counted per byte with two
@@ -326,44 +288,42 @@ void CountTile(const BitPlanes& planes, RowFunction row, const Tile& t, TileCoun
     }
 }
 
-// A tile function, the row function it calls, for one plane count, and the
-// common gap count of the same build.
+// A tile function and the row function it calls, for one plane count.
 struct Kernel {
     void (*tile)(const BitPlanes&, RowFunction, const Tile&, TileCounts&) = nullptr;
     RowFunction row = nullptr;
-    GapFunction gaps = nullptr;
 };
 
-// The kernels for plane counts 1 to kMaxPlanes, without and with common gaps
-// counted alongside the differences, one table per instruction set.
+// The kernels for plane counts 1 to kMaxPlanes, with and without gaps, one
+// table per instruction set.
 using Kernels = std::array<std::array<Kernel, BitPlanes::kMaxPlanes>, 2>;
 using PlaneCounts = std::make_index_sequence<BitPlanes::kMaxPlanes>;
 
 template <std::size_t... I>
 constexpr Kernels PortableKernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &PortableRows<I + 1, false>, &PortableCommonGaps}...},
-             {Kernel{&CountTile<I + 1>, &PortableRows<I + 1, true>, &PortableCommonGaps}...}}};
+    return {{{Kernel{&CountTile<I + 1>, &PortableRows<I + 1, false>}...},
+             {Kernel{&CountTile<I + 1>, &PortableRows<I + 1, true>}...}}};
 }
 
 #ifdef TAVLO_X86
 template <std::size_t... I>
 constexpr Kernels PopcntKernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &PopcntRows<I + 1, false>, &PopcntCommonGaps}...},
-             {Kernel{&CountTile<I + 1>, &PopcntRows<I + 1, true>, &PopcntCommonGaps}...}}};
+    return {{{Kernel{&CountTile<I + 1>, &PopcntRows<I + 1, false>}...},
+             {Kernel{&CountTile<I + 1>, &PopcntRows<I + 1, true>}...}}};
 }
 
 template <std::size_t... I>
 constexpr Kernels Avx2Kernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1, false>, &PopcntCommonGaps}...},
-             {Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1, true>, &PopcntCommonGaps}...}}};
+    return {{{Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1, false>}...},
+             {Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1, true>}...}}};
 }
 #endif
 
-Kernel PickKernel(const BitPlanes& planes, KernelPath path, bool gapsWithDiffs) {
-    const std::size_t gaps = gapsWithDiffs ? 1 : 0;
+Kernel PickKernel(const BitPlanes& planes, KernelPath path) {
+    const std::size_t gaps = planes.hasGaps() ? 1 : 0;
     const std::size_t p = planes.planes() - 1;
 #ifdef TAVLO_X86
-    const bool popcnt = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    const bool popcnt = __builtin_cpu_supports("popcnt");
     const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
     if (path == KernelPath::Best && avx2) {
         return Avx2Kernels(PlaneCounts{})[gaps][p];
@@ -373,32 +333,6 @@ Kernel PickKernel(const BitPlanes& planes, KernelPath path, bool gapsWithDiffs) 
     }
 #endif
     return PortableKernels(PlaneCounts{})[gaps][p];
-}
-
-// Counting common gaps over the words that hold gaps in both rows pays while
-// such words are rare; scattered gaps put one in most words, and then the
-// kernel counts them alongside the differences. The share is exact: column
-// by column, every pair of rows with a gap word there.
-bool GapWordsPay(const BitPlanes& planes, std::size_t rows) {
-    if (!planes.hasGaps() || rows < 2) {
-        return false;
-    }
-    std::vector<std::uint32_t> column(planes.gapMaskWords() * 64, 0);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint64_t* mask = planes.gapWords(r);
-        for (std::size_t m = 0; m < planes.gapMaskWords(); ++m) {
-            for (std::uint64_t bits = mask[m]; bits != 0; bits &= bits - 1) {
-                ++column[64 * m + static_cast<std::size_t>(std::countr_zero(bits))];
-            }
-        }
-    }
-    double shared = 0;
-    for (const std::uint32_t c : column) {
-        shared += 0.5 * static_cast<double>(c) * (static_cast<double>(c) - 1);
-    }
-    const double pairWords = 0.5 * static_cast<double>(rows) * static_cast<double>(rows - 1) *
-                             static_cast<double>(planes.words());
-    return shared < pairWords * kGapWordsShare;
 }
 
 std::vector<Tile> TilesOf(std::size_t first, std::size_t last) {
@@ -418,17 +352,13 @@ struct PairCounter::Impl {
     const SiteMatrix& matrix;
     unsigned threads;
     BitPlanes planes;
-    bool gapWords;
     Kernel kernel;
 
-    Impl(const SiteMatrix& m, unsigned t, KernelPath path, CommonGapCount gaps)
+    Impl(const SiteMatrix& m, unsigned t, KernelPath path)
         : matrix(m),
           threads(t),
           planes(m, t, path != KernelPath::Best),
-          gapWords(planes.hasGaps() &&
-                   (gaps == CommonGapCount::Choose ? GapWordsPay(planes, m.rows())
-                                                   : gaps == CommonGapCount::GapWords)),
-          kernel(PickKernel(planes, path, planes.hasGaps() && !gapWords)) {}
+          kernel(PickKernel(planes, path)) {}
 
     void countTile(const Tile& t, std::size_t first, PairCounts& out) const {
         TileCounts acc{};
@@ -437,16 +367,14 @@ struct PairCounter::Impl {
         for (std::size_t e = t.e0; e < t.e1; ++e) {
             for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
                 const std::size_t at = (e - t.e0) * kTileRows + (j - t.j0);
-                const std::uint64_t common = gapWords ? kernel.gaps(planes, e, j) : acc.gaps[at];
-                out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - common};
+                out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - acc.gaps[at]};
             }
         }
     }
 };
 
-PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
-                         CommonGapCount gaps)
-    : impl_(new Impl(matrix, ResolveThreads(threads), path, gaps)) {}
+PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path)
+    : impl_(new Impl(matrix, ResolveThreads(threads), path)) {}
 
 PairCounter::~PairCounter() { delete impl_; }
 

@@ -49,19 +49,12 @@ inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t 
 // same counts; a build the processor lacks gives way to the next.
 enum class KernelPath { Best, Scalar, Portable };
 
-// How common gaps are counted: alongside the differences, word by word, or
-// only over the words where both rows hold a gap (fast while gaps come in
-// rare runs); Choose takes the faster for the alignment. All give the same
-// counts.
-enum class CommonGapCount { Choose, WithDiffs, GapWords };
-
 // Compares rows of one SiteMatrix. Sites where both cells are '-' are common
 // gaps and are skipped; every other site is compared, and counts as a
 // difference when the two bytes differ.
 class PairCounter {
 public:
-    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best,
-                CommonGapCount gaps = CommonGapCount::Choose);
+    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best);
     ~PairCounter();
     PairCounter(const PairCounter&) = delete;
     PairCounter& operator=(const PairCounter&) = delete;

@@ -119,31 +119,27 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     const SiteMatrix m = MakeMatrix(c);
     const std::vector<PairCount> expected = PlainCounts(m);
 
-    for (const CommonGapCount gaps :
-         {CommonGapCount::Choose, CommonGapCount::WithDiffs, CommonGapCount::GapWords}) {
-        SCOPED_TRACE("common gap count " + std::to_string(static_cast<int>(gaps)));
-        PairCounter counter(m, threads, path, gaps);
-        if (c.planes != kAnyPlanes) {
-            EXPECT_EQ(static_cast<int>(counter.planes()), c.planes);
-        }
+    PairCounter counter(m, threads, path);
+    if (c.planes != kAnyPlanes) {
+        EXPECT_EQ(static_cast<int>(counter.planes()), c.planes);
+    }
 
-        PairCounts whole;
-        counter.countRows(0, c.rows, whole);
-        ASSERT_EQ(whole.size(), expected.size());
-        for (std::size_t k = 0; k < expected.size(); ++k) {
-            ASSERT_EQ(whole[k], expected[k]) << "pair " << k;
-        }
+    PairCounts whole;
+    counter.countRows(0, c.rows, whole);
+    ASSERT_EQ(whole.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(whole[k], expected[k]) << "pair " << k;
+    }
 
-        // Blocks of uneven size, as the distance pass asks for them.
-        const std::vector<std::size_t> cuts{0, c.rows / 3, c.rows / 3 + 1, c.rows};
-        PairCounts block;
-        for (std::size_t b = 0; b + 1 < cuts.size(); ++b) {
-            counter.countRows(cuts[b], cuts[b + 1], block);
-            const std::size_t base = TriangleOffset(0, cuts[b], 0);
-            ASSERT_EQ(block.size(), TriangleOffset(cuts[b], cuts[b + 1], 0));
-            for (std::size_t k = 0; k < block.size(); ++k) {
-                ASSERT_EQ(block[k], expected[base + k]) << "block " << b << " pair " << k;
-            }
+    // Blocks of uneven size, as the distance pass asks for them.
+    const std::vector<std::size_t> cuts{0, c.rows / 3, c.rows / 3 + 1, c.rows};
+    PairCounts block;
+    for (std::size_t b = 0; b + 1 < cuts.size(); ++b) {
+        counter.countRows(cuts[b], cuts[b + 1], block);
+        const std::size_t base = TriangleOffset(0, cuts[b], 0);
+        ASSERT_EQ(block.size(), TriangleOffset(cuts[b], cuts[b + 1], 0));
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            ASSERT_EQ(block[k], expected[base + k]) << "block " << b << " pair " << k;
         }
     }
 }
