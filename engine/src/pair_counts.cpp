@@ -17,11 +17,12 @@ namespace tavlo {
 
 namespace {
 
-// A tile compares a block of later rows with a block of earlier rows, a few
-// words at a time, so that the earlier block's words stay in the core's
-// second-level cache while every later row passes over them.
-constexpr std::size_t kTileRows = 32;
-constexpr std::size_t kTileChunkBytes = std::size_t{128} * 1024;
+// A tile compares a block of later rows with a block of earlier rows, a
+// chunk of words at a time, so that the earlier block's words stay in the
+// core's second-level cache while every later row passes over them; small
+// tiles with long chunks keep the cost of starting a chunk low.
+constexpr std::size_t kTileRows = 16;
+constexpr std::size_t kTileChunkBytes = std::size_t{256} * 1024;
 
 // Below this many word comparisons, starting threads costs more than it saves.
 constexpr std::uint64_t kParallelWords = std::uint64_t{1} << 20;

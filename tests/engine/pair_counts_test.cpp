@@ -144,9 +144,9 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     }
 }
 
-// Site counts sit around word (64) and tile chunk (16384 sites at 2 planes,
-// 10752 at 3, 4608 at 7, 4096 at 8) edges; row counts around the groups of 4
-// and tiles of 32 rows.
+// Site counts sit around word (64) and tile chunk (65536 sites at 2 planes,
+// 43520 at 3, 18688 at 7, 16384 at 8) edges; row counts around the pairs of
+// later rows, the groups of 4 earlier rows and tiles of 16 rows.
 const Case kCases[] = {
     {"NoSites", 5, 0, Alphabet::Dna, 1},
     {"OneRow", 1, 100, Alphabet::Dna, 2},
@@ -154,14 +154,14 @@ const Case kCases[] = {
     {"DnaWordMinus1", 9, 63, Alphabet::Dna, 2},
     {"DnaWord", 9, 64, Alphabet::Dna, 2},
     {"DnaWordPlus1", 9, 65, Alphabet::Dna, 2},
-    {"DnaTileRows", 33, 200, Alphabet::Dna, 2},
-    {"DnaChunkEdge", 10, 16385, Alphabet::Dna, 2},
-    {"GapsTileRows", 65, 130, Alphabet::DnaGaps, 3},
-    {"GapsChunkEdge", 37, 10753, Alphabet::DnaGaps, 3},
+    {"DnaTileRows", 17, 200, Alphabet::Dna, 2},
+    {"DnaChunkEdge", 10, 65537, Alphabet::Dna, 2},
+    {"GapsTileRows", 33, 130, Alphabet::DnaGaps, 3},
+    {"GapsChunkEdge", 37, 43521, Alphabet::DnaGaps, 3},
     {"OneLetter", 12, 700, Alphabet::OneLetter, 1},
     {"SiteChars", 34, 1000, Alphabet::SiteChars, 7},
-    {"Planes7Edge", 11, 4609, Alphabet::Planes7Edge, 7},
-    {"Planes8ChunkEdge", 11, 4097, Alphabet::Planes8, 8},
+    {"Planes7Edge", 11, 18689, Alphabet::Planes7Edge, 7},
+    {"Planes8ChunkEdge", 11, 16385, Alphabet::Planes8, 8},
     {"AllBytes", 9, 1000, Alphabet::AllBytes, 8},
     // Large enough to be spread over threads (the last also for recoding).
     {"GapsThreaded", 70, 30001, Alphabet::DnaGaps, 3},
