@@ -10,7 +10,9 @@ namespace tavlo {
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Small enough to stay in the core's second-level cache between the read
+// and the conversion, and to cost few page faults on a small file.
+constexpr std::size_t kChunk = std::size_t{1} << 18;
 constexpr char kCtrlZ = '\x1a';
 
 }  // namespace

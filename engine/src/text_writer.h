@@ -75,7 +75,8 @@ public:
     [[nodiscard]] bool failed() const { return !error_.empty(); }
 
 private:
-    static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+    // As the reader's chunk: cache-sized, and few page faults on small files.
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 18;
     void flush();
     // Flushes and, for a text longer than the buffer, grows it.
     void makeRoom(std::size_t n);

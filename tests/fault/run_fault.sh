@@ -10,10 +10,12 @@ set -u
 
 # name | needs | setup (run in the scratch folder @T) | arguments | text on stderr
 #   needs: "root" to mount a file system; "nodac" to run without the right
-#   to bypass file permissions, which root otherwise has.
+#   to bypass file permissions, which root otherwise has; "fsize" to run with
+#   files limited to 512 KiB, so that only the statistics file outgrows it
+#   (unlike a full disk, which fails every file written after it filled).
 cases=(
   "full_disk|root|mkdir disk && mount -t tmpfs -o size=256k tmpfs disk && plant disk && big_alignment >big.phy|--to-point @T/big.phy @T/disk/out @T/disk/dist|Error: cannot write outfile"
-  "full_disk_statistics|root|mkdir disk && mount -t tmpfs -o size=512k tmpfs disk && plant disk && many_taxa >many.phy|--decimals 0 @T/many.phy @T/disk/out @T/disk/dist|Error: cannot write statistics file"
+  "statistics_too_large|fsize|many_taxa >many.phy|--decimals 0 @T/many.phy @T/out @T/dist|Error: cannot write statistics file @T/dist_stat.txt (File too large)"
   "missing_folder|-|:|@T/in.phy @T/nowhere/out @T/dist|Error: cannot create outfile"
   "out_is_directory|-|mkdir adir && touch adir/keep|@T/in.phy @T/adir @T/dist|Error: cannot create outfile @T/adir (Is a directory)"
   "pdist_is_directory|-|mkdir adir|@T/in.phy @T/out @T/adir|Error: cannot create p-distances file"
@@ -78,6 +80,10 @@ case $needs in
   root) [ "$(id -u)" -eq 0 ] || skip "needs root to mount a small tmpfs" ;;
 esac
 runner=()
+if [ "$needs" = fsize ]; then
+  # Ignored, the signal of a write past the limit leaves the write to fail.
+  runner=(bash -c 'ulimit -f 512 && trap "" XFSZ && exec "$@"' fsize)
+fi
 if [ "$needs" = nodac ] && [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || skip "root reads any file and setpriv is missing to drop that right"
   runner=(setpriv --bounding-set "-dac_override,-dac_read_search")
