@@ -183,13 +183,28 @@ struct KnownBytes {
     out = known.set;
 }
 
-// The code table as one lookup table per high nibble in use.
+// The code table as one lookup table per high nibble in use; or, when no two
+// bytes in use share their low nibble (as A, C, G, T, N and - do not), as a
+// single table looked up by the low nibble alone.
 struct CodeLanes {
     std::array<Lane, 16> tables{};
     std::array<std::uint8_t, 16> nibbles{};
     std::size_t count = 0;
+    bool byLowNibble = false;
+    Lane lowNibbleTable{};
 
     CodeLanes(const CodeTable& code, const ByteSet& used) {
+        std::array<std::uint8_t, 16> byLow{};
+        std::array<bool, 16> lowTaken{};
+        byLowNibble = true;
+        for (std::size_t b = 0; b < used.size(); ++b) {
+            if (used[b]) {
+                byLowNibble = byLowNibble && !lowTaken[b % 16];
+                lowTaken[b % 16] = true;
+                byLow[b % 16] = code[b];
+            }
+        }
+        lowNibbleTable = Duplicated(byLow);
         for (std::size_t h = 0; h < 16; ++h) {
             std::array<std::uint8_t, 16> entries{};
             bool any = false;
@@ -207,6 +222,9 @@ struct CodeLanes {
 
 [[gnu::target("avx2")]] inline __m256i CodesOf(__m256i x, const CodeLanes& lanes) {
     const __m256i lo = LowNibbles(x);
+    if (lanes.byLowNibble) {
+        return _mm256_shuffle_epi8(LoadLane(lanes.lowNibbleTable), lo);
+    }
     const __m256i hi = HighNibbles(x);
     __m256i codes = _mm256_setzero_si256();
     for (std::size_t t = 0; t < lanes.count; ++t) {
