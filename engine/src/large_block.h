@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 
 namespace tavlo {
 
@@ -23,6 +25,9 @@ struct LargeBlockDeleter {
 // `count` uninitialised elements of a trivial type.
 template <class T>
 std::unique_ptr<T[], LargeBlockDeleter<T>> MakeLargeArray(std::size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) {
+        throw std::bad_alloc();
+    }
     const std::size_t bytes = count * sizeof(T);
     return {static_cast<T*>(AllocateLarge(bytes)), LargeBlockDeleter<T>{bytes}};
 }
