@@ -256,21 +256,14 @@ template <ConversionMode kMode, bool kFeedsReference>
     return index + static_cast<std::size_t>(_mm_popcnt_u32(mask));
 }
 
-// The same in one sweep, sixteen characters at a time, for at least sixteen
-// characters. The last few are done by a final sixteen that overlaps the
-// ones before and collects only the new ones, when the rows have the room;
-// `rowEnd` is the cells a row has.
+// The characters of [p, to) left after the wide steps, fewer than sixteen: a
+// final sixteen that overlaps the ones before and collects only the new
+// ones, when the rows have the room; `rowEnd` is the cells a row has.
 template <ConversionMode kMode, bool kFeedsReference>
-[[gnu::target("ssse3,popcnt")]] std::size_t ConvertPacked(const char* __restrict x,
-                                                          const char* __restrict r,
-                                                          char* __restrict y, std::size_t from,
-                                                          std::size_t to, char* __restrict row,
-                                                          char* __restrict row0, std::size_t index,
-                                                          std::size_t rowEnd) {
-    std::size_t p = from;
-    for (; p + 16 <= to; p += 16) {
-        index = ConvertSixteen<kMode, kFeedsReference>(x, r, y, p, 0xFFFFU, row, row0, index);
-    }
+[[gnu::target("ssse3,popcnt"), gnu::always_inline]] inline std::size_t ConvertLastFew(
+    const char* __restrict x, const char* __restrict r, char* __restrict y, std::size_t p,
+    std::size_t to, char* __restrict row, char* __restrict row0, std::size_t index,
+    std::size_t rowEnd) {
     if (p == to) {
         return index;
     }
@@ -282,27 +275,131 @@ template <ConversionMode kMode, bool kFeedsReference>
                                                   row, row0, index);
 }
 
-bool HasWideLoops() { return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"); }
-#else
-bool HasWideLoops() { return false; }
-#endif
-
-bool& WideLoopsAllowed() {
-    static bool allowed = true;
-    return allowed;
+// The same in one sweep, sixteen characters at a time, for at least sixteen
+// characters.
+template <ConversionMode kMode, bool kFeedsReference>
+[[gnu::target("ssse3,popcnt")]] std::size_t ConvertPacked(const char* __restrict x,
+                                                          const char* __restrict r,
+                                                          char* __restrict y, std::size_t from,
+                                                          std::size_t to, char* __restrict row,
+                                                          char* __restrict row0, std::size_t index,
+                                                          std::size_t rowEnd) {
+    std::size_t p = from;
+    for (; p + 16 <= to; p += 16) {
+        index = ConvertSixteen<kMode, kFeedsReference>(x, r, y, p, 0xFFFFU, row, row0, index);
+    }
+    return ConvertLastFew<kMode, kFeedsReference>(x, r, y, p, to, row, row0, index, rowEnd);
 }
 
-bool WideLoops() {
-    static const bool available = HasWideLoops();
-    return available && WideLoopsAllowed();
+// Stores the sites of `packed`, two lanes of two groups of eight characters
+// each packed to the front of its group, one after the other from `index`.
+// `before` holds the sites before each group but the first.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreGroups(char* __restrict row,
+                                                                    std::size_t index,
+                                                                    __m256i packed,
+                                                                    const std::size_t* before) {
+    const __m128i low = _mm256_castsi256_si128(packed);
+    const __m128i high = _mm256_extracti128_si256(packed, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index), low);
+    _mm_storeh_pd(reinterpret_cast<double*>(row + index + before[0]), _mm_castsi128_pd(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index + before[1]), high);
+    _mm_storeh_pd(reinterpret_cast<double*>(row + index + before[2]), _mm_castsi128_pd(high));
+}
+
+// Thirty-two characters at `p` at once, as ConvertSixteen does sixteen; a
+// row needs room for thirty-two cells past `index`.
+template <ConversionMode kMode, bool kFeedsReference>
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline std::size_t ConvertThirtyTwo(
+    const char* __restrict x, const char* __restrict r, char* __restrict y, std::size_t p,
+    char* __restrict row, char* __restrict row0, std::size_t index) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + p));
+    const __m256i rv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + p));
+    const __m256i dot = _mm256_set1_epi8('.');
+    __m256i out;
+    if constexpr (kMode == ConversionMode::NormalToPoint) {
+        const __m256i same = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
+                                                 _mm256_cmpeq_epi8(v, rv));
+        out = _mm256_blendv_epi8(v, dot, same);
+    } else {
+        const __m256i rt = _mm256_sub_epi8(rv, _mm256_set1_epi8(45));
+        const __m256i referenceSite =
+            _mm256_cmpeq_epi8(_mm256_min_epu8(rt, _mm256_set1_epi8(77)), rt);
+        const __m256i restore = _mm256_and_si256(_mm256_cmpeq_epi8(v, dot), referenceSite);
+        out = _mm256_blendv_epi8(v, rv, restore);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + p), out);
+    const __m256i collected = kMode == ConversionMode::NormalToPoint ? v : out;
+    const __m256i t = _mm256_sub_epi8(collected, _mm256_set1_epi8(45));
+    const __m256i site = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(77)), t);
+    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(site));
+    const __m256i shuffle =
+        _mm256_add_epi8(_mm256_set_epi64x(static_cast<long long>(kPackShuffles[mask >> 24]),
+                                          static_cast<long long>(kPackShuffles[mask >> 16 & 0xFFU]),
+                                          static_cast<long long>(kPackShuffles[mask >> 8 & 0xFFU]),
+                                          static_cast<long long>(kPackShuffles[mask & 0xFFU])),
+                        _mm256_set_epi64x(0x0808080808080808LL, 0, 0x0808080808080808LL, 0));
+    const std::size_t before[3] = {static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFU)),
+                                   static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFFFU)),
+                                   static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFFFFFU))};
+    StoreGroups(row, index, _mm256_shuffle_epi8(collected, shuffle), before);
+    if constexpr (kFeedsReference) {
+        StoreGroups(row0, index, _mm256_shuffle_epi8(rv, shuffle), before);
+    }
+    return index + static_cast<std::size_t>(_mm_popcnt_u32(mask));
+}
+
+// ConvertPacked thirty-two characters at a time.
+template <ConversionMode kMode, bool kFeedsReference>
+[[gnu::target("avx2,popcnt")]] std::size_t ConvertPackedAvx2(
+    const char* __restrict x, const char* __restrict r, char* __restrict y, std::size_t from,
+    std::size_t to, char* __restrict row, char* __restrict row0, std::size_t index,
+    std::size_t rowEnd) {
+    std::size_t p = from;
+    for (; p + 32 <= to; p += 32) {
+        index = ConvertThirtyTwo<kMode, kFeedsReference>(x, r, y, p, row, row0, index);
+    }
+    if (p + 16 <= to) {
+        index = ConvertSixteen<kMode, kFeedsReference>(x, r, y, p, 0xFFFFU, row, row0, index);
+        p += 16;
+    }
+    return ConvertLastFew<kMode, kFeedsReference>(x, r, y, p, to, row, row0, index, rowEnd);
+}
+
+ConversionLoops Available() {
+    if (!__builtin_cpu_supports("ssse3") || !__builtin_cpu_supports("popcnt")) {
+        return ConversionLoops::Plain;
+    }
+    return __builtin_cpu_supports("avx2") ? ConversionLoops::ThirtyTwo : ConversionLoops::Sixteen;
+}
+#else
+ConversionLoops Available() { return ConversionLoops::Plain; }
+#endif
+
+ConversionLoops& WidestAllowed() {
+    static ConversionLoops widest = ConversionLoops::ThirtyTwo;
+    return widest;
+}
+
+ConversionLoops Loops() {
+    static const ConversionLoops available = Available();
+    return std::min(available, WidestAllowed());
 }
 
 template <ConversionMode kMode, bool kFeedsReference>
 std::size_t ConvertRange(const char* x, const char* r, char* y, std::size_t from, std::size_t to,
                          char* row, char* row0, std::size_t index, std::size_t rowEnd) {
 #if defined(__x86_64__)
-    if (to - from >= 16 && WideLoops()) {
-        return ConvertPacked<kMode, kFeedsReference>(x, r, y, from, to, row, row0, index, rowEnd);
+    if (to - from >= 16) {
+        switch (Loops()) {
+            case ConversionLoops::ThirtyTwo:
+                return ConvertPackedAvx2<kMode, kFeedsReference>(x, r, y, from, to, row, row0,
+                                                                 index, rowEnd);
+            case ConversionLoops::Sixteen:
+                return ConvertPacked<kMode, kFeedsReference>(x, r, y, from, to, row, row0, index,
+                                                             rowEnd);
+            case ConversionLoops::Plain:
+                break;
+        }
     }
 #else
     (void)rowEnd;
@@ -480,7 +577,7 @@ ConversionOutcome Converter::run() {
 
 }  // namespace
 
-void AllowWideConversionLoops(bool allowed) { WideLoopsAllowed() = allowed; }
+void LimitConversionLoops(ConversionLoops widest) { WidestAllowed() = widest; }
 
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
                                  ConversionMode mode, SiteMatrix& matrix) {

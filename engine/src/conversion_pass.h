@@ -28,9 +28,11 @@ struct ConversionOutcome {
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
                                  ConversionMode mode, SiteMatrix& matrix);
 
-// The conversion takes its SSSE3 loops where the processor has them, unless
-// they are turned off here; tests compare them with the plain loops so.
-void AllowWideConversionLoops(bool allowed);
+// The conversion takes the widest loops the processor has (SSSE3, sixteen
+// characters a step; AVX2, thirty-two), up to the limit set here; tests
+// compare each with the plain loops so.
+enum class ConversionLoops { Plain, Sixteen, ThirtyTwo };
+void LimitConversionLoops(ConversionLoops widest);
 
 // True for the characters that count as sites: '-' (45) to 'z' (122).
 inline bool IsSiteCharacter(char c) {

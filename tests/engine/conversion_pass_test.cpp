@@ -311,19 +311,23 @@ TEST(ConversionTest, CollectsExactlyTheSitesOfMixedLines) {
         const std::string input =
             header + r1 + "\n" + b1 + "\n" + c1 + "\n\n" + r2 + "\n" + b2 + "\n" + c2 + "\n";
 
-        AllowWideConversionLoops(false);
+        LimitConversionLoops(ConversionLoops::Plain);
         const Converted plain = Convert(mode, input);
-        AllowWideConversionLoops(true);
-        const Converted wide = Convert(mode, input);
-        ASSERT_TRUE(wide.outcome.ok) << wide.outcome.problem << "\n" << input;
         ASSERT_TRUE(plain.outcome.ok) << plain.outcome.problem << "\n" << input;
-        ASSERT_EQ(wide.output, plain.output) << input;
-
-        ASSERT_EQ(wide.outcome.siteCount, rows[1].size()) << input;
         ASSERT_EQ(plain.outcome.siteCount, rows[1].size()) << input;
         for (std::size_t t = 0; t < 3; ++t) {
-            ASSERT_EQ(Row(wide.matrix, t), rows[t]) << "row " << t << "\n" << input;
             ASSERT_EQ(Row(plain.matrix, t), rows[t]) << "row " << t << "\n" << input;
+        }
+        for (const ConversionLoops loops : {ConversionLoops::Sixteen, ConversionLoops::ThirtyTwo}) {
+            LimitConversionLoops(loops);
+            const Converted wide = Convert(mode, input);
+            const int width = loops == ConversionLoops::Sixteen ? 16 : 32;
+            ASSERT_TRUE(wide.outcome.ok) << width << ": " << wide.outcome.problem << "\n" << input;
+            ASSERT_EQ(wide.output, plain.output) << width << "\n" << input;
+            ASSERT_EQ(wide.outcome.siteCount, rows[1].size()) << width << "\n" << input;
+            for (std::size_t t = 0; t < 3; ++t) {
+                ASSERT_EQ(Row(wide.matrix, t), rows[t]) << width << ", row " << t << "\n" << input;
+            }
         }
     }
 }
