@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,10 +37,18 @@ public:
     // Reads the next line into `line` (valid until the next read). Returns
     // false when the input had already ended, so that nothing could be read.
     bool readLine(Line& line) {
-        const char* nl = FindLineEnd(data_ + pos_, data_ + end_);
+        const char* start = data_ + pos_;
+        // The lines of a block are mostly as long as the one before, and a
+        // search that knows where to look has no hard-to-predict exit.
+        if (guess_ < end_ - pos_ && start[guess_] == '\n' && !HasLineEnd(start, guess_)) {
+            takeLine(line, start + guess_);
+            return true;
+        }
+        const char* nl = FindLineEnd(start, data_ + end_);
         if (nl == nullptr) {
             return readLineAcrossRefills(line);
         }
+        guess_ = static_cast<std::size_t>(nl - start);
         takeLine(line, nl);
         return true;
     }
@@ -81,6 +90,23 @@ private:
         }
         return nullptr;
     }
+    // True when [p, p + n) holds a '\n'.
+    static bool HasLineEnd(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+        if (n >= 16) {
+            const __m128i nl = _mm_set1_epi8('\n');
+            __m128i found =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), nl);
+            for (std::size_t i = 0; i + 16 < n; i += 16) {
+                found = _mm_or_si128(
+                    found,
+                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), nl));
+            }
+            return _mm_movemask_epi8(found) != 0;
+        }
+#endif
+        return std::memchr(p, '\n', n) != nullptr;
+    }
     // Takes the line that ends at `nl`, within the buffer.
     void takeLine(Line& line, const char* nl) {
         std::size_t len = static_cast<std::size_t>(nl - (data_ + pos_));
@@ -103,6 +129,7 @@ private:
     std::size_t end_ = 0;
     std::size_t consumedBefore_ = 0;
     std::size_t lineNumber_ = 1;
+    std::size_t guess_ = 0;  // the length of the last line found by a search
     std::size_t sizeHint_ = 0;
     bool sourceEnded_ = false;
     bool ranIntoEnd_ = false;

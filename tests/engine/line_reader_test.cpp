@@ -82,6 +82,35 @@ TEST(LineReaderTest, FindsLineEndsAtEveryPlace) {
     EXPECT_FALSE(r.readLine(line));
 }
 
+// Lines as long as the one before, where the reader looks first, and pairs
+// of shorter lines whose second line end sits exactly there.
+TEST(LineReaderTest, LinesAsLongAsTheOneBeforeAndLineEndsBeforeThat) {
+    std::vector<std::string> lines;
+    for (std::size_t length = 0; length < 70; ++length) {
+        const std::string text(length, static_cast<char>('a' + length % 26));
+        lines.push_back(text);
+        lines.push_back(text);
+        for (std::size_t first = 0; first < length; first += 7) {
+            lines.push_back(std::string(first, 'x'));
+            lines.push_back(std::string(length - first - 1, 'y'));
+            lines.push_back(text);
+        }
+    }
+    std::string content;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        content += lines[i] + (i % 5 == 4 ? "\r\n" : "\n");
+    }
+    LineReader r;
+    r.openMemory(content);
+    Line line;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(r.readLine(line));
+        ASSERT_EQ(line.text, lines[i]) << "line " << i + 1;
+        ASSERT_TRUE(line.hasLineEnd);
+    }
+    EXPECT_FALSE(r.readLine(line));
+}
+
 TEST(LineReaderFileTest, LinesAcrossBufferRefillsAndCrLfOnTheBoundary) {
     const auto path = std::filesystem::temp_directory_path() / "tavlo_reader_test.txt";
     std::string content;
