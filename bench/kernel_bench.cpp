@@ -103,6 +103,36 @@ void BenchThreads(benchmark::State& state, const SiteMatrix& m, unsigned threads
     state.counters["threads"] = threads;
 }
 
+// The machine's own ceiling for the thread scaling: `copies` single-threaded
+// counts of the same rows at once, each on a thread of its own. When the
+// cores slow each other down (shared caches, memory, a host that runs other
+// work on them), these copies show it as much as the threads of one count do.
+void BenchCopies(benchmark::State& state, const SiteMatrix& m, unsigned copies) {
+    std::vector<std::unique_ptr<PairCounter>> counters;
+    std::vector<PairCounts> counts(copies);
+    for (unsigned c = 0; c < copies; ++c) {
+        counters.push_back(std::make_unique<PairCounter>(m, 1));
+    }
+    const auto countAll = [&](unsigned c) {
+        for (std::size_t first = 1; first < m.rows();) {
+            const std::size_t last = RowBlockEnd(first, m.rows());
+            counters[c]->countRows(first, last, counts[c]);
+            first = last;
+        }
+    };
+    for (auto _ : state) {
+        std::vector<std::jthread> others;
+        for (unsigned c = 1; c < copies; ++c) {
+            others.emplace_back(countAll, c);
+        }
+        countAll(0);
+        others.clear();
+        benchmark::DoNotOptimize(counts[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * copies * PairSites(m));
+    state.counters["copies"] = copies;
+}
+
 void BenchRecode(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
     for (auto _ : state) {
         BitPlanes planes(m, threads);
@@ -180,21 +210,31 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Threads: the count of 1,536 taxa x 30,000 sites, and their recoding.
+    // Threads: the count of 1,536 taxa x 30,000 sites, and their recoding;
+    // beside them as many independent counts at once ("Copies").
     std::vector<unsigned> counts{1, 2, 4};
     if (cores > 4) {
         counts.push_back(cores);
     }
+    // The copies count a tenth of the sites, so that all of them together
+    // stay within the shared cache as the one count's rows do.
     const SiteMatrix& big = MatrixOf(1536, 30000, Letters::Dna);
-    for (const std::string kind : {"Threads", "Recode"}) {
+    const SiteMatrix& narrow = MatrixOf(1536, 3000, Letters::Dna);
+    for (const std::string kind : {"Threads", "Copies", "Recode"}) {
+        const bool copies = kind == "Copies";
+        const std::string shape = copies ? "1536 x 3000" : "1536 x 30000";
         for (const unsigned t : counts) {
             const std::string name = kind + "/" + std::to_string(t);
-            benchmark::RegisterBenchmark(
-                name.c_str(), kind == "Threads" ? BenchThreads : BenchRecode, std::cref(big), t)
+            const auto bench = kind == "Threads" ? BenchThreads
+                               : copies          ? BenchCopies
+                                                 : BenchRecode;
+            benchmark::RegisterBenchmark(name.c_str(), bench, std::cref(copies ? narrow : big), t)
                 ->UseRealTime();
             if (t > 1) {
-                ratios.push_back({kind + " " + std::to_string(t) + " vs 1, 1536 x 30000",
-                                  Named(kind + "/1"), Named(name), static_cast<double>(t)});
+                // A copy does all the work again: t copies do t times that of one.
+                ratios.push_back({kind + " " + std::to_string(t) + " vs 1, " + shape,
+                                  Named(kind + "/1"), Named(name), static_cast<double>(t),
+                                  copies ? static_cast<double>(t) : 1.0});
             }
         }
     }

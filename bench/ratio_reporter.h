@@ -1,9 +1,13 @@
 // Console output of Google Benchmark, followed by the speed ratios between
 // benchmarks of the same run, since only ratios mean much on a busy machine.
+// With --benchmark_repetitions each side takes its fastest repetition: other
+// work on the machine only ever slows a run down, and with
+// --benchmark_enable_random_interleaving both sides meet the same spells.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -19,7 +23,8 @@ struct Ratio {
     std::string label;
     std::string slower;  // benchmark names as printed
     std::string faster;
-    double linearAt = 0;  // when set, also show the speed-up as a share of this
+    double linearAt = 0;    // when set, also show the speed-up as a share of this
+    double fasterWork = 1;  // the work of the faster benchmark, in units of the slower's
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -30,8 +35,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                seconds_[run.benchmark_name()] =
+                const double seconds =
                     run.real_accumulated_time / static_cast<double>(run.iterations);
+                const auto [at, added] = seconds_.emplace(run.benchmark_name(), seconds);
+                if (!added) {
+                    at->second = std::min(at->second, seconds);
+                }
             }
         }
     }
@@ -45,7 +54,7 @@ public:
             if (slow == seconds_.end() || fast == seconds_.end() || fast->second <= 0) {
                 continue;
             }
-            const double speedup = slow->second / fast->second;
+            const double speedup = slow->second / fast->second * r.fasterWork;
             if (r.linearAt > 0) {
                 std::printf("  %-58s %7.2fx  (%.2f of linear)\n", r.label.c_str(), speedup,
                             speedup / r.linearAt);
