@@ -232,8 +232,9 @@ int main(int argc, char** argv) {
                 ->UseRealTime();
             if (t > 1) {
                 // A copy does all the work again: t copies do t times that of one.
-                ratios.push_back({kind + " " + std::to_string(t) + " vs 1, " + shape,
-                                  Named(kind + "/1"), Named(name), static_cast<double>(t),
+                std::string label = kind + " " + std::to_string(t);
+                label.append(" vs 1, ").append(shape);
+                ratios.push_back({label, Named(kind + "/1"), Named(name), static_cast<double>(t),
                                   copies ? static_cast<double>(t) : 1.0});
             }
         }
