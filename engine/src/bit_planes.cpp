@@ -335,11 +335,66 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable) 
         ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
             PackRowAvx2(matrix.row(r), sites, code, lanes, planes_, words_, bits + r * rowWords);
         });
+    } else
+#endif
+    {
+        ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
+            PackRow(matrix.row(r), sites, code, planes_, words_, &PackPortable,
+                    bits + r * rowWords);
+        });
+    }
+    if (hasGaps_) {
+        keepGaps(matrix.rows(), threads);
+    }
+}
+
+std::uint64_t BitPlanes::gapsOf(std::size_t r, std::size_t w) const {
+    const std::uint64_t* at = row(r) + w;
+    std::uint64_t gaps = at[0];
+    for (unsigned p = 1; p < planes_; ++p) {
+        gaps &= at[p * words_];
+    }
+    return gaps;
+}
+
+void BitPlanes::keepGaps(std::size_t rows, unsigned threads) {
+    // For every word, how many rows have a gap there (up to two), counted a
+    // block of rows at a time.
+    constexpr std::size_t kRowsPerCount = 64;
+    std::vector<std::vector<std::uint8_t>> partial((rows + kRowsPerCount - 1) / kRowsPerCount);
+    ParallelFor(threads, partial.size(), [&](std::size_t b) {
+        std::vector<std::uint8_t>& rowsWithGaps = partial[b];
+        rowsWithGaps.assign(words_, 0);
+        for (std::size_t r = b * kRowsPerCount; r < std::min(rows, (b + 1) * kRowsPerCount); ++r) {
+            for (std::size_t w = 0; w < words_; ++w) {
+                const bool gap = gapsOf(r, w) != 0;
+                rowsWithGaps[w] =
+                    static_cast<std::uint8_t>(std::min(2, rowsWithGaps[w] + (gap ? 1 : 0)));
+            }
+        }
+    });
+    std::vector<std::uint8_t> rowsWithGaps(words_, 0);
+    for (const std::vector<std::uint8_t>& part : partial) {
+        for (std::size_t w = 0; w < words_; ++w) {
+            rowsWithGaps[w] = static_cast<std::uint8_t>(std::min(2, rowsWithGaps[w] + part[w]));
+        }
+    }
+    std::vector<std::size_t> shared;
+    for (std::size_t w = 0; w < words_; ++w) {
+        if (rowsWithGaps[w] == 2) {
+            shared.push_back(w);
+        }
+    }
+    gapWords_ = shared.size();
+    if (gapWords_ == 0) {
         return;
     }
-#endif
-    ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
-        PackRow(matrix.row(r), sites, code, planes_, words_, &PackPortable, bits + r * rowWords);
+    gaps_ = MakeLargeArray<std::uint64_t>(rows * gapWords_);
+    ParallelFor(threads, rows, [&](std::size_t r) {
+        std::uint64_t* out = gaps_.get() + r * gapWords_;
+        for (std::size_t k = 0; k < gapWords_; ++k) {
+            out[k] = gapsOf(r, shared[k]);
+        }
     });
 }
 

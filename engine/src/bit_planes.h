@@ -20,6 +20,9 @@ namespace tavlo {
 //     diffs       = popcount(OR over planes of a ^ b)
 //     common gaps = popcount(AND over planes of a & b)   (when hasGaps()).
 // Bits past the site count hold code 0 in every row, so they count nowhere.
+// The common gaps are also kept apart, as one more plane of only the words
+// where two rows or more have a gap: gaps mostly come in runs that many rows
+// share, so few words hold them.
 class BitPlanes {
 public:
     // 256 codes; a row's planes then take as much space as its cells.
@@ -40,9 +43,23 @@ public:
         return bits_.get() + r * words_ * planes_;
     }
 
+    // The gap plane: gapWords() words a row, word k of gapRow(r) holding the
+    // gaps of row r in the k-th word (of words()) where two rows or more have
+    // one, so that common gaps = popcount(gapRow(a) & gapRow(b)). No words
+    // when hasGaps() is false.
+    [[nodiscard]] std::size_t gapWords() const { return gapWords_; }
+    [[nodiscard]] const std::uint64_t* gapRow(std::size_t r) const {
+        return gaps_.get() + r * gapWords_;
+    }
+
 private:
+    void keepGaps(std::size_t rows, unsigned threads);
+    [[nodiscard]] std::uint64_t gapsOf(std::size_t r, std::size_t w) const;
+
     // Left uninitialised: recoding writes every word, on all threads at once.
     std::unique_ptr<std::uint64_t[], LargeBlockDeleter<std::uint64_t>> bits_;
+    std::unique_ptr<std::uint64_t[], LargeBlockDeleter<std::uint64_t>> gaps_;
+    std::size_t gapWords_ = 0;
     std::size_t words_ = 0;
     unsigned planes_ = 1;
     bool hasGaps_ = false;

@@ -37,85 +37,94 @@ struct TileCounts {
     std::array<std::uint64_t, kTileRows * kTileRows> gaps;
 };
 
+// Rows of bit planes as a kernel reads them: plane p of row r is `words`
+// words at row(r) + p * words.
+struct PlaneRows {
+    const std::uint64_t* base;
+    std::size_t words;
+    unsigned planes;
+    [[nodiscard]] const std::uint64_t* row(std::size_t r) const {
+        return base + r * words * planes;
+    }
+};
+
+// What a kernel counts for a pair of rows: the sites where some plane
+// differs (P planes), or the sites set in both (one plane: the common gaps).
+enum class Count { Differences, Common };
+
 // One later row against `count` earlier rows over words [w0, w1) of every
-// plane; adds to diffs[k] and, when the kernel counts them, gaps[k] for
-// earlier row k.
+// plane; adds to counts[k] for earlier row k.
 struct RowJob {
     const std::uint64_t* a;
     const std::uint64_t* const* b;
     std::size_t count;
     std::size_t stride;  // words from one plane of a row to the next
     std::size_t w0, w1;
-    std::uint64_t* diffs;
-    std::uint64_t* gaps;
+    std::uint64_t* counts;
 };
 
 // Runs `later` (1 or 2) jobs that share their earlier rows and words.
 using RowFunction = void (*)(const RowJob* jobs, unsigned later);
 
-// B earlier rows at once, so that the later row's words are loaded once for
-// all; from word w0 to the end of the job.
-template <unsigned P, bool Gaps, unsigned B>
-[[gnu::always_inline]] inline void ScalarBlock(const RowJob& job, std::size_t k, std::size_t w0) {
-    const std::size_t s = job.stride;
-    std::array<std::uint64_t, B> d{};
-    std::array<std::uint64_t, B> g{};
-    for (std::size_t w = w0; w < job.w1; ++w) {
-        std::uint64_t gapA = ~std::uint64_t{0};
+// The bits of word w that count for a pair.
+template <unsigned P, Count C>
+[[gnu::always_inline]] inline std::uint64_t Counted(const std::uint64_t* a, const std::uint64_t* b,
+                                                    std::size_t s, std::size_t w) {
+    if constexpr (C == Count::Common) {
+        static_assert(P == 1);
+        return a[w] & b[w];
+    } else {
+        std::uint64_t x = 0;
 #pragma GCC unroll 8
         for (unsigned p = 0; p < P; ++p) {
-            gapA &= job.a[p * s + w];
+            x |= a[p * s + w] ^ b[p * s + w];
         }
+        return x;
+    }
+}
+
+// B earlier rows at once, so that the later row's words are loaded once for
+// all; from word w0 to the end of the job.
+template <unsigned P, Count C, unsigned B>
+[[gnu::always_inline]] inline void ScalarBlock(const RowJob& job, std::size_t k, std::size_t w0) {
+    std::array<std::uint64_t, B> n{};
+    for (std::size_t w = w0; w < job.w1; ++w) {
 #pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
-            const std::uint64_t* b = job.b[k + q];
-            std::uint64_t x = 0;
-            std::uint64_t gaps = gapA;
-#pragma GCC unroll 8
-            for (unsigned p = 0; p < P; ++p) {
-                x |= job.a[p * s + w] ^ b[p * s + w];
-                gaps &= b[p * s + w];
-            }
-            d[q] += std::popcount(x);
-            if constexpr (Gaps) {
-                g[q] += std::popcount(gaps);
-            }
+            n[q] += std::popcount(Counted<P, C>(job.a, job.b[k + q], job.stride, w));
         }
     }
 #pragma GCC unroll 8
     for (unsigned q = 0; q < B; ++q) {
-        job.diffs[k + q] += d[q];
-        if constexpr (Gaps) {
-            job.gaps[k + q] += g[q];
-        }
+        job.counts[k + q] += n[q];
     }
 }
 
-template <unsigned P, bool Gaps>
+template <unsigned P, Count C>
 [[gnu::always_inline]] inline void ScalarRows(const RowJob* jobs, unsigned later) {
     for (unsigned l = 0; l < later; ++l) {
         const RowJob& job = jobs[l];
         std::size_t k = 0;
         for (; k + 4 <= job.count; k += 4) {
-            ScalarBlock<P, Gaps, 4>(job, k, job.w0);
+            ScalarBlock<P, C, 4>(job, k, job.w0);
         }
         for (; k < job.count; ++k) {
-            ScalarBlock<P, Gaps, 1>(job, k, job.w0);
+            ScalarBlock<P, C, 1>(job, k, job.w0);
         }
     }
 }
 
-template <unsigned P, bool Gaps>
+template <unsigned P, Count C>
 void PortableRows(const RowJob* jobs, unsigned later) {
-    ScalarRows<P, Gaps>(jobs, later);
+    ScalarRows<P, C>(jobs, later);
 }
 
 #ifdef TAVLO_X86
 // The same code for processors with a popcount instruction; without one,
 // each popcount is spelt out in a dozen instructions.
-template <unsigned P, bool Gaps>
+template <unsigned P, Count C>
 [[gnu::target("popcnt")]] void PopcntRows(const RowJob* jobs, unsigned later) {
-    ScalarRows<P, Gaps>(jobs, later);
+    ScalarRows<P, C>(jobs, later);
 }
 
 // AVX2: four words of a plane at a time. Bits are counted per byte with two
@@ -148,7 +157,7 @@ constexpr std::size_t kStepsPerWidening = 31;
 // is loaded once for all L later rows, which halves the traffic from the
 // second-level cache where the earlier block lives. Returns the first word
 // left for the scalar code.
-template <unsigned P, bool Gaps, unsigned L, unsigned B>
+template <unsigned P, Count C, unsigned L, unsigned B>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::size_t Avx2Block(const RowJob* jobs,
                                                                          std::size_t k) {
     const RowJob& job = jobs[0];
@@ -156,68 +165,44 @@ template <unsigned P, bool Gaps, unsigned L, unsigned B>
     const std::size_t end = job.w0 + (job.w1 - job.w0) / 4 * 4;
     for (std::size_t start = job.w0; start < end; start += 4 * kStepsPerWidening) {
         const std::size_t stop = std::min(end, start + 4 * kStepsPerWidening);
-        __m256i d[L][B];
-        // Only steps with a gap touch these, so they may live in memory.
-        __m256i g[L][B];
+        __m256i n[L][B];
 #pragma GCC unroll 8
         for (unsigned l = 0; l < L; ++l) {
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
-                d[l][q] = _mm256_setzero_si256();
-                g[l][q] = _mm256_setzero_si256();
+                n[l][q] = _mm256_setzero_si256();
             }
         }
         for (std::size_t w = start; w < stop; w += 4) {
-            bool anyGap = false;
-            __m256i gapA[L];
-            if constexpr (Gaps) {
-#pragma GCC unroll 8
-                for (unsigned l = 0; l < L; ++l) {
-                    gapA[l] = Load(jobs[l].a + w);
-#pragma GCC unroll 8
-                    for (unsigned p = 1; p < P; ++p) {
-                        gapA[l] = _mm256_and_si256(gapA[l], Load(jobs[l].a + p * s + w));
-                    }
-                    // Most words of a row hold no gap; their common gaps are zero.
-                    anyGap = anyGap || _mm256_testz_si256(gapA[l], gapA[l]) == 0;
-                }
-            }
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
                 const std::uint64_t* b = job.b[k + q] + w;
                 __m256i x[L];
-#pragma GCC unroll 8
-                for (unsigned l = 0; l < L; ++l) {
-                    x[l] = _mm256_setzero_si256();
-                }
-#pragma GCC unroll 8
-                for (unsigned p = 0; p < P; ++p) {
-                    const __m256i bp = Load(b + p * s);
+                if constexpr (C == Count::Common) {
+                    static_assert(P == 1);
+                    const __m256i bp = Load(b);
 #pragma GCC unroll 8
                     for (unsigned l = 0; l < L; ++l) {
-                        x[l] = _mm256_or_si256(x[l],
-                                               _mm256_xor_si256(Load(jobs[l].a + p * s + w), bp));
+                        x[l] = _mm256_and_si256(Load(jobs[l].a + w), bp);
+                    }
+                } else {
+#pragma GCC unroll 8
+                    for (unsigned l = 0; l < L; ++l) {
+                        x[l] = _mm256_setzero_si256();
+                    }
+#pragma GCC unroll 8
+                    for (unsigned p = 0; p < P; ++p) {
+                        const __m256i bp = Load(b + p * s);
+#pragma GCC unroll 8
+                        for (unsigned l = 0; l < L; ++l) {
+                            x[l] = _mm256_or_si256(
+                                x[l], _mm256_xor_si256(Load(jobs[l].a + p * s + w), bp));
+                        }
                     }
                 }
 #pragma GCC unroll 8
                 for (unsigned l = 0; l < L; ++l) {
-                    d[l][q] = _mm256_add_epi8(d[l][q], ByteCounts(x[l]));
-                }
-            }
-            if (anyGap) {
-#pragma GCC unroll 8
-                for (unsigned q = 0; q < B; ++q) {
-                    const std::uint64_t* b = job.b[k + q] + w;
-                    __m256i gapB = Load(b);
-#pragma GCC unroll 8
-                    for (unsigned p = 1; p < P; ++p) {
-                        gapB = _mm256_and_si256(gapB, Load(b + p * s));
-                    }
-#pragma GCC unroll 8
-                    for (unsigned l = 0; l < L; ++l) {
-                        g[l][q] =
-                            _mm256_add_epi8(g[l][q], ByteCounts(_mm256_and_si256(gapA[l], gapB)));
-                    }
+                    n[l][q] = _mm256_add_epi8(n[l][q], ByteCounts(x[l]));
                 }
             }
         }
@@ -225,42 +210,40 @@ template <unsigned P, bool Gaps, unsigned L, unsigned B>
         for (unsigned l = 0; l < L; ++l) {
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
-                jobs[l].diffs[k + q] += SumBytes(d[l][q]);
-                if constexpr (Gaps) {
-                    jobs[l].gaps[k + q] += SumBytes(g[l][q]);
-                }
+                jobs[l].counts[k + q] += SumBytes(n[l][q]);
             }
         }
     }
     return end;
 }
 
-template <unsigned P, bool Gaps>
+template <unsigned P, Count C>
 [[gnu::target("avx2,popcnt")]] void Avx2Rows(const RowJob* jobs, unsigned later) {
     std::size_t k = 0;
     if (later == 2) {
         const std::size_t both = std::min(jobs[0].count, jobs[1].count);
         for (; k + 4 <= both; k += 4) {
-            const std::size_t w = Avx2Block<P, Gaps, 2, 4>(jobs, k);
-            ScalarBlock<P, Gaps, 4>(jobs[0], k, w);
-            ScalarBlock<P, Gaps, 4>(jobs[1], k, w);
+            const std::size_t w = Avx2Block<P, C, 2, 4>(jobs, k);
+            ScalarBlock<P, C, 4>(jobs[0], k, w);
+            ScalarBlock<P, C, 4>(jobs[1], k, w);
         }
     }
     for (unsigned l = 0; l < later; ++l) {
         std::size_t kk = k;
         for (; kk + 4 <= jobs[l].count; kk += 4) {
-            ScalarBlock<P, Gaps, 4>(jobs[l], kk, Avx2Block<P, Gaps, 1, 4>(&jobs[l], kk));
+            ScalarBlock<P, C, 4>(jobs[l], kk, Avx2Block<P, C, 1, 4>(&jobs[l], kk));
         }
         for (; kk < jobs[l].count; ++kk) {
-            ScalarBlock<P, Gaps, 1>(jobs[l], kk, Avx2Block<P, Gaps, 1, 1>(&jobs[l], kk));
+            ScalarBlock<P, C, 1>(jobs[l], kk, Avx2Block<P, C, 1, 1>(&jobs[l], kk));
         }
     }
 }
 #endif
 
+// Adds the counts of a tile's pairs to counts[(e - e0) * kTileRows + (j - j0)].
 template <unsigned P>
-void CountTile(const BitPlanes& planes, RowFunction row, const Tile& t, TileCounts& acc) {
-    const std::size_t words = planes.words();
+void CountTile(const PlaneRows& planes, RowFunction row, const Tile& t, std::uint64_t* counts) {
+    const std::size_t words = planes.words;
     const std::size_t chunk =
         std::max<std::size_t>(4, kTileChunkBytes / (kTileRows * P * 8) / 4 * 4);
     std::array<const std::uint64_t*, kTileRows> earlier{};
@@ -274,66 +257,70 @@ void CountTile(const BitPlanes& planes, RowFunction row, const Tile& t, TileCoun
             const unsigned later = e + 1 < t.e1 ? 2 : 1;
             std::array<RowJob, 2> jobs{};
             for (unsigned l = 0; l < later; ++l) {
-                const std::size_t r = e + l - t.e0;
                 jobs[l] = {planes.row(e + l),
                            earlier.data(),
                            std::min(t.j1, e + l) - std::min(t.j0, e + l),
                            words,
                            w0,
                            std::min(words, w0 + chunk),
-                           acc.diffs.data() + r * kTileRows,
-                           acc.gaps.data() + r * kTileRows};
+                           counts + (e + l - t.e0) * kTileRows};
             }
             row(jobs.data(), later);
         }
     }
 }
 
-// A tile function and the row function it calls, for one plane count.
+using TileFunction = void (*)(const PlaneRows&, RowFunction, const Tile&, std::uint64_t*);
+
+// A tile function and the row function it calls.
 struct Kernel {
-    void (*tile)(const BitPlanes&, RowFunction, const Tile&, TileCounts&) = nullptr;
+    TileFunction tile = nullptr;
     RowFunction row = nullptr;
 };
 
-// The kernels for plane counts 1 to kMaxPlanes, with and without gaps, one
-// table per instruction set.
-using Kernels = std::array<std::array<Kernel, BitPlanes::kMaxPlanes>, 2>;
+// The difference kernels for plane counts 1 to kMaxPlanes and the common-gap
+// kernel, for one instruction set.
+struct Kernels {
+    std::array<Kernel, BitPlanes::kMaxPlanes> differences;
+    Kernel common;
+};
 using PlaneCounts = std::make_index_sequence<BitPlanes::kMaxPlanes>;
 
-template <std::size_t... I>
-constexpr Kernels PortableKernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &PortableRows<I + 1, false>}...},
-             {Kernel{&CountTile<I + 1>, &PortableRows<I + 1, true>}...}}};
+template <template <unsigned, Count> class Rows, std::size_t... I>
+constexpr Kernels KernelsOf(std::index_sequence<I...> /*unused*/) {
+    return {{{Kernel{&CountTile<I + 1>, &Rows<I + 1, Count::Differences>::Run}...}},
+            Kernel{&CountTile<1>, &Rows<1, Count::Common>::Run}};
 }
+
+template <unsigned P, Count C>
+struct Portable {
+    static void Run(const RowJob* jobs, unsigned later) { PortableRows<P, C>(jobs, later); }
+};
 
 #ifdef TAVLO_X86
-template <std::size_t... I>
-constexpr Kernels PopcntKernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &PopcntRows<I + 1, false>}...},
-             {Kernel{&CountTile<I + 1>, &PopcntRows<I + 1, true>}...}}};
-}
+template <unsigned P, Count C>
+struct Popcnt {
+    static void Run(const RowJob* jobs, unsigned later) { PopcntRows<P, C>(jobs, later); }
+};
 
-template <std::size_t... I>
-constexpr Kernels Avx2Kernels(std::index_sequence<I...> /*unused*/) {
-    return {{{Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1, false>}...},
-             {Kernel{&CountTile<I + 1>, &Avx2Rows<I + 1, true>}...}}};
-}
+template <unsigned P, Count C>
+struct Avx2 {
+    static void Run(const RowJob* jobs, unsigned later) { Avx2Rows<P, C>(jobs, later); }
+};
 #endif
 
-Kernel PickKernel(const BitPlanes& planes, KernelPath path) {
-    const std::size_t gaps = planes.hasGaps() ? 1 : 0;
-    const std::size_t p = planes.planes() - 1;
+Kernels PickKernels(KernelPath path) {
 #ifdef TAVLO_X86
     const bool popcnt = __builtin_cpu_supports("popcnt");
     const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
     if (path == KernelPath::Best && avx2) {
-        return Avx2Kernels(PlaneCounts{})[gaps][p];
+        return KernelsOf<Avx2>(PlaneCounts{});
     }
     if (path != KernelPath::Portable && popcnt) {
-        return PopcntKernels(PlaneCounts{})[gaps][p];
+        return KernelsOf<Popcnt>(PlaneCounts{});
     }
 #endif
-    return PortableKernels(PlaneCounts{})[gaps][p];
+    return KernelsOf<Portable>(PlaneCounts{});
 }
 
 std::vector<Tile> TilesOf(std::size_t first, std::size_t last) {
@@ -353,17 +340,23 @@ struct PairCounter::Impl {
     const SiteMatrix& matrix;
     unsigned threads;
     BitPlanes planes;
-    Kernel kernel;
+    Kernels kernels;
 
     Impl(const SiteMatrix& m, unsigned t, KernelPath path)
         : matrix(m),
           threads(t),
           planes(m, t, path != KernelPath::Best),
-          kernel(PickKernel(planes, path)) {}
+          kernels(PickKernels(path)) {}
 
     void countTile(const Tile& t, std::size_t first, PairCounts& out) const {
         TileCounts acc{};
-        kernel.tile(planes, kernel.row, t, acc);
+        const Kernel& differences = kernels.differences[planes.planes() - 1];
+        differences.tile({planes.row(0), planes.words(), planes.planes()}, differences.row, t,
+                         acc.diffs.data());
+        if (planes.gapWords() > 0) {
+            kernels.common.tile({planes.gapRow(0), planes.gapWords(), 1}, kernels.common.row, t,
+                                acc.gaps.data());
+        }
         const std::size_t sites = matrix.siteCount();
         for (std::size_t e = t.e0; e < t.e1; ++e) {
             for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {

@@ -17,6 +17,7 @@ namespace {
 enum class Alphabet {
     Dna,          // ACGT only
     DnaGaps,      // ACGT, scattered gaps, columns of gaps in every row, runs of gaps
+    SparseGaps,   // ACGT, gap runs in a few places shared by some rows, one lone gap
     OneLetter,    // a single character and gaps
     SiteChars,    // all 78 site characters; row 0 also has spaces and dots
     Planes7Edge,  // 127 distinct bytes and '-': the most that 7 planes hold
@@ -43,6 +44,8 @@ std::string AlphabetOf(Alphabet a) {
             return "ACGT";
         case Alphabet::DnaGaps:
             return "ACGT-";
+        case Alphabet::SparseGaps:
+            return "ACGT";
         case Alphabet::OneLetter:
             return "A-";
         case Alphabet::SiteChars:
@@ -89,6 +92,14 @@ SiteMatrix MakeMatrix(const Case& c) {
         for (std::size_t i = 0; i < c.sites; ++i) {
             row[i] = percent(rng) < noise ? letters[pick(rng)] : ancestor[i];
             if (c.alphabet == Alphabet::DnaGaps && (i % 13 == 5 || (i / 50) % 9 == r % 9)) {
+                row[i] = '-';
+            }
+            // Runs of 30 at every 700th site, each in every third row, and a
+            // gap of its own in row 2, which no other row shares.
+            const std::size_t run = i / 700;
+            if (c.alphabet == Alphabet::SparseGaps &&
+                (((run + r) % 3 == 0 && i % 700 >= 100 + r % 5 && i % 700 < 130 + r % 5) ||
+                 (r == 2 && i == 1000))) {
                 row[i] = '-';
             }
             if (c.alphabet == Alphabet::SiteChars && r == 0 && i % 11 == 3) {
@@ -145,8 +156,9 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
 }
 
 // Site counts sit around word (64) and tile chunk (65536 sites at 2 planes,
-// 43520 at 3, 18688 at 7, 16384 at 8) edges; row counts around the pairs of
-// later rows, the groups of 4 earlier rows and tiles of 16 rows.
+// 43520 at 3, 18688 at 7, 16384 at 8, 131072 for the gap plane) edges; row
+// counts around the pairs of later rows, the groups of 4 earlier rows and
+// tiles of 16 rows.
 const Case kCases[] = {
     {"NoSites", 5, 0, Alphabet::Dna, 1},
     {"OneRow", 1, 100, Alphabet::Dna, 2},
@@ -158,6 +170,9 @@ const Case kCases[] = {
     {"DnaChunkEdge", 10, 65537, Alphabet::Dna, 2},
     {"GapsTileRows", 33, 130, Alphabet::DnaGaps, 3},
     {"GapsChunkEdge", 37, 43521, Alphabet::DnaGaps, 3},
+    // Gaps in every word: the gap plane's chunks (131072 sites) end here too.
+    {"GapsPlaneChunkEdge", 9, 131073, Alphabet::DnaGaps, 3},
+    {"SparseGaps", 35, 5000, Alphabet::SparseGaps, 3},
     {"OneLetter", 12, 700, Alphabet::OneLetter, 1},
     {"SiteChars", 34, 1000, Alphabet::SiteChars, 7},
     {"Planes7Edge", 11, 18689, Alphabet::Planes7Edge, 7},
