@@ -103,20 +103,18 @@ void BenchThreads(benchmark::State& state, const SiteMatrix& m, unsigned threads
     state.counters["threads"] = threads;
 }
 
-// The machine's own ceiling for the thread scaling: `copies` single-threaded
-// counts of the same rows at once, each on a thread of its own. When the
-// cores slow each other down (shared caches, memory, a host that runs other
-// work on them), these copies show it as much as the threads of one count do.
+// The machine's own ceiling for the thread scaling: `copies` whole counts of
+// the same rows at once, each single-threaded on a thread of its own and
+// sharing the recoded rows as the threads of one count do. Whatever slows the
+// cores down when all of them work (shared caches and memory, a host that
+// runs other work on them) slows these copies as much.
 void BenchCopies(benchmark::State& state, const SiteMatrix& m, unsigned copies) {
-    std::vector<std::unique_ptr<PairCounter>> counters;
+    const PairCounter counter(m, 1);
     std::vector<PairCounts> counts(copies);
-    for (unsigned c = 0; c < copies; ++c) {
-        counters.push_back(std::make_unique<PairCounter>(m, 1));
-    }
     const auto countAll = [&](unsigned c) {
         for (std::size_t first = 1; first < m.rows();) {
             const std::size_t last = RowBlockEnd(first, m.rows());
-            counters[c]->countRows(first, last, counts[c]);
+            counter.countRows(first, last, counts[c]);
             first = last;
         }
     };
@@ -216,25 +214,19 @@ int main(int argc, char** argv) {
     if (cores > 4) {
         counts.push_back(cores);
     }
-    // The copies count a tenth of the sites, so that all of them together
-    // stay within the shared cache as the one count's rows do.
     const SiteMatrix& big = MatrixOf(1536, 30000, Letters::Dna);
-    const SiteMatrix& narrow = MatrixOf(1536, 3000, Letters::Dna);
     for (const std::string kind : {"Threads", "Copies", "Recode"}) {
         const bool copies = kind == "Copies";
-        const std::string shape = copies ? "1536 x 3000" : "1536 x 30000";
         for (const unsigned t : counts) {
             const std::string name = kind + "/" + std::to_string(t);
             const auto bench = kind == "Threads" ? BenchThreads
                                : copies          ? BenchCopies
                                                  : BenchRecode;
-            benchmark::RegisterBenchmark(name.c_str(), bench, std::cref(copies ? narrow : big), t)
-                ->UseRealTime();
+            benchmark::RegisterBenchmark(name.c_str(), bench, std::cref(big), t)->UseRealTime();
             if (t > 1) {
                 // A copy does all the work again: t copies do t times that of one.
-                std::string label = kind + " " + std::to_string(t);
-                label.append(" vs 1, ").append(shape);
-                ratios.push_back({label, Named(kind + "/1"), Named(name), static_cast<double>(t),
+                ratios.push_back({kind + " " + std::to_string(t) + " vs 1, 1536 x 30000",
+                                  Named(kind + "/1"), Named(name), static_cast<double>(t),
                                   copies ? static_cast<double>(t) : 1.0});
             }
         }

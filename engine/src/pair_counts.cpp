@@ -384,7 +384,7 @@ PairCount CountPairPlain(const char* a, const char* b, std::size_t sites) {
     return c;
 }
 
-void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out) {
+void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out) const {
     out.resize(TriangleOffset(first, last, 0));
     const std::vector<Tile> tiles = TilesOf(first, last);
     const std::uint64_t work =

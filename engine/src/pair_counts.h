@@ -64,7 +64,8 @@ public:
     // j < e, at TriangleOffset(first, e, j).
     // Tiles of the rows are spread over the threads given to the constructor
     // (0: one per core) when the block is large enough to pay for them.
-    void countRows(std::size_t first, std::size_t last, PairCounts& out);
+    // Several threads may call it at once, each with its own `out`.
+    void countRows(std::size_t first, std::size_t last, PairCounts& out) const;
 
     // The bits a site's code takes: as few as the distinct bytes allow.
     [[nodiscard]] unsigned planes() const;
