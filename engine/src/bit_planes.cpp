@@ -311,7 +311,7 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable) 
 #endif
     const ByteSet used = BytesInUse(matrix, threads, scan);
     constexpr auto kGap = static_cast<std::uint8_t>('-');
-    hasGaps_ = used[kGap];
+    const bool hasGaps = used[kGap];
     CodeTable code{};
     unsigned values = 0;
     for (std::size_t b = 0; b < used.size(); ++b) {
@@ -320,7 +320,7 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable) 
         }
     }
     // The gap code needs a value of its own.
-    const unsigned codes = values + (hasGaps_ ? 1 : 0);
+    const unsigned codes = values + (hasGaps ? 1 : 0);
     planes_ = std::max(1U, static_cast<unsigned>(std::bit_width(std::max(1U, codes) - 1)));
     code[kGap] = static_cast<std::uint8_t>((1U << planes_) - 1);
 
@@ -343,7 +343,7 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable) 
                     bits + r * rowWords);
         });
     }
-    if (hasGaps_) {
+    if (hasGaps) {
         keepGaps(matrix.rows(), threads);
     }
 }

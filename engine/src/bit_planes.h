@@ -18,7 +18,7 @@ namespace tavlo {
 // site 64w + i. Two sites differ exactly when some plane differs, and a site
 // is a gap exactly when it is set in every plane, so for two rows a and b
 //     diffs       = popcount(OR over planes of a ^ b)
-//     common gaps = popcount(AND over planes of a & b)   (when hasGaps()).
+//     common gaps = popcount(AND over planes of a & b)   (when '-' occurs).
 // Bits past the site count hold code 0 in every row, so they count nowhere.
 // The common gaps are also kept apart, as one more plane of only the words
 // where two rows or more have a gap: gaps mostly come in runs that many rows
@@ -34,8 +34,6 @@ public:
 
     // Planes per row, 1 to kMaxPlanes.
     [[nodiscard]] unsigned planes() const { return planes_; }
-    // False when no compared cell is '-': then there are no common gaps.
-    [[nodiscard]] bool hasGaps() const { return hasGaps_; }
     [[nodiscard]] std::size_t words() const { return words_; }
 
     // Plane p of row r is words() consecutive words at row(r) + p * words().
@@ -46,7 +44,7 @@ public:
     // The gap plane: gapWords() words a row, word k of gapRow(r) holding the
     // gaps of row r in the k-th word (of words()) where two rows or more have
     // one, so that common gaps = popcount(gapRow(a) & gapRow(b)). No words
-    // when hasGaps() is false.
+    // when no two rows have a gap in the same word.
     [[nodiscard]] std::size_t gapWords() const { return gapWords_; }
     [[nodiscard]] const std::uint64_t* gapRow(std::size_t r) const {
         return gaps_.get() + r * gapWords_;
@@ -62,7 +60,6 @@ private:
     std::size_t gapWords_ = 0;
     std::size_t words_ = 0;
     unsigned planes_ = 1;
-    bool hasGaps_ = false;
 };
 
 }  // namespace tavlo

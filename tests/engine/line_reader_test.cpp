@@ -51,6 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ReaderCase{"EmptyLines", "\n\n", "$|$|#"}),
     [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
 
+// Reads `lines` back from `r`, each with its line end and line number.
+void ExpectLines(LineReader& r, const std::vector<std::string>& lines) {
+    Line line;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(r.readLine(line));
+        ASSERT_EQ(line.text, lines[i]) << "line " << i + 1;
+        ASSERT_TRUE(line.hasLineEnd);
+        ASSERT_EQ(r.lineNumber(), i + 2);
+    }
+}
+
 // Lines of every length up to a few times the sixteen characters that the
 // line end search takes at once, with LF, CR LF and lone CRs at every place.
 TEST(LineReaderTest, FindsLineEndsAtEveryPlace) {
@@ -68,13 +79,8 @@ TEST(LineReaderTest, FindsLineEndsAtEveryPlace) {
     content += "tail";
     LineReader r;
     r.openMemory(content);
+    ASSERT_NO_FATAL_FAILURE(ExpectLines(r, lines));
     Line line;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_TRUE(r.readLine(line));
-        ASSERT_EQ(line.text, lines[i]) << "line " << i + 1;
-        ASSERT_TRUE(line.hasLineEnd);
-        ASSERT_EQ(r.lineNumber(), i + 2);
-    }
     ASSERT_TRUE(r.readLine(line));
     EXPECT_EQ(line.text, "tail");
     EXPECT_FALSE(line.hasLineEnd);
@@ -102,12 +108,8 @@ TEST(LineReaderTest, LinesAsLongAsTheOneBeforeAndLineEndsBeforeThat) {
     }
     LineReader r;
     r.openMemory(content);
+    ASSERT_NO_FATAL_FAILURE(ExpectLines(r, lines));
     Line line;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_TRUE(r.readLine(line));
-        ASSERT_EQ(line.text, lines[i]) << "line " << i + 1;
-        ASSERT_TRUE(line.hasLineEnd);
-    }
     EXPECT_FALSE(r.readLine(line));
 }
 
