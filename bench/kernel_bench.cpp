@@ -107,7 +107,8 @@ void BenchThreads(benchmark::State& state, const SiteMatrix& m, unsigned threads
 // the same rows at once, each single-threaded on a thread of its own and
 // sharing the recoded rows as the threads of one count do. Whatever slows the
 // cores down when all of them work (shared caches and memory, a host that
-// runs other work on them) slows these copies as much.
+// runs other work on them) slows these copies as much; and as nothing is
+// shared out between them, they last as long as the slowest one.
 void BenchCopies(benchmark::State& state, const SiteMatrix& m, unsigned copies) {
     const PairCounter counter(m, 1);
     std::vector<PairCounts> counts(copies);
