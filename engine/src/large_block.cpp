@@ -10,6 +10,7 @@
 
 namespace tavlo {
 
+#ifdef __linux__
 namespace {
 
 // From two megabytes on, a block is worth a mapping of its own: filling it
@@ -20,6 +21,7 @@ constexpr std::size_t kMappedFrom = std::size_t{1} << 21;
 std::size_t MappedSize(std::size_t bytes) { return (bytes + kMappedFrom - 1) & ~(kMappedFrom - 1); }
 
 }  // namespace
+#endif
 
 void* AllocateLarge(std::size_t bytes) {
 #ifdef __linux__

@@ -1,10 +1,9 @@
 #include "line_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform/input_file.h"
 
 namespace tavlo {
 
@@ -24,22 +23,9 @@ LineReader::~LineReader() {
 }
 
 bool LineReader::open(const std::string& path, std::string& error) {
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = platform::OpenInput(path, sizeHint_, error);
     if (file_ == nullptr) {
-        error = std::strerror(errno);
         return false;
-    }
-    struct stat st {};
-    if (fstat(fileno(file_), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            error = std::strerror(EISDIR);
-            return false;
-        }
-        if (S_ISREG(st.st_mode)) {
-            sizeHint_ = static_cast<std::size_t>(st.st_size);
-            // Read once from start to end: the system may read ahead further.
-            ::posix_fadvise(fileno(file_), 0, 0, POSIX_FADV_SEQUENTIAL);
-        }
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
     capacity_ = kChunk;
