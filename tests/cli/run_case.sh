@@ -43,6 +43,17 @@ eval "set -- $args"
 "$exe" "$@" >"$tmp/stdout" 2>"$tmp/stderr"
 got_exit=$?
 
+# Goldens are stored once, with LF line ends; a program that ends its lines
+# with CR LF (TAVLO_LINE_END=crlf: a Windows build) is compared with copies.
+golden() {
+  if [ "${TAVLO_LINE_END:-lf}" = crlf ]; then
+    sed -z 's/\n/\r\n/g' "$data/$1" >"$tmp/.golden"
+    echo "$tmp/.golden"
+  else
+    echo "$data/$1"
+  fi
+}
+
 fail=0
 if [ "$got_exit" != "$want_exit" ]; then
   echo "exit status $got_exit, expected $want_exit"; fail=1
@@ -51,11 +62,11 @@ for e in $expect; do
   case $e in
     stdout=*|stderr=*)
       stream=${e%%=*}
-      cmp "$tmp/$stream" "$data/${e#*=}" || fail=1 ;;
+      cmp "$tmp/$stream" "$(golden "${e#*=}")" || fail=1 ;;
     absent=*)
       [ ! -e "$tmp/${e#absent=}" ] || { echo "${e#absent=} was created"; fail=1; } ;;
     *)
-      cmp "$tmp/${e%%=*}" "$data/${e#*=}" || fail=1 ;;
+      cmp "$tmp/${e%%=*}" "$(golden "${e#*=}")" || fail=1 ;;
   esac
 done
 if [ -n "$find" ]; then

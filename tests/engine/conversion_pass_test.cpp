@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conversion_pass.h"
+#include "native_line_ends.h"
 
 namespace tavlo {
 namespace {
@@ -71,7 +72,7 @@ TEST_P(ConversionTest, WritesTheOutputAndCollectsTheSites) {
     const ConversionCase& c = GetParam();
     const Converted got = Convert(c.mode, c.input);
     ASSERT_TRUE(got.outcome.ok) << "line " << got.outcome.line << ": " << got.outcome.problem;
-    EXPECT_EQ(got.output, c.output);
+    EXPECT_EQ(got.output, NativeLineEnds(c.output));
     EXPECT_EQ(got.outcome.siteCount, c.sites);
     if (!c.row2.empty()) {
         EXPECT_EQ(Row(got.matrix, 1), c.row2);
@@ -138,7 +139,7 @@ TEST(ConversionTest, ReferenceRowTakesTheReferenceWhereTaxonTwoHasSites) {
     ASSERT_TRUE(two.outcome.ok);
     EXPECT_EQ(Row(two.matrix, 0), "AG");
     EXPECT_EQ(Row(two.matrix, 1), "AT");
-    EXPECT_EQ(two.matrixFile, "2\n");
+    EXPECT_EQ(two.matrixFile, NativeLineEnds("2\n"));
     EXPECT_EQ(two.matrix.labels, (std::vector<std::string>{"A         ", "B         "}));
 }
 

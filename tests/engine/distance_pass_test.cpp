@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "distance_pass.h"
+#include "native_line_ends.h"
 
 namespace tavlo {
 namespace {
@@ -44,28 +45,28 @@ const std::string kStatisticsTitle =
 
 TEST(DistancePassTest, OneTaxonWritesOnlyItsLabel) {
     const Written w = Distances({"ACGT"});
-    EXPECT_EQ(w.matrixFile, "T1        \n");
-    EXPECT_EQ(w.statisticsFile, kStatisticsTitle + "T1        \n");
+    EXPECT_EQ(w.matrixFile, NativeLineEnds("T1        \n"));
+    EXPECT_EQ(w.statisticsFile, NativeLineEnds(kStatisticsTitle + "T1        \n"));
 }
 
 TEST(DistancePassTest, CommonGapsAreLeftOutAndCaseCounts) {
     const Written w = Distances({"AC--GT", "AC--GT", "ac-?GT"});
-    EXPECT_EQ(w.matrixFile,
-              "T1        \n"
-              "T2           0.0000 \n"
-              "T3           0.6000 0.6000 \n");
-    EXPECT_EQ(w.statisticsFile, kStatisticsTitle +
-                                    "T1        \n"
-                                    "T2               0/    4 \n"
-                                    "T3               3/    5     3/    5 \n");
+    EXPECT_EQ(w.matrixFile, NativeLineEnds("T1        \n"
+                                           "T2           0.0000 \n"
+                                           "T3           0.6000 0.6000 \n"));
+    EXPECT_EQ(w.statisticsFile,
+              NativeLineEnds(kStatisticsTitle + "T1        \n"
+                                                "T2               0/    4 \n"
+                                                "T3               3/    5     3/    5 \n"));
 }
 
 TEST(DistancePassTest, NoComparedSitesIsMissingNotADistance) {
     ProcessSettings percent;
     percent.asPercent = 1;
     const Written w = Distances({"--", "--"}, percent);
-    EXPECT_EQ(w.matrixFile, "T1        \nT2             NaN \n");
-    EXPECT_EQ(w.statisticsFile, kStatisticsTitle + "T1        \nT2               0/    0 \n");
+    EXPECT_EQ(w.matrixFile, NativeLineEnds("T1        \nT2             NaN \n"));
+    EXPECT_EQ(w.statisticsFile,
+              NativeLineEnds(kStatisticsTitle + "T1        \nT2               0/    0 \n"));
 }
 
 // Enough taxa that several threads share the counting and the formatting.

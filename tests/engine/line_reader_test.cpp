@@ -121,7 +121,7 @@ TEST(LineReaderFileTest, LinesAcrossBufferRefillsAndCrLfOnTheBoundary) {
     content += std::string((1U << 20) - content.size() % (1U << 20) - 1, 'C') + "\r\n";
     content += "last";
     {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::FILE* f = std::fopen(path.string().c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(content.data(), 1, content.size(), f);
         std::fclose(f);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "native_line_ends.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -69,9 +70,9 @@ TEST_F(ProcessRunTest, WritesAllThreeFilesAndReplacesOldOnes) {
     s.mode = ConversionMode::NormalToPoint;
     EXPECT_EQ(ProcessRun(in(), out(), pdist(), s), kSuccess);
     const fs::path data(TAVLO_TEST_DATA);
-    EXPECT_EQ(Slurp(out()), Slurp(data / "three.point.phy"));
-    EXPECT_EQ(Slurp(pdist()), Slurp(data / "three.dist"));
-    EXPECT_EQ(Slurp(stat()), Slurp(data / "three.dist_stat.txt"));
+    EXPECT_EQ(Slurp(out()), NativeLineEnds(Slurp(data / "three.point.phy")));
+    EXPECT_EQ(Slurp(pdist()), NativeLineEnds(Slurp(data / "three.dist")));
+    EXPECT_EQ(Slurp(stat()), NativeLineEnds(Slurp(data / "three.dist_stat.txt")));
     EXPECT_EQ(Folder().size(), 4U);
 }
 

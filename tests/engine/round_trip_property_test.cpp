@@ -11,6 +11,7 @@
 #include "conversion_pass.h"
 #include "distance_pass.h"
 #include "line_reader.h"
+#include "native_line_ends.h"
 #include "tavlo/tavlo.h"
 #include "text_writer.h"
 
@@ -174,7 +175,7 @@ TEST(RoundTripProperty, PointFormConvertsBackAndGivesTheSameDistances) {
         const Processed back = Process(point.out, ConversionMode::PointToNormal, settings);
         ASSERT_TRUE(back.outcome.ok) << back.outcome.line << ": " << back.outcome.problem;
 
-        EXPECT_EQ(back.out, a.expectedBack);
+        EXPECT_EQ(back.out, NativeLineEnds(a.expectedBack));
         const std::size_t taxa = a.sites.size();
         if (taxa > 1) {
             EXPECT_EQ(point.rows, a.sites);
