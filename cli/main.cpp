@@ -22,9 +22,8 @@ int main(int argc, char** argv) {
         case Options::Action::Run:
             break;
     }
-    const std::string status =
+    const auto [ok, status] =
         tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run);
-    const bool ok = status.rfind("Error:", 0) != 0;
     std::FILE* stream = ok ? stdout : stderr;
     std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str());
     return std::fflush(stream) == 0 && ok ? 0 : 1;

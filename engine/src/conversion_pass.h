@@ -7,6 +7,7 @@
 #include <string>
 
 #include "line_reader.h"
+#include "site_matrix.h"
 #include "tavlo/tavlo.h"
 #include "text_writer.h"
 

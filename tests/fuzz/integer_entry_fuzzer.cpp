@@ -59,7 +59,8 @@ void CheckEngineRange(int decimals, std::string_view text) {
     tavlo::ProcessSettings settings;
     settings.decimalPlaces = decimals;
     const std::string status = tavlo::ProcessRun("/nonexistent/tavlo-fuzz/in", "/nonexistent/out",
-                                                 "/nonexistent/dist", settings);
+                                                 "/nonexistent/dist", settings)
+                                   .status;
     const bool refusedForDecimals = status.rfind("Error: decimal places", 0) == 0;
     Check(refusedForDecimals == (decimals < 0 || decimals > tavlo::kMaxDecimalPlaces),
           "the engine refuses exactly the decimals outside its range", text);
