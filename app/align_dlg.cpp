@@ -107,9 +107,10 @@ void CAlignDlg::OnProcess() {
     settings.asPercent = m_asPercent;
     settings.asSimilarity = m_asSimilarity;
     settings.decimalPlaces = m_decimals;
-    m_status = QString::fromStdString(tavlo::ProcessRun(
+    const tavlo::ProcessResult run = tavlo::ProcessRun(
         QFile::encodeName(m_inFile).toStdString(), QFile::encodeName(m_outFile).toStdString(),
-        QFile::encodeName(m_pdistFile).toStdString(), settings));
+        QFile::encodeName(m_pdistFile).toStdString(), settings);
+    m_status = QString::fromStdString(run.status);
     UpdateData(false);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tavlo/tavlo.h"
+#include "site_matrix.h"
 
 namespace tavlo::bench {
 

@@ -70,9 +70,9 @@ void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads) {
     const std::string out = base.string() + ".out";
     const std::string pdist = base.string() + ".dist";
     for (auto _ : state) {
-        const std::string status = ProcessRun(in, out, pdist, ProcessSettings{}, {threads});
-        if (status.rfind("Error:", 0) == 0) {
-            state.SkipWithError(status.c_str());
+        const ProcessResult run = ProcessRun(in, out, pdist, ProcessSettings{}, {threads});
+        if (!run.ok) {
+            state.SkipWithError(run.status.c_str());
             break;
         }
     }

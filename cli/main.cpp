@@ -17,15 +17,14 @@ int main(int argc, char** argv) {
             std::printf("tavlo-process %s\n", TAVLO_VERSION);
             return 0;
         case Options::Action::Misuse:
-            std::fprintf(stderr, "tavlo-process: %s\n%s", o.problem.c_str(), tavlo::cli::kUsage);
+            std::fprintf(stderr, "Error: %s\n%s", o.problem.c_str(), tavlo::cli::kUsage);
             return 2;
         case Options::Action::Run:
             break;
     }
-    const std::string status =
+    const auto [ok, status] =
         tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run);
-    const bool ok = status.rfind("Error:", 0) != 0;
     std::FILE* stream = ok ? stdout : stderr;
-    std::fprintf(stream, "%s\n", status.c_str());
+    std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str());
     return std::fflush(stream) == 0 && ok ? 0 : 1;
 }

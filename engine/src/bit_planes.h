@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "large_block.h"
+#include "site_matrix.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {

@@ -2,6 +2,7 @@
 // writes the rows of the distance matrix file and the statistics file.
 #pragma once
 
+#include "site_matrix.h"
 #include "tavlo/tavlo.h"
 #include "text_writer.h"
 

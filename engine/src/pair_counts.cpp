@@ -368,9 +368,9 @@ struct PairCounter::Impl {
 };
 
 PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path)
-    : impl_(new Impl(matrix, ResolveThreads(threads), path)) {}
+    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path)) {}
 
-PairCounter::~PairCounter() { delete impl_; }
+PairCounter::~PairCounter() = default;
 
 unsigned PairCounter::planes() const { return impl_->planes.planes(); }
 

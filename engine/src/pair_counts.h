@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "large_block.h"
+#include "site_matrix.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -72,7 +74,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The pairs whose counts one countRows() call holds at most, unless a single

@@ -1,6 +1,7 @@
 #include <array>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "conversion_pass.h"
 #include "distance_pass.h"
@@ -120,17 +121,19 @@ namespace {
 
 enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
 
-std::string Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
-                const RunOptions& options) {
+ProcessResult Refused(std::string status) { return {false, std::move(status)}; }
+
+ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
+                  const RunOptions& options) {
     LineReader in;
     std::string reason;
     if (!in.open(files[kIn].path, reason)) {
-        return status::CannotOpen(files[kIn], reason);
+        return Refused(status::CannotOpen(files[kIn], reason));
     }
     std::array<PendingFile, 3> results;
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!results[i].create(files[kOut + i].path, reason)) {
-            return status::CannotCreate(files[kOut + i], reason);
+            return Refused(status::CannotCreate(files[kOut + i], reason));
         }
     }
     PendingFile& out = results[0];
@@ -141,39 +144,40 @@ std::string Run(const std::array<NamedFile, 4>& files, const ProcessSettings& se
     const ConversionOutcome converted =
         ConversionPass(in, out.writer(), pdist.writer(), settings.mode, matrix);
     if (!in.readError().empty()) {
-        return status::WrittenThrough(files, results,
-                                      status::CannotRead(files[kIn], in.readError()));
+        return Refused(
+            status::WrittenThrough(files, results, status::CannotRead(files[kIn], in.readError())));
     }
     if (!converted.ok) {
-        return status::WrittenThrough(
-            files, results, status::BadInput(files[kIn], converted.line, converted.problem));
+        return Refused(status::WrittenThrough(
+            files, results, status::BadInput(files[kIn], converted.line, converted.problem)));
     }
     DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads);
 
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!results[i].finish(reason)) {
-            return status::WrittenThrough(files, results,
-                                          status::CannotWrite(files[kOut + i], reason));
+            return Refused(status::WrittenThrough(files, results,
+                                                  status::CannotWrite(files[kOut + i], reason)));
         }
     }
     const platform::CommitOutcome committed = CommitAll({&out, &pdist, &stat});
     if (!committed.ok) {
-        return status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, committed);
+        return Refused(
+            status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, committed));
     }
-    return std::string(status::kProcessing) + std::string(status::kSuccess);
+    return {true, std::string(status::kProcessing) + std::string(status::kSuccess)};
 }
 
 }  // namespace
 
-std::string ProcessRun(const std::string& inFile, const std::string& outFile,
-                       const std::string& pdistFile, const ProcessSettings& settings,
-                       const RunOptions& options) {
+ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
+                         const std::string& pdistFile, const ProcessSettings& settings,
+                         const RunOptions& options) {
     std::string missing = status::MissingNames(inFile.empty(), outFile.empty(), pdistFile.empty());
     if (!missing.empty()) {
-        return missing;
+        return Refused(std::move(missing));
     }
     if (settings.decimalPlaces < 0 || settings.decimalPlaces > kMaxDecimalPlaces) {
-        return status::DecimalPlacesOutOfRange(settings.decimalPlaces);
+        return Refused(status::DecimalPlacesOutOfRange(settings.decimalPlaces));
     }
     const std::array<NamedFile, 4> files = {
         NamedFile{"infile", inFile},
@@ -184,12 +188,12 @@ std::string ProcessRun(const std::string& inFile, const std::string& outFile,
     std::size_t a = 0;
     std::size_t b = 0;
     if (FindSameFile({files.begin(), files.end()}, a, b)) {
-        return status::SameFile(files[a], files[b]);
+        return Refused(status::SameFile(files[a], files[b]));
     }
     try {
         return Run(files, settings, options);
     } catch (const std::bad_alloc&) {
-        return status::OutOfMemory(files[kIn]);
+        return Refused(status::OutOfMemory(files[kIn]));
     }
 }
 

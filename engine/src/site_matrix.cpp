@@ -4,7 +4,7 @@
 #include <new>
 
 #include "large_block.h"
-#include "tavlo/tavlo.h"
+#include "site_matrix.h"
 
 namespace tavlo {
 

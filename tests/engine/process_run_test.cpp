@@ -67,7 +67,9 @@ TEST_F(ProcessRunTest, WritesAllThreeFilesAndReplacesOldOnes) {
     PlantOldResults();
     ProcessSettings s;
     s.mode = ConversionMode::NormalToPoint;
-    EXPECT_EQ(ProcessRun(in(), out(), pdist(), s), kSuccess);
+    const ProcessResult run = ProcessRun(in(), out(), pdist(), s);
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.status, kSuccess);
     const fs::path data(TAVLO_TEST_DATA);
     EXPECT_EQ(Slurp(out()), Slurp(data / "three.point.phy"));
     EXPECT_EQ(Slurp(pdist()), Slurp(data / "three.dist"));
@@ -105,8 +107,10 @@ TEST_F(ProcessRunTest, MissingNamesGiveTheirMessageAndTouchNothing) {
     };
     const auto before = Folder();
     for (const MissingCase& c : cases) {
-        EXPECT_EQ(ProcessRun(c.in ? "" : in(), c.out ? "" : out(), c.pdist ? "" : pdist(), {}),
-                  c.text);
+        const ProcessResult run =
+            ProcessRun(c.in ? "" : in(), c.out ? "" : out(), c.pdist ? "" : pdist(), {});
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.status, c.text);
         EXPECT_EQ(Folder(), before);
     }
 }
@@ -144,7 +148,8 @@ TEST_F(ProcessRunTest, RefusalsChangeNoFile) {
     };
     const auto before = Folder();
     for (const Refusal& r : refusals) {
-        const std::string status = ProcessRun(r.in, r.out, r.pdist, r.settings);
+        const auto [ok, status] = ProcessRun(r.in, r.out, r.pdist, r.settings);
+        EXPECT_FALSE(ok) << status;
         EXPECT_EQ(status.rfind("Error: ", 0), 0U) << status;
         EXPECT_NE(status.find(r.text), std::string::npos) << status;
         EXPECT_EQ(Folder(), before) << status;
@@ -153,9 +158,9 @@ TEST_F(ProcessRunTest, RefusalsChangeNoFile) {
 
 TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {
     ProcessSettings s;
-    ASSERT_EQ(ProcessRun(in(), out(), pdist(), s), kSuccess);
+    ASSERT_EQ(ProcessRun(in(), out(), pdist(), s).status, kSuccess);
     s.asPercent = 1;
-    ASSERT_EQ(ProcessRun(in(), out(), pdist(), s), kSuccess);
+    ASSERT_EQ(ProcessRun(in(), out(), pdist(), s).status, kSuccess);
     EXPECT_NE(Slurp(pdist()).find("16.6667"), std::string::npos);
     EXPECT_EQ(Folder().size(), 4U);
 }

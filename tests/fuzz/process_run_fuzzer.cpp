@@ -207,16 +207,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(in, std::ios::binary)
             .write(alignment.data(), static_cast<std::streamsize>(alignment.size()));
     }
-    const std::string status =
+    const auto [ok, status] =
         tavlo::ProcessRun(in.string(), out.string(), pdist.string(), settings, {threads});
 
     const bool success = decimalsAccepted && memory.converted.ok;
     if (success) {
-        Check(status == kSuccess, "a good run reports success", status);
+        Check(ok && status == kSuccess, "a good run reports success", status);
         Check(Slurp(out) == memory.out, "output file as in memory");
         Check(Slurp(pdist) == memory.pdist, "matrix file as in memory");
         Check(Slurp(stat) == memory.stat, "statistics file as in memory");
     } else {
+        Check(!ok, "a bad input is refused", status);
         Check(status.rfind("Error: ", 0) == 0, "a refusal starts with Error:", status);
         Check(status.find('\n') == std::string::npos, "a refusal is one line", status);
         if (decimalsAccepted) {

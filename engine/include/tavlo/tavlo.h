@@ -6,11 +6,7 @@
 // p-distance matrix and its statistics file (the matrix name + "_stat.txt").
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace tavlo {
 
@@ -34,49 +30,20 @@ struct RunOptions {
     unsigned threads = 0;  // 0: all cores
 };
 
-// Frees the cells of a SiteMatrix the way they were allocated.
-struct SiteCellsDeleter {
-    std::size_t bytes = 0;
-    void operator()(char* cells) const;
-};
-
-// The collected site characters of every taxon: one contiguous block of
-// rows() x stride() cells; row 0 is taxon 1, the reference. Only the first
-// siteCount() cells of a row take part in the comparison.
-class SiteMatrix {
-public:
-    void reset(std::size_t rows, std::size_t expectedSites);
-    // Makes room for sites [0, sites) in every row; the first `keep` cells of
-    // every row are kept. Cells never written hold no defined value.
-    void reserveSites(std::size_t sites, std::size_t keep);
-
-    [[nodiscard]] std::size_t rows() const { return rows_; }
-    [[nodiscard]] std::size_t stride() const { return stride_; }
-    [[nodiscard]] std::size_t siteCount() const { return siteCount_; }
-    void setSiteCount(std::size_t count) { siteCount_ = count; }
-
-    [[nodiscard]] char* row(std::size_t r) { return cells_.get() + r * stride_; }
-    [[nodiscard]] const char* row(std::size_t r) const { return cells_.get() + r * stride_; }
-
-    // The first-block label of every taxon: its first 10 characters.
-    std::vector<std::string> labels;
-
-private:
-    // Left uninitialised so that a header that overstates the sites costs
-    // address space, not memory.
-    std::unique_ptr<char[], SiteCellsDeleter> cells_;
-    std::size_t rows_ = 0;
-    std::size_t stride_ = 0;
-    std::size_t siteCount_ = 0;
-};
-
-// Runs the Process command and returns its status text: on success exactly
+// The outcome of one Process run: whether it wrote its results, and the status
+// text shown to the user, on success exactly
 // "Processing...\nNo error. Processed succesfully."; on refusal a single
-// message starting with "Error:". A refused or failed run leaves every
-// existing file as it was and creates none.
-std::string ProcessRun(const std::string& inFile, const std::string& outFile,
-                       const std::string& pdistFile, const ProcessSettings& settings,
-                       const RunOptions& options = {});
+// message starting with "Error:".
+struct ProcessResult {
+    bool ok = false;
+    std::string status;
+};
+
+// Runs the Process command. A refused or failed run leaves every existing file
+// as it was and creates none.
+ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
+                         const std::string& pdistFile, const ProcessSettings& settings,
+                         const RunOptions& options = {});
 
 // The statistics file's name for a matrix file's name.
 std::string StatisticsFileName(const std::string& pdistFile);
