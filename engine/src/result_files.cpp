@@ -54,20 +54,30 @@ std::string NamedFile::shown() const {
 namespace {
 
 struct Identity {
-    fs::path canonical;
+    std::string canonical;  // UTF-8
     platform::FileIdentity node;
 };
 
 Identity IdentityOf(const std::string& path) {
     Identity id;
-    std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
-    if (ec) {
-        absolute = path;
-    }
-    id.canonical = fs::weakly_canonical(absolute, ec);
-    if (ec) {
-        id.canonical = absolute.lexically_normal();
+    // Names are UTF-8 on every system; a path made from a plain string would
+    // be read in the C library's code page on Windows.
+    try {
+        const fs::path named(std::u8string(path.begin(), path.end()));
+        std::error_code ec;
+        fs::path absolute = fs::absolute(named, ec);
+        if (ec) {
+            absolute = named;
+        }
+        fs::path canonical = fs::weakly_canonical(absolute, ec);
+        if (ec) {
+            canonical = absolute.lexically_normal();
+        }
+        const std::u8string text = canonical.u8string();
+        id.canonical.assign(text.begin(), text.end());
+    } catch (const fs::filesystem_error&) {
+        // Not UTF-8, which Windows cannot hold as a name: compared as given.
+        id.canonical = path;
     }
     id.node = platform::IdentityOf(path);
     return id;
@@ -87,7 +97,7 @@ bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size
             const platform::FileIdentity& y = ids[j].node;
             const bool sameNode =
                 x.exists && y.exists && x.volume == y.volume && x.index == y.index;
-            if (sameNode || ids[i].canonical == ids[j].canonical) {
+            if (sameNode || platform::SameName(ids[i].canonical, ids[j].canonical)) {
                 a = i;
                 b = j;
                 return true;

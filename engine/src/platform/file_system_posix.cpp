@@ -272,6 +272,8 @@ bool IsDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool SameName(const std::string& a, const std::string& b) { return a == b; }
+
 struct PendingOutput::State {
     bool through = false;
     int folder = -1;   // the destination's folder

@@ -1,0 +1,488 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "platform/file_system.h"
+#include "platform/windows_text.h"
+
+namespace tavlo::platform {
+
+namespace {
+
+// Temporary files to remove when Ctrl+C, Ctrl+Break or a closing console
+// window ends the process. The console runs its handler on a thread of its
+// own, which may wait: for a set being replaced, until the set is complete.
+std::mutex g_commitMutex;
+std::mutex g_cleanupMutex;
+std::vector<std::wstring>& Temporaries() {
+    static std::vector<std::wstring> names;
+    return names;
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD /*event*/) {
+    const std::lock_guard<std::mutex> commit(g_commitMutex);
+    const std::lock_guard<std::mutex> lock(g_cleanupMutex);
+    for (const std::wstring& name : Temporaries()) {
+        DeleteFileW(name.c_str());
+    }
+    Temporaries().clear();
+    return FALSE;  // the next handler, in the end the system's, ends the process
+}
+
+void Register(const std::wstring& name) {
+    const std::lock_guard<std::mutex> lock(g_cleanupMutex);
+    static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    static_cast<void>(installed);
+    Temporaries().push_back(name);
+}
+
+void Unregister(const std::wstring& name) {
+    const std::lock_guard<std::mutex> lock(g_cleanupMutex);
+    std::vector<std::wstring>& names = Temporaries();
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+std::string LastReason() { return ReasonFor(GetLastError()); }
+
+// The full path of `name`, in the long form where it would be too long for
+// the plain one.
+std::wstring FullPath(const std::wstring& name) {
+    const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (n == 0) {
+        return name;
+    }
+    std::wstring full(n, L'\0');
+    full.resize(GetFullPathNameW(name.c_str(), n, full.data(), nullptr));
+    // Room for the helper names' endings beside it.
+    constexpr std::size_t kPlainLimit = MAX_PATH - 32;
+    if (full.size() > kPlainLimit && full.rfind(L"\\\\", 0) != 0) {
+        full.insert(0, L"\\\\?\\");
+    } else if (full.size() > kPlainLimit && full.rfind(L"\\\\?\\", 0) != 0 &&
+               full.rfind(L"\\\\.\\", 0) != 0) {
+        full.replace(0, 2, L"\\\\?\\UNC\\");
+    }
+    return full;
+}
+
+std::size_t LastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
+
+// Hidden names beside a destination: ".NAME.tavlo-KIND" and a random tail,
+// the name cut where it would pass the file system's 255 UTF-16 units.
+std::wstring HelperName(const std::wstring& destination, const std::wstring& kind) {
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    static thread_local std::mt19937 random{std::random_device{}()};
+    std::wstring ending = L".tavlo-" + kind;
+    std::uint32_t bits = random();
+    for (int i = 0; i < 8; ++i, bits >>= 4U) {
+        ending.push_back(kHex[bits & 15U]);
+    }
+    const std::size_t slash = LastSeparator(destination);
+    const std::wstring folder = destination.substr(0, slash + 1);
+    std::wstring name = L"." + destination.substr(slash + 1);
+    constexpr std::size_t kNameLimit = 255;
+    if (name.size() + ending.size() > kNameLimit) {
+        std::size_t keep = kNameLimit - ending.size();
+        // Never between the halves of a surrogate pair.
+        if (name[keep] >= 0xDC00 && name[keep] <= 0xDFFF) {
+            --keep;
+        }
+        name.resize(keep);
+    }
+    return folder + name + ending;
+}
+
+// The devices that every folder has, such as NUL and CON, and the
+// \\.\ names: written as the run goes, like a FIFO elsewhere.
+bool IsDeviceName(const std::wstring& name) {
+    if (name.rfind(L"\\\\.\\", 0) == 0) {
+        return true;
+    }
+    std::wstring base = name.substr(LastSeparator(name) + 1);
+    base = base.substr(0, base.find_first_of(L".:"));
+    while (!base.empty() && base.back() == L' ') {
+        base.pop_back();
+    }
+    CharUpperBuffW(base.data(), static_cast<DWORD>(base.size()));
+    if (base == L"NUL" || base == L"CON" || base == L"PRN" || base == L"AUX" ||
+        base == L"CONOUT$") {
+        return true;
+    }
+    return base.size() == 4 && (base.rfind(L"COM", 0) == 0 || base.rfind(L"LPT", 0) == 0) &&
+           base[3] >= L'1' && base[3] <= L'9';
+}
+
+// The file that a symbolic link finally names; anything else stands for
+// itself.
+std::wstring FinalTarget(const std::wstring& name, DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return name;
+    }
+    HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return name;
+    }
+    std::wstring target(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, target.data(), static_cast<DWORD>(target.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= target.size()) {
+        target.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, target.data(), static_cast<DWORD>(target.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= target.size()) {
+        return name;
+    }
+    target.resize(n);
+    return target;
+}
+
+std::FILE* StreamOf(HANDLE handle, std::string& error) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd == -1) {
+        error = std::strerror(errno);
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        error = std::strerror(errno);
+        _close(fd);
+    }
+    return stream;
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity id;
+    // Backup semantics open folders too; no access right is needed to ask.
+    HANDLE h =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return id;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) != 0) {
+        id.exists = true;
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = (std::uint64_t{info.nFileIndexHigh} << 32U) | info.nFileIndexLow;
+    }
+    CloseHandle(h);
+    return id;
+}
+
+bool IsDirectory(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+namespace {
+
+bool EqualIgnoringCase(const std::wstring& x, const std::wstring& y) {
+    return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(),
+                                static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool SameName(const std::string& a, const std::string& b) {
+    const std::wstring x = Wide(a);
+    const std::wstring y = Wide(b);
+    if (EqualIgnoringCase(x, y)) {
+        return true;
+    }
+    // One name in one folder reached two ways: through a linked folder, or
+    // by the folder's short name.
+    const std::size_t xs = LastSeparator(x);
+    const std::size_t ys = LastSeparator(y);
+    if (xs == std::wstring::npos || ys == std::wstring::npos ||
+        !EqualIgnoringCase(x.substr(xs + 1), y.substr(ys + 1))) {
+        return false;
+    }
+    const FileIdentity xf = IdentityOf(Utf8(x.substr(0, xs + 1)));
+    const FileIdentity yf = IdentityOf(Utf8(y.substr(0, ys + 1)));
+    return xf.exists && yf.exists && xf.volume == yf.volume && xf.index == yf.index;
+}
+
+struct PendingOutput::State {
+    bool through = false;
+    std::wstring destination;            // full path of the file to replace or create
+    std::wstring temporary;              // full path of the temporary file beside it
+    HANDLE file = INVALID_HANDLE_VALUE;  // a second handle, kept for the flush
+    bool committed = false;
+
+    ~State() {
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
+        if (!temporary.empty() && !committed) {
+            DeleteFileW(temporary.c_str());
+            Unregister(temporary);
+        }
+    }
+};
+
+PendingOutput::PendingOutput() : state_(std::make_unique<State>()) {}
+
+PendingOutput::~PendingOutput() = default;
+
+bool PendingOutput::writesThrough() const { return state_->through; }
+
+std::FILE* PendingOutput::open(const std::string& destination, std::string& error) {
+    State& s = *state_;
+    const std::wstring name = Wide(destination);
+    if (IsDeviceName(name)) {
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = LastReason();
+            return nullptr;
+        }
+        s.through = true;
+        return StreamOf(h, error);
+    }
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+            error = ReasonFor(code);
+            return nullptr;
+        }
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = std::strerror(EISDIR);
+        return nullptr;
+    }
+    s.destination = FullPath(FinalTarget(name, attributes));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring candidate = HelperName(s.destination, L"");
+        // CREATE_NEW: never a file that is already there.
+        HANDLE h =
+            CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            error = ReasonFor(code);
+            return nullptr;
+        }
+        s.temporary = std::move(candidate);
+        Register(s.temporary);
+        if (DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &s.file, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS) == 0) {
+            error = LastReason();
+            CloseHandle(h);
+            s.file = INVALID_HANDLE_VALUE;
+            return nullptr;
+        }
+        return StreamOf(h, error);
+    }
+    error = std::strerror(EEXIST);
+    return nullptr;
+}
+
+bool PendingOutput::finish(std::string& error) {
+    State& s = *state_;
+    if (s.through) {
+        return true;
+    }
+    // The file must be closed before it can take its destination's name.
+    const bool flushed = FlushFileBuffers(s.file) != 0;
+    const DWORD code = GetLastError();
+    CloseHandle(s.file);
+    s.file = INVALID_HANDLE_VALUE;
+    if (!flushed) {
+        error = ReasonFor(code);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The lock of one destination: a named mutex of the session, which the
+// system releases when its holder ends in any way, so that no lock file is
+// left behind. Its name comes from the destination's full name without
+// regard to case, as the file system compares names.
+class DestinationLock {
+public:
+    explicit DestinationLock(std::wstring name) : name_(std::move(name)) {}
+    DestinationLock(DestinationLock&& other) noexcept
+        : name_(std::move(other.name_)), mutex_(other.mutex_) {
+        other.mutex_ = nullptr;
+    }
+    DestinationLock& operator=(DestinationLock&&) = delete;
+    DestinationLock(const DestinationLock&) = delete;
+    DestinationLock& operator=(const DestinationLock&) = delete;
+    ~DestinationLock() {
+        if (mutex_ != nullptr) {
+            ReleaseMutex(mutex_);
+            CloseHandle(mutex_);
+        }
+    }
+
+    bool take(std::string& error) {
+        HANDLE m = CreateMutexW(nullptr, FALSE, name_.c_str());
+        if (m == nullptr) {
+            error = LastReason();
+            return false;
+        }
+        const DWORD waited = WaitForSingleObject(m, INFINITE);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+            error = LastReason();
+            CloseHandle(m);
+            return false;
+        }
+        mutex_ = m;
+        return true;
+    }
+
+private:
+    std::wstring name_;
+    HANDLE mutex_ = nullptr;
+};
+
+std::wstring LockName(const std::wstring& destination) {
+    std::wstring folded = destination;
+    CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const wchar_t c : folded) {
+        h = (h ^ static_cast<std::uint16_t>(c)) * 1099511628211ULL;
+    }
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    std::wstring name = L"Local\\tavlo-lock-";
+    for (int i = 0; i < 16; ++i, h >>= 4U) {
+        name.push_back(kHex[h & 15U]);
+    }
+    return name;
+}
+
+// What the set did to one destination, so that it can be undone.
+struct Step {
+    PendingOutput::State* s = nullptr;
+    std::wstring backup;  // where the earlier file went, or empty
+    bool replaced = false;
+};
+
+bool Exists(const std::wstring& name) {
+    return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Gives the temporary file its destination's name. An earlier file keeps
+// a hidden second name until the whole set is in place; ReplaceFileW hands
+// its attributes and access rules on to the new file.
+bool PutInPlace(Step& step, DWORD& code) {
+    PendingOutput::State& s = *step.s;
+    if (Exists(s.destination)) {
+        std::wstring backup = HelperName(s.destination, L"old-");
+        if (ReplaceFileW(s.destination.c_str(), s.temporary.c_str(), backup.c_str(),
+                         REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                         nullptr) == 0) {
+            code = GetLastError();
+            // The earlier file may already stand under the backup name.
+            if (!Exists(s.destination) && Exists(backup)) {
+                MoveFileExW(backup.c_str(), s.destination.c_str(), MOVEFILE_WRITE_THROUGH);
+            }
+            return false;
+        }
+        step.backup = std::move(backup);
+    } else if (MoveFileExW(s.temporary.c_str(), s.destination.c_str(), MOVEFILE_WRITE_THROUGH) ==
+               0) {
+        code = GetLastError();
+        return false;
+    }
+    Unregister(s.temporary);
+    s.temporary.clear();
+    step.replaced = true;
+    return true;
+}
+
+// Puts back what stood at a destination before the set; true when it did.
+bool Undo(Step& step) {
+    if (!step.replaced) {
+        return true;
+    }
+    const std::wstring& destination = step.s->destination;
+    const bool undone = step.backup.empty()
+                            ? DeleteFileW(destination.c_str()) != 0
+                            : MoveFileExW(step.backup.c_str(), destination.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (undone) {
+        step.backup.clear();
+        step.replaced = false;
+    }
+    return undone;
+}
+
+}  // namespace
+
+CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs) {
+    CommitOutcome outcome;
+    outcome.replaced.assign(outputs.size(), false);
+    std::vector<Step> steps(outputs.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        steps[i].s = outputs[i]->state_.get();
+    }
+
+    // Locks in one order for every run, so that two runs that share some
+    // destinations never each wait for the other.
+    std::vector<std::pair<std::wstring, std::size_t>> wanted;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i].s->through) {
+            wanted.emplace_back(LockName(steps[i].s->destination), i);
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<DestinationLock> locks;
+    locks.reserve(wanted.size());
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+        if (w > 0 && wanted[w].first == wanted[w - 1].first) {
+            continue;
+        }
+        locks.emplace_back(wanted[w].first);
+        if (!locks.back().take(outcome.error)) {
+            outcome.failed = wanted[w].second;
+            return outcome;
+        }
+    }
+
+    const std::lock_guard<std::mutex> hold(g_commitMutex);
+    DWORD code = 0;
+    std::size_t failed = steps.size();
+    for (std::size_t i = 0; i < steps.size() && failed == steps.size(); ++i) {
+        if (!steps[i].s->through && !PutInPlace(steps[i], code)) {
+            failed = i;
+        }
+    }
+    if (failed != steps.size()) {
+        outcome.failed = failed;
+        outcome.error = ReasonFor(code);
+        for (std::size_t i = 0; i < failed; ++i) {
+            if (!Undo(steps[i])) {
+                outcome.replaced[i] = true;
+            }
+        }
+    } else {
+        outcome.ok = true;
+        for (Step& step : steps) {
+            step.s->committed = !step.s->through;
+        }
+    }
+    for (const Step& step : steps) {
+        if (!step.backup.empty()) {
+            DeleteFileW(step.backup.c_str());
+        }
+    }
+    return outcome;
+}
+
+}  // namespace tavlo::platform
