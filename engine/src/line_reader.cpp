@@ -1,9 +1,9 @@
 #include "line_reader.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/input_file.h"
+#include "platform/stream_io.h"
 
 namespace tavlo {
 
@@ -58,11 +58,9 @@ bool LineReader::refill() {
         capacity_ *= 2;
     }
     data_ = buffer_.get();
-    const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+    const std::size_t got =
+        platform::ReadSome(file_, buffer_.get() + end_, capacity_ - end_, readError_);
     if (got == 0) {
-        if (std::ferror(file_) != 0) {
-            readError_ = std::strerror(errno != 0 ? errno : EIO);
-        }
         sourceEnded_ = true;
         return false;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/stream_io.h"
+
 namespace tavlo {
 
 namespace {
@@ -40,10 +42,7 @@ void TextWriter::flush() {
     if (sink_ != nullptr) {
         sink_->append(data_.get(), size_);
     } else if (file_ != nullptr && error_.empty()) {
-        errno = 0;
-        if (std::fwrite(data_.get(), 1, size_, file_) != size_) {
-            error_ = std::strerror(errno != 0 ? errno : EIO);
-        }
+        platform::WriteAll(file_, data_.get(), size_, error_);
     }
     size_ = 0;
 }
@@ -53,10 +52,7 @@ void TextWriter::writeThrough(std::string_view text) {
     if (sink_ != nullptr) {
         sink_->append(text);
     } else if (file_ != nullptr && error_.empty()) {
-        errno = 0;
-        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-            error_ = std::strerror(errno != 0 ? errno : EIO);
-        }
+        platform::WriteAll(file_, text.data(), text.size(), error_);
     }
 }
 
