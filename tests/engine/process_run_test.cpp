@@ -120,7 +120,12 @@ TEST_F(ProcessRunTest, RefusalsChangeNoFile) {
     PlantOldResults();
     Spit(dir_ / "bad.phy", "3 12\nAlpha     ACGT\nBeta      ACGT\n");
     fs::create_directory(dir_ / "sub");
-    fs::create_symlink(in(), dir_ / "link.phy");
+    std::error_code noSymbolicLinks;
+    fs::create_symlink(in(), dir_ / "link.phy", noSymbolicLinks);
+    if (noSymbolicLinks) {
+        // Windows lets only some users make symbolic links.
+        fs::create_hard_link(in(), dir_ / "link.phy");
+    }
     fs::create_hard_link(in(), dir_ / "hard.phy");
     const std::string same = (dir_ / "." / "in.phy").string();
     ProcessSettings negative;

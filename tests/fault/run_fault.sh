@@ -79,6 +79,12 @@ many_taxa() {
 case $needs in
   root) [ "$(id -u)" -eq 0 ] || skip "needs root to mount a small tmpfs" ;;
 esac
+# Under Wine (TAVLO_WINE=1) the Wine server opens the files, with its own
+# rights, and Wine reports a write past the size limit as a general failure.
+if [ -n "${TAVLO_WINE:-}" ]; then
+  [ "$needs" = nodac ] && [ "$(id -u)" -eq 0 ] && skip "under Wine the server opens files as root"
+  [ "$needs" = fsize ] && want=${want/(File too large)/(Input/output error)}
+fi
 runner=()
 if [ "$needs" = fsize ]; then
   # Ignored, the signal of a write past the limit leaves the write to fail.

@@ -1,4 +1,19 @@
-# Tests of the Windows build alone, run under Wine.
+# Names that Windows treats its own way, run on every platform; and the
+# tests of the Windows build alone, run under Wine.
+execute_process(
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_names.sh --list
+  OUTPUT_VARIABLE TAVLO_NAME_CASES OUTPUT_STRIP_TRAILING_WHITESPACE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/run_names.sh)
+string(REPLACE "\n" ";" TAVLO_NAME_CASES "${TAVLO_NAME_CASES}")
+foreach(case IN LISTS TAVLO_NAME_CASES)
+  add_test(NAME names.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_names.sh ${case}
+                   ${TAVLO_PROCESS} ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  set_tests_properties(names.${case} PROPERTIES SKIP_RETURN_CODE 77
+                       ENVIRONMENT "${TAVLO_TEST_ENVIRONMENT}")
+endforeach()
+
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()

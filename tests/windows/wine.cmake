@@ -14,8 +14,9 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tavlo-process-wine
                       WORLD_READ WORLD_EXECUTE)
 set(TAVLO_PROCESS ${CMAKE_BINARY_DIR}/tavlo-process-wine)
 
-# What the drivers need to know of the program: its line end.
-set(TAVLO_TEST_ENVIRONMENT TAVLO_LINE_END=crlf)
+# What the drivers need to know of the program: its line end, and that it
+# runs under Wine.
+set(TAVLO_TEST_ENVIRONMENT TAVLO_LINE_END=crlf TAVLO_WINE=1)
 
 # Groups of tests/*/tests.cmake that make sense on Windows.
 set(TAVLO_WINE_TEST_GROUPS fault windows)
