@@ -19,6 +19,7 @@
 #include "cmenu.h"
 #include "cwinapp.h"
 #include "data_exchange.h"
+#include "dialog_units.h"
 #include "resources.h"
 #include "win_defs.h"
 
@@ -108,16 +109,16 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
     QFont font(dialogTemplate.fontName, dialogTemplate.pointSize);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
-    m_baseUnits = BaseUnitsFor(font);
+    const DialogBaseUnits baseUnits = BaseUnitsFor(font);
     setFixedSize(
-        MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), m_baseUnits).size());
+        MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), baseUnits).size());
 
     QWidget* previousTabStop = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = CreateControl(control, this);
         widget->setObjectName(control.name);
         widget->setGeometry(
-            MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), m_baseUnits));
+            MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), baseUnits));
         widget->setFocusPolicy(FocusPolicyFor(control));
         if (control.id >= 0) {
             m_controls.insert(control.id, widget);
