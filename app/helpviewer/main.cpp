@@ -13,9 +13,11 @@ namespace {
 // The show state the starting program asked for; maximized unless told.
 constexpr int kShowMaximized = 3;
 
+// Beside the viewer in a build tree; the program's data folder when installed.
 QStringList HelpFolders() {
-    const QString own = QCoreApplication::applicationDirPath();
-    return {QDir::currentPath(), own, QDir(own).filePath(QStringLiteral("../share/tavlo"))};
+    const QDir own(QCoreApplication::applicationDirPath());
+    return {QDir::currentPath(), own.path(), own.filePath(QStringLiteral(TAVLO_HELP_DATA_DIR)),
+            own.filePath(QStringLiteral("../share/tavlo"))};
 }
 
 }  // namespace
