@@ -96,9 +96,14 @@ CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateI
     }
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CDialog::OnHelpKey);
-    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(menuKey, &QShortcut::activated, this,
-            [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+    // Window managers often take Alt+Space for their own menu; Shift+F10 and
+    // the context-menu key reach the system menu there too.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto* menuKey = new QShortcut(keys, this);
+        connect(menuKey, &QShortcut::activated, this,
+                [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+    }
 }
 
 CDialog::~CDialog() = default;
@@ -279,6 +284,12 @@ QIcon CDialog::OnQueryDragIcon() { return windowIcon(); }
 void CDialog::paintEvent(QPaintEvent* /*event*/) { OnPaint(); }
 
 void CDialog::contextMenuEvent(QContextMenuEvent* event) {
+    // The context-menu key on a control without a menu of its own.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+        event->accept();
+        return;
+    }
     // Only the free area: no control, or a control that takes no input.
     const QWidget* child = childAt(event->pos());
     if (child == nullptr || child->focusPolicy() == Qt::NoFocus) {
