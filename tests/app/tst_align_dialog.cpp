@@ -56,6 +56,7 @@ private slots:
     void cancelledChooserKeepsName();
     void saveChooserConfirmsOverwrite();
     void chooserGoesOnAfterInvalidEntry();
+    void buttonsShowChosenPaths();
 
     void processWithMissingNames();
     void processWithAllNames();
@@ -337,6 +338,35 @@ void TestAlignDialog::chooserGoesOnAfterInvalidEntry() {
     QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
     QCOMPARE(dlg.m_inFile, in);
     QCOMPARE(dlg.m_decimals, 4);
+    dlg.reject();
+}
+
+void TestAlignDialog::buttonsShowChosenPaths() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    const QStringList buttons = {"IDC_IN_FILE", "IDC_OUT_FILE", "IDC_PDIST_FILE"};
+    const QStringList titles = {"Open alignment", "Save converted alignment",
+                                "Save distance matrix"};
+    const QStringList paths = {m_dir->filePath("in.phy"), m_dir->filePath("out.phy"),
+                               m_dir->filePath("dist.txt")};
+    for (const QString& button : buttons) {
+        QCOMPARE(dlg.findChild<QWidget*>(button)->toolTip(), QStringLiteral("No file chosen"));
+    }
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        ModalRecord chooser;
+        ChooseFile(&dlg, paths.at(i), &chooser);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(buttons.at(i)), Qt::LeftButton);
+        QCOMPARE(chooser.title, titles.at(i));
+        QCOMPARE(dlg.findChild<QWidget*>(buttons.at(i))->toolTip(), paths.at(i));
+    }
+    // A cancelled chooser leaves the tooltip with the name still in force;
+    // the shared save chooser takes the title of the button that opened it.
+    ModalRecord cancelled;
+    CancelChooser(&dlg, &cancelled);
+    Press(dlg, "IDC_OUT_FILE");
+    QCOMPARE(cancelled.title, QStringLiteral("Save converted alignment"));
+    QCOMPARE(Control<QWidget>(dlg, "IDC_OUT_FILE")->toolTip(), paths.at(1));
+    QCOMPARE(Control<QWidget>(dlg, "IDC_PDIST_FILE")->toolTip(), paths.at(2));
     dlg.reject();
 }
 
