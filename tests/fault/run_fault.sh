@@ -177,12 +177,6 @@ case $needs in
   root|noproc) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
   strace) command -v strace >/dev/null || skip "strace is missing" ;;
 esac
-# Under Wine (TAVLO_WINE=1) the Wine server opens the files, with its own
-# rights, and Wine reports a write past the size limit as a general failure.
-if [ -n "${TAVLO_WINE:-}" ]; then
-  [ "$needs" = nodac ] && [ "$(id -u)" -eq 0 ] && skip "under Wine the server opens files as root"
-  [ "$needs" = fsize ] && want=${want/(File too large)/(Input/output error)}
-fi
 runner=()
 case $needs in
   fsize) runner=(bash -c 'ulimit -f 512 && exec "$@"' fsize) ;;
@@ -194,6 +188,17 @@ case $needs in
       runner=(setpriv --bounding-set "-dac_override,-dac_read_search")
     fi ;;
 esac
+# Under Wine (TAVLO_WINE=1) the Wine server opens the files, with its own
+# rights; Windows has no signal for a write past the size limit, which Wine
+# reports as a general failure; and a file that may not be replaced is
+# "Permission denied" there.
+if [ -n "${TAVLO_WINE:-}" ]; then
+  [ "$needs" = nodac ] && [ "$(id -u)" -eq 0 ] && skip "under Wine the server opens files as root"
+  [ "$needs" = fsize ] && runner=(bash -c 'ulimit -f 512 && trap "" XFSZ && exec "$@"' fsize)
+  want=${want/(File too large)/(Input/output error)}
+  want=${want/(Device or resource busy)/(Permission denied)}
+  want=${want/(Operation not permitted)/(Permission denied)}
+fi
 
 cp "$data/three.phy" "$T/in.phy"
 plant "$T"

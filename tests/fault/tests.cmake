@@ -6,6 +6,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/run_fault.sh)
 string(REPLACE "\n" ";" TAVLO_FAULT_CASES "${TAVLO_FAULT_CASES}")
 foreach(case IN LISTS TAVLO_FAULT_CASES)
+  if(DEFINED TAVLO_WINE_FAULT_ROWS AND NOT case IN_LIST TAVLO_WINE_FAULT_ROWS)
+    continue()
+  endif()
   add_test(NAME fault.${case}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_fault.sh ${case}
                    ${TAVLO_PROCESS} ${CMAKE_CURRENT_SOURCE_DIR}/data

@@ -18,6 +18,12 @@ if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
 
+# The Windows platform files' own helpers.
+add_executable(tavlo_windows_tests ${CMAKE_CURRENT_LIST_DIR}/windows_text_test.cpp)
+target_link_libraries(tavlo_windows_tests PRIVATE tavlo_engine_internals GTest::gtest_main)
+tavlo_warnings(tavlo_windows_tests)
+gtest_discover_tests(tavlo_windows_tests DISCOVERY_TIMEOUT 60)
+
 # The Linux build to compare with: one made here unless one is given.
 set(TAVLO_LINUX_PROCESS "" CACHE FILEPATH "A Linux tavlo-process to compare the Windows one with")
 if(TAVLO_LINUX_PROCESS)
@@ -35,3 +41,9 @@ add_test(NAME windows.same_files_as_linux
                  ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(windows.same_files_as_linux PROPERTIES
                      FIXTURES_REQUIRED tavlo_linux_process TIMEOUT 600 LABELS windows)
+
+add_test(NAME windows.zip_package
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zip_package.sh ${PROJECT_BINARY_DIR}
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(windows.zip_package PROPERTIES LABELS "windows;package" TIMEOUT 300
+                     RESOURCE_LOCK tavlo_cpack)

@@ -20,3 +20,14 @@ set(TAVLO_TEST_ENVIRONMENT TAVLO_LINE_END=crlf TAVLO_WINE=1)
 
 # Groups of tests/*/tests.cmake that make sense on Windows.
 set(TAVLO_WINE_TEST_GROUPS fault windows)
+# The fault driver's rows whose fault a Windows program meets too. Left out:
+# block devices, sockets, FIFOs, device nodes, /dev/stdout and /dev/full, POSIX modes
+# and owners, signals, and the lock files, which on Windows are named
+# mutexes that a crashed run cannot leave behind.
+set(TAVLO_WINE_FAULT_ROWS
+  full_disk statistics_too_large output_too_large missing_folder out_is_directory
+  pdist_is_directory statistics_is_directory folder_not_writable input_is_directory input_gone
+  input_unreadable input_read_fails out_symlink_to_input out_hard_link_of_input
+  pdist_written_two_ways statistics_is_output statistics_symlink_to_input
+  new_names_through_linked_folder control_characters_in_name last_rename_refused_mount
+  last_rename_refused_immutable longest_names concurrent_runs_unmixed)
