@@ -1,6 +1,11 @@
 # A Debian package of everything that `cmake --install` puts in place.
 # scripts/package.sh builds it with Debian's hardened flags:
 #   bash scripts/package.sh [BUILD_DIR]
+# Windows has a package of its own.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/toolchains/TavloWindowsZip.cmake)
+  return()
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/TavloInstall.cmake)
 
 set(CPACK_GENERATOR DEB)
