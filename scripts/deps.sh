@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a job needs, or says how to.
-# Usage: scripts/deps.sh run|test
+# Usage: scripts/deps.sh run|test|windows
 # For tests, scripts/packages/optional-*.txt list packages that some tests use
 # when they can be had; those tests skip with a message otherwise.
 set -euo pipefail
@@ -10,6 +10,8 @@ run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                clang libclang-rt-14-dev clang-format clang-tidy
                dpkg-dev file lintian appstream desktop-file-utils man-db)
+# The Windows cross build and its tests under Wine (CMake preset `windows`).
+windows_packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine)
 optional=()
 
 case "${1:-}" in
@@ -23,7 +25,8 @@ case "${1:-}" in
       [ -f "$list" ] && mapfile -t -O "${#optional[@]}" optional < <(grep -v '^#' "$list" | grep .)
     done
     ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 run|test|windows" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
