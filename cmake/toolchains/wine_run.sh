@@ -7,6 +7,9 @@ set -u
 wine=$1 prefix=$2
 shift 2
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns arguments and file names into UTF-16 by the locale's character
+# set: UTF-8, as the names on the Linux side are.
+export LC_ALL=C.UTF-8
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
