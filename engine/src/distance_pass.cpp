@@ -44,7 +44,8 @@ void FormatRows(const SiteMatrix& m, const PairCounts& counts, std::size_t first
 }  // namespace
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads) {
+                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                  RunProgress* progress) {
     statisticsFile.write(kStatisticsTitle);
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
@@ -116,6 +117,9 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
             from = to;
         }
         first = last;
+        if (progress != nullptr) {
+            progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
+        }
     }
 }
 
