@@ -410,10 +410,10 @@ bool PendingOutput::finish(std::string& error) {
         return true;
     }
     if (s.replacesFile && (s.owner != ::geteuid() || s.group != ::getegid())) {
-        // Root may keep both; a member of the file's group may keep the group.
-        if (::fchown(s.file, s.owner, s.group) != 0) {
-            ::fchown(s.file, static_cast<uid_t>(-1), s.group);
-        }
+        // Root may keep both; a member of the file's group may keep the group;
+        // otherwise the file has the owner and group of whoever ran.
+        [[maybe_unused]] const bool kept = ::fchown(s.file, s.owner, s.group) == 0 ||
+                                           ::fchown(s.file, static_cast<uid_t>(-1), s.group) == 0;
     }
     if (::fchmod(s.file, s.mode) != 0 || ::fsync(s.file) != 0) {
         error = Reason(errno);
