@@ -60,6 +60,10 @@ bool LineReader::refill() {
     data_ = buffer_.get();
     const std::size_t got =
         platform::ReadSome(file_, buffer_.get() + end_, capacity_ - end_, readError_);
+    bytesRead_ += got;
+    if (onRead_) {
+        onRead_(bytesRead_);
+    }
     if (got == 0) {
         sourceEnded_ = true;
         return false;
