@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
             std::printf("tavlo-process %s\n", TAVLO_VERSION);
             return 0;
         case Options::Action::Misuse:
-            std::fprintf(stderr, "tavlo-process: %s\n%s", o.problem.c_str(), tavlo::cli::kUsage);
+            std::fprintf(stderr, "Error: %s\n%s", o.problem.c_str(), tavlo::cli::kUsage);
             return 2;
         case Options::Action::Run:
             break;
@@ -25,6 +25,6 @@ int main(int argc, char** argv) {
     const auto [ok, status] =
         tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run);
     std::FILE* stream = ok ? stdout : stderr;
-    std::fprintf(stream, "%s\n", status.c_str());
+    std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str());
     return std::fflush(stream) == 0 && ok ? 0 : 1;
 }

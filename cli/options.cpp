@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <optional>
 
 namespace tavlo::cli {
 
@@ -18,9 +19,12 @@ const char* const kUsage =
     "  --percent        write values as percentages\n"
     "  --similarity     write similarities (1 - p) instead of distances\n"
     "  --decimals N     decimal places of the values, 0 to 507 (default 4)\n"
-    "  --threads N      threads for the distance count (default: all cores)\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n"
+    "  --threads N      threads for the distance count (default: one per core\n"
+    "                   this process may use)\n"
+    "  -h, --help       show this text\n"
+    "  -V, --version    show the version\n"
+    "Options that take a value accept it as the next argument or after '='\n"
+    "(--decimals=2).\n"
     "\n"
     "The status text goes to standard output on success (exit 0) and to standard\n"
     "error when the run is refused (exit 1); misuse exits with 2.\n";
@@ -56,15 +60,34 @@ Options ParseOptions(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        std::string a = args[i];
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
             files.push_back(a);
-        } else if (a == "--") {
+            continue;
+        }
+        // "--decimals=2" is "--decimals 2".
+        std::optional<std::string> attached;
+        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            attached = a.substr(eq + 1);
+            a.resize(eq);
+        }
+        bool valueTaken = false;
+        const auto takeValue = [&]() -> std::optional<std::string> {
+            valueTaken = true;
+            if (attached) {
+                return attached;
+            }
+            if (i + 1 == args.size()) {
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (a == "--") {
             optionsEnded = true;
         } else if (a == "--help" || a == "-h") {
             o.action = Options::Action::Help;
             return o;
-        } else if (a == "--version") {
+        } else if (a == "--version" || a == "-V") {
             o.action = Options::Action::Version;
             return o;
         } else if (a == "--to-point") {
@@ -76,24 +99,32 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--similarity") {
             o.settings.asSimilarity = 1;
         } else if (a == "--decimals" || a == "--threads") {
-            if (i + 1 == args.size()) {
+            const std::optional<std::string> text = takeValue();
+            if (!text) {
                 return Misuse(a + " needs a number");
             }
             long long value = 0;
-            if (!ParseInteger(args[++i], value)) {
-                return Misuse(a + " needs a whole number, got '" + args[i] + "'");
+            if (!ParseInteger(*text, value)) {
+                return Misuse(a + " needs a whole number, got '" + *text + "'");
             }
             if (a == "--decimals") {
-                o.settings.decimalPlaces = static_cast<int>(
-                    value < INT_MIN ? INT_MIN : (value > INT_MAX ? INT_MAX : value));
+                // Checked here, so that the message speaks of the option.
+                if (value < 0 || value > kMaxDecimalPlaces) {
+                    return Misuse("decimal places must be from 0 to " +
+                                  std::to_string(kMaxDecimalPlaces) + ", found " + *text);
+                }
+                o.settings.decimalPlaces = static_cast<int>(value);
             } else {
                 if (value < 1 || value > 4096) {
-                    return Misuse("--threads needs a number from 1 to 4096, got '" + args[i] + "'");
+                    return Misuse("--threads needs a number from 1 to 4096, got '" + *text + "'");
                 }
                 o.run.threads = static_cast<unsigned>(value);
             }
         } else {
             return Misuse("unknown option '" + a + "'");
+        }
+        if (attached && !valueTaken) {
+            return Misuse("option '" + a + "' takes no value");
         }
     }
     if (files.size() != 3) {
@@ -104,6 +135,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
     o.outFile = files[1];
     o.pdistFile = files[2];
     return o;
+}
+
+std::string CommandLineStatus(const std::string& status) {
+    // The advice is always the last sentence; a file name can only come
+    // before it.
+    const std::size_t advice = status.rfind(". Please ");
+    if (advice == std::string::npos || status.find("button", advice) == std::string::npos) {
+        return status;
+    }
+    return status.substr(0, advice + 1);
 }
 
 }  // namespace tavlo::cli

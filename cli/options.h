@@ -21,6 +21,10 @@ struct Options {
 
 Options ParseOptions(const std::vector<std::string>& args);
 
+// A run's status text as the command line shows it: without the closing
+// advice about the dialog's buttons, which have no counterpart here.
+std::string CommandLineStatus(const std::string& status);
+
 extern const char* const kUsage;
 
 }  // namespace tavlo::cli

@@ -7,9 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "conversion_kernels.h"
 
 namespace tavlo {
 
@@ -39,8 +37,13 @@ std::string Label(std::string_view firstBlockLine) {
 class Converter {
 public:
     Converter(LineReader& in, TextWriter& out, TextWriter& matrixFile, ConversionMode mode,
-              SiteMatrix& matrix)
-        : in_(in), out_(out), matrixFile_(matrixFile), mode_(mode), matrix_(matrix) {}
+              SiteMatrix& matrix, ConvertFunction convert)
+        : in_(in),
+          out_(out),
+          matrixFile_(matrixFile),
+          mode_(mode),
+          matrix_(matrix),
+          convertSpan_(convert) {}
 
     ConversionOutcome run();
 
@@ -71,6 +74,7 @@ private:
     TextWriter& matrixFile_;
     ConversionMode mode_;
     SiteMatrix& matrix_;
+    ConvertFunction convertSpan_;
 
     std::size_t taxa_ = 0;
     std::string reference_;
@@ -190,222 +194,23 @@ std::size_t ConvertPlain(const char* x, const char* r, char* y, std::size_t from
     }
 }
 
-#if defined(__x86_64__)
-// For every mask of eight bytes, the positions of its set bits in order: the
-// byte shuffle that packs the sites of eight characters together.
-constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
-    std::array<std::uint64_t, 256> table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        std::uint64_t shuffle = 0x8080808080808080ULL;
-        unsigned out = 0;
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            if ((mask >> bit & 1U) != 0) {
-                shuffle &= ~(std::uint64_t{0xFF} << (8 * out));
-                shuffle |= std::uint64_t{bit} << (8 * out);
-                ++out;
-            }
-        }
-        table[mask] = shuffle;
-    }
-    return table;
-}();
+}  // namespace
 
-// Converts and collects the sixteen characters at `p`, of which those set in
-// `keep` are collected. Every row store writes eight bytes, of which only the
-// sites count, so a row needs room for sixteen cells past `index`.
-template <ConversionMode kMode, bool kFeedsReference>
-[[gnu::target("ssse3,popcnt"), gnu::always_inline]] inline std::size_t ConvertSixteen(
-    const char* __restrict x, const char* __restrict r, char* __restrict y, std::size_t p,
-    unsigned keep, char* __restrict row, char* __restrict row0, std::size_t index) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + p));
-    const __m128i rv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + p));
-    const __m128i dot = _mm_set1_epi8('.');
-    __m128i out;
-    if constexpr (kMode == ConversionMode::NormalToPoint) {
-        const __m128i same =
-            _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, rv));
-        out = _mm_or_si128(_mm_and_si128(same, dot), _mm_andnot_si128(same, v));
-    } else {
-        const __m128i rt = _mm_sub_epi8(rv, _mm_set1_epi8(45));
-        const __m128i referenceSite = _mm_cmpeq_epi8(_mm_min_epu8(rt, _mm_set1_epi8(77)), rt);
-        const __m128i restore = _mm_and_si128(_mm_cmpeq_epi8(v, dot), referenceSite);
-        out = _mm_or_si128(_mm_and_si128(restore, rv), _mm_andnot_si128(restore, v));
+std::size_t ConvertPlain(ConversionMode mode, const ConversionSpan& s) {
+    const bool feeds = s.row0 != nullptr;
+    if (mode == ConversionMode::NormalToPoint) {
+        return feeds ? ConvertPlain<ConversionMode::NormalToPoint, true>(
+                           s.x, s.r, s.y, s.from, s.to, s.row, s.row0, s.index)
+                     : ConvertPlain<ConversionMode::NormalToPoint, false>(
+                           s.x, s.r, s.y, s.from, s.to, s.row, s.row0, s.index);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + p), out);
-    // The matrix takes the normal form: the line as read when dots are made,
-    // the restored line when they are undone.
-    const __m128i collected = kMode == ConversionMode::NormalToPoint ? v : out;
-    const __m128i t = _mm_sub_epi8(collected, _mm_set1_epi8(45));
-    const __m128i site = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(77)), t);
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(site)) & keep;
-    const __m128i shuffle =
-        _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPackShuffles[mask >> 8]),
-                                    static_cast<long long>(kPackShuffles[mask & 0xFFU])),
-                     _mm_set_epi64x(0x0808080808080808LL, 0));
-    const auto low = static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFU));
-    const __m128i packed = _mm_shuffle_epi8(collected, shuffle);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index), packed);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index + low),
-                     _mm_unpackhi_epi64(packed, packed));
-    if constexpr (kFeedsReference) {
-        const __m128i rpacked = _mm_shuffle_epi8(rv, shuffle);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(row0 + index), rpacked);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(row0 + index + low),
-                         _mm_unpackhi_epi64(rpacked, rpacked));
-    }
-    return index + static_cast<std::size_t>(_mm_popcnt_u32(mask));
+    return feeds ? ConvertPlain<ConversionMode::PointToNormal, true>(s.x, s.r, s.y, s.from, s.to,
+                                                                     s.row, s.row0, s.index)
+                 : ConvertPlain<ConversionMode::PointToNormal, false>(s.x, s.r, s.y, s.from, s.to,
+                                                                      s.row, s.row0, s.index);
 }
 
-// The characters of [p, to) left after the wide steps, fewer than sixteen: a
-// final sixteen that overlaps the ones before and collects only the new
-// ones, when the rows have the room; `rowEnd` is the cells a row has.
-template <ConversionMode kMode, bool kFeedsReference>
-[[gnu::target("ssse3,popcnt"), gnu::always_inline]] inline std::size_t ConvertLastFew(
-    const char* __restrict x, const char* __restrict r, char* __restrict y, std::size_t p,
-    std::size_t to, char* __restrict row, char* __restrict row0, std::size_t index,
-    std::size_t rowEnd) {
-    if (p == to) {
-        return index;
-    }
-    if (index + 16 > rowEnd) {
-        return ConvertPlain<kMode, kFeedsReference>(x, r, y, p, to, row, row0, index);
-    }
-    const std::size_t last = to - 16;
-    return ConvertSixteen<kMode, kFeedsReference>(x, r, y, last, 0xFFFFU << (p - last) & 0xFFFFU,
-                                                  row, row0, index);
-}
-
-// The same in one sweep, sixteen characters at a time, for at least sixteen
-// characters.
-template <ConversionMode kMode, bool kFeedsReference>
-[[gnu::target("ssse3,popcnt")]] std::size_t ConvertPacked(const char* __restrict x,
-                                                          const char* __restrict r,
-                                                          char* __restrict y, std::size_t from,
-                                                          std::size_t to, char* __restrict row,
-                                                          char* __restrict row0, std::size_t index,
-                                                          std::size_t rowEnd) {
-    std::size_t p = from;
-    for (; p + 16 <= to; p += 16) {
-        index = ConvertSixteen<kMode, kFeedsReference>(x, r, y, p, 0xFFFFU, row, row0, index);
-    }
-    return ConvertLastFew<kMode, kFeedsReference>(x, r, y, p, to, row, row0, index, rowEnd);
-}
-
-// Stores the sites of `packed`, two lanes of two groups of eight characters
-// each packed to the front of its group, one after the other from `index`.
-// `before` holds the sites before each group but the first.
-[[gnu::target("avx2"), gnu::always_inline]] inline void StoreGroups(char* __restrict row,
-                                                                    std::size_t index,
-                                                                    __m256i packed,
-                                                                    const std::size_t* before) {
-    const __m128i low = _mm256_castsi256_si128(packed);
-    const __m128i high = _mm256_extracti128_si256(packed, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index), low);
-    _mm_storeh_pd(reinterpret_cast<double*>(row + index + before[0]), _mm_castsi128_pd(low));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + index + before[1]), high);
-    _mm_storeh_pd(reinterpret_cast<double*>(row + index + before[2]), _mm_castsi128_pd(high));
-}
-
-// Thirty-two characters at `p` at once, as ConvertSixteen does sixteen; a
-// row needs room for thirty-two cells past `index`.
-template <ConversionMode kMode, bool kFeedsReference>
-[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline std::size_t ConvertThirtyTwo(
-    const char* __restrict x, const char* __restrict r, char* __restrict y, std::size_t p,
-    char* __restrict row, char* __restrict row0, std::size_t index) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + p));
-    const __m256i rv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + p));
-    const __m256i dot = _mm256_set1_epi8('.');
-    __m256i out;
-    if constexpr (kMode == ConversionMode::NormalToPoint) {
-        const __m256i same = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
-                                                 _mm256_cmpeq_epi8(v, rv));
-        out = _mm256_blendv_epi8(v, dot, same);
-    } else {
-        const __m256i rt = _mm256_sub_epi8(rv, _mm256_set1_epi8(45));
-        const __m256i referenceSite =
-            _mm256_cmpeq_epi8(_mm256_min_epu8(rt, _mm256_set1_epi8(77)), rt);
-        const __m256i restore = _mm256_and_si256(_mm256_cmpeq_epi8(v, dot), referenceSite);
-        out = _mm256_blendv_epi8(v, rv, restore);
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + p), out);
-    const __m256i collected = kMode == ConversionMode::NormalToPoint ? v : out;
-    const __m256i t = _mm256_sub_epi8(collected, _mm256_set1_epi8(45));
-    const __m256i site = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(77)), t);
-    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(site));
-    const __m256i shuffle =
-        _mm256_add_epi8(_mm256_set_epi64x(static_cast<long long>(kPackShuffles[mask >> 24]),
-                                          static_cast<long long>(kPackShuffles[mask >> 16 & 0xFFU]),
-                                          static_cast<long long>(kPackShuffles[mask >> 8 & 0xFFU]),
-                                          static_cast<long long>(kPackShuffles[mask & 0xFFU])),
-                        _mm256_set_epi64x(0x0808080808080808LL, 0, 0x0808080808080808LL, 0));
-    const std::size_t before[3] = {static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFU)),
-                                   static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFFFU)),
-                                   static_cast<std::size_t>(_mm_popcnt_u32(mask & 0xFFFFFFU))};
-    StoreGroups(row, index, _mm256_shuffle_epi8(collected, shuffle), before);
-    if constexpr (kFeedsReference) {
-        StoreGroups(row0, index, _mm256_shuffle_epi8(rv, shuffle), before);
-    }
-    return index + static_cast<std::size_t>(_mm_popcnt_u32(mask));
-}
-
-// ConvertPacked thirty-two characters at a time.
-template <ConversionMode kMode, bool kFeedsReference>
-[[gnu::target("avx2,popcnt")]] std::size_t ConvertPackedAvx2(
-    const char* __restrict x, const char* __restrict r, char* __restrict y, std::size_t from,
-    std::size_t to, char* __restrict row, char* __restrict row0, std::size_t index,
-    std::size_t rowEnd) {
-    std::size_t p = from;
-    for (; p + 32 <= to; p += 32) {
-        index = ConvertThirtyTwo<kMode, kFeedsReference>(x, r, y, p, row, row0, index);
-    }
-    if (p + 16 <= to) {
-        index = ConvertSixteen<kMode, kFeedsReference>(x, r, y, p, 0xFFFFU, row, row0, index);
-        p += 16;
-    }
-    return ConvertLastFew<kMode, kFeedsReference>(x, r, y, p, to, row, row0, index, rowEnd);
-}
-
-ConversionLoops Available() {
-    if (!__builtin_cpu_supports("ssse3") || !__builtin_cpu_supports("popcnt")) {
-        return ConversionLoops::Plain;
-    }
-    return __builtin_cpu_supports("avx2") ? ConversionLoops::ThirtyTwo : ConversionLoops::Sixteen;
-}
-#else
-ConversionLoops Available() { return ConversionLoops::Plain; }
-#endif
-
-ConversionLoops& WidestAllowed() {
-    static ConversionLoops widest = ConversionLoops::ThirtyTwo;
-    return widest;
-}
-
-ConversionLoops Loops() {
-    static const ConversionLoops available = Available();
-    return std::min(available, WidestAllowed());
-}
-
-template <ConversionMode kMode, bool kFeedsReference>
-std::size_t ConvertRange(const char* x, const char* r, char* y, std::size_t from, std::size_t to,
-                         char* row, char* row0, std::size_t index, std::size_t rowEnd) {
-#if defined(__x86_64__)
-    if (to - from >= 16) {
-        switch (Loops()) {
-            case ConversionLoops::ThirtyTwo:
-                return ConvertPackedAvx2<kMode, kFeedsReference>(x, r, y, from, to, row, row0,
-                                                                 index, rowEnd);
-            case ConversionLoops::Sixteen:
-                return ConvertPacked<kMode, kFeedsReference>(x, r, y, from, to, row, row0, index,
-                                                             rowEnd);
-            case ConversionLoops::Plain:
-                break;
-        }
-    }
-#else
-    (void)rowEnd;
-#endif
-    return ConvertPlain<kMode, kFeedsReference>(x, r, y, from, to, row, row0, index);
-}
+namespace {
 
 template <bool kFeedsReference>
 bool Converter::convert(const Line& line, std::size_t from, std::size_t taxon, std::size_t& index,
@@ -438,14 +243,16 @@ bool Converter::convert(const Line& line, std::size_t from, std::size_t taxon, s
     if (index + (length - from) > matrix_.stride()) {
         matrix_.reserveSites(index + (length - from), highWater_);
     }
-    char* row = matrix_.row(taxon);
-    char* row0 = matrix_.row(0);
-    const std::size_t rowEnd = matrix_.stride();
-    index = mode_ == ConversionMode::NormalToPoint
-                ? ConvertRange<ConversionMode::NormalToPoint, kFeedsReference>(
-                      x.data(), reference_.data(), y, from, common, row, row0, index, rowEnd)
-                : ConvertRange<ConversionMode::PointToNormal, kFeedsReference>(
-                      x.data(), reference_.data(), y, from, common, row, row0, index, rowEnd);
+    const ConversionSpan span{x.data(),
+                              reference_.data(),
+                              y,
+                              from,
+                              common,
+                              matrix_.row(taxon),
+                              kFeedsReference ? matrix_.row(0) : nullptr,
+                              index,
+                              matrix_.stride()};
+    index = convertSpan_(mode_, span);
     highWater_ = std::max(highWater_, index);
     return true;
 }
@@ -577,11 +384,9 @@ ConversionOutcome Converter::run() {
 
 }  // namespace
 
-void LimitConversionLoops(ConversionLoops widest) { WidestAllowed() = widest; }
-
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
-                                 ConversionMode mode, SiteMatrix& matrix) {
-    Converter converter(in, out, matrixFile, mode, matrix);
+                                 ConversionMode mode, SiteMatrix& matrix, ConversionLoops widest) {
+    Converter converter(in, out, matrixFile, mode, matrix, PickConversion(widest));
     ConversionOutcome outcome = converter.run();
     if (outcome.ok) {
         matrix.setSiteCount(outcome.siteCount);

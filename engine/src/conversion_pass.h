@@ -22,18 +22,18 @@ struct ConversionOutcome {
     std::string problem;
 };
 
+// The conversion loops, from the plain one to the widest: SSSE3, sixteen
+// characters a step; AVX2, thirty-two. All write the same bytes.
+enum class ConversionLoops { Plain, Sixteen, ThirtyTwo };
+
 // Refuses input outside the alignment format instead of guessing: a header
 // without two numbers, no taxon, a block cut short by the end of the input,
 // taxa with different numbers of sites in a block, a site character past
 // the end of its block's first line, or a separator that is not blank.
+// Converts with the widest loops up to `widest` that the processor has.
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
-                                 ConversionMode mode, SiteMatrix& matrix);
-
-// The conversion takes the widest loops the processor has (SSSE3, sixteen
-// characters a step; AVX2, thirty-two), up to the limit set here; tests
-// compare each with the plain loops so.
-enum class ConversionLoops { Plain, Sixteen, ThirtyTwo };
-void LimitConversionLoops(ConversionLoops widest);
+                                 ConversionMode mode, SiteMatrix& matrix,
+                                 ConversionLoops widest = ConversionLoops::ThirtyTwo);
 
 // True for the characters that count as sites: '-' (45) to 'z' (122).
 inline bool IsSiteCharacter(char c) {

@@ -70,7 +70,6 @@ bool LineReader::refill() {
     }
     if (pos_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
-        consumedBefore_ += pos_;
         end_ -= pos_;
         pos_ = 0;
     }
@@ -120,9 +119,9 @@ bool LineReader::readLineAcrossRefills(Line& line) {
             return true;
         }
         scanned -= before - pos_;
-        const char* nl = FindLineEnd(data_ + scanned, data_ + end_);
+        const void* nl = std::memchr(data_ + scanned, '\n', end_ - scanned);
         if (nl != nullptr) {
-            takeLine(line, nl);
+            takeLine(line, static_cast<const char*>(nl));
             return true;
         }
         scanned = end_;

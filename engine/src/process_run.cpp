@@ -50,37 +50,66 @@ std::string DecimalPlacesOutOfRange(int decimals) {
 }
 
 std::string SameFile(const NamedFile& a, const NamedFile& b) {
-    return "Error: the " + b.role + " " + b.path + " is the same file as the " + a.role + " " +
-           a.path + ". Please choose different files and press 'Process' button again.";
+    return "Error: the " + b.role + " " + b.shown() + " is the same file as the " + a.role + " " +
+           a.shown() + ". Please choose different files and press 'Process' button again.";
 }
 
 std::string CannotOpen(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot open " + f.role + " " + f.path + " (" + reason +
+    return "Error: cannot open " + f.role + " " + f.shown() + " (" + reason +
            "). Please check the name and press 'Process' button again.";
 }
 
 std::string CannotCreate(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot create " + f.role + " " + f.path + " (" + reason +
+    return "Error: cannot create " + f.role + " " + f.shown() + " (" + reason +
            "). Please choose another name and press 'Process' button again.";
 }
 
 std::string CannotRead(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot read " + f.role + " " + f.path + " (" + reason +
+    return "Error: cannot read " + f.role + " " + f.shown() + " (" + reason +
            "). No file was changed.";
 }
 
 std::string CannotWrite(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot write " + f.role + " " + f.path + " (" + reason +
+    return "Error: cannot write " + f.role + " " + f.shown() + " (" + reason +
            "). No file was changed.";
 }
 
 std::string BadInput(const NamedFile& f, std::size_t line, const std::string& problem) {
-    return "Error: " + f.role + " " + f.path + ", line " + std::to_string(line) + ": " + problem +
-           ". No file was changed.";
+    return "Error: " + f.role + " " + f.shown() + ", line " + std::to_string(line) + ": " +
+           problem + ". No file was changed.";
+}
+
+// A replacement that failed part way: what changed, truthfully.
+std::string CannotReplace(const std::array<NamedFile, 3>& results,
+                          const platform::CommitOutcome& outcome) {
+    std::string changed;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (outcome.replaced[i]) {
+            changed += (changed.empty() ? "" : ", ") + results[i].role + " " + results[i].shown();
+        }
+    }
+    const NamedFile& f = results[outcome.failed];
+    return "Error: cannot replace " + f.role + " " + f.shown() + " (" + outcome.error + "). " +
+           (changed.empty() ? "No file was changed."
+                            : "Only these now hold new results, as their earlier files could "
+                              "not be put back: " +
+                                  changed + ".");
+}
+
+// A FIFO or device got what was written before a refusal.
+std::string WrittenThrough(const std::array<NamedFile, 4>& files,
+                           const std::array<PendingFile, 3>& results, std::string text) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].writesThrough()) {
+            text += " The " + files[i + 1].role + " " + files[i + 1].shown() +
+                    " is not a file and may have received part of its result.";
+        }
+    }
+    return text;
 }
 
 std::string OutOfMemory(const NamedFile& f) {
-    return "Error: not enough memory for the sites of " + f.role + " " + f.path +
+    return "Error: not enough memory for the sites of " + f.role + " " + f.shown() +
            ". No file was changed.";
 }
 
@@ -115,22 +144,25 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     const ConversionOutcome converted =
         ConversionPass(in, out.writer(), pdist.writer(), settings.mode, matrix);
     if (!in.readError().empty()) {
-        return Refused(status::CannotRead(files[kIn], in.readError()));
+        return Refused(
+            status::WrittenThrough(files, results, status::CannotRead(files[kIn], in.readError())));
     }
     if (!converted.ok) {
-        return Refused(status::BadInput(files[kIn], converted.line, converted.problem));
+        return Refused(status::WrittenThrough(
+            files, results, status::BadInput(files[kIn], converted.line, converted.problem)));
     }
     DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads);
 
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!results[i].finish(reason)) {
-            return Refused(status::CannotWrite(files[kOut + i], reason));
+            return Refused(status::WrittenThrough(files, results,
+                                                  status::CannotWrite(files[kOut + i], reason)));
         }
     }
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i].commit(reason)) {
-            return Refused(status::CannotWrite(files[kOut + i], reason));
-        }
+    const platform::CommitOutcome committed = CommitAll({&out, &pdist, &stat});
+    if (!committed.ok) {
+        return Refused(
+            status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, committed));
     }
     return {true, std::string(status::kProcessing) + std::string(status::kSuccess)};
 }

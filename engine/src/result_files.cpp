@@ -1,34 +1,61 @@
 #include "result_files.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <random>
 
 namespace tavlo {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string TemporaryNameFor(const std::string& destination, unsigned salt) {
-    const fs::path dest(destination);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) {
-        suffix.push_back(kHex[(salt >> (i * 4)) & 15U]);
+bool PendingFile::create(const std::string& destination, std::string& error) {
+    std::FILE* stream = output_.open(destination, error);
+    if (stream == nullptr) {
+        return false;
     }
-    return (dest.parent_path() / ("." + dest.filename().string() + ".tavlo-" + suffix)).string();
+    writer_.attach(stream);
+    return true;
 }
+
+bool PendingFile::finish(std::string& error) {
+    return writer_.close(error) && output_.finish(error);
+}
+
+platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files) {
+    std::vector<platform::PendingOutput*> outputs;
+    outputs.reserve(files.size());
+    for (PendingFile* f : files) {
+        outputs.push_back(&f->output());
+    }
+    return platform::CommitAll(outputs);
+}
+
+std::string NamedFile::shown() const {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(path.size());
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            text.push_back(c);
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else {
+            text += "\\x";
+            text.push_back(kHex[u >> 4U]);
+            text.push_back(kHex[u & 15U]);
+        }
+    }
+    return text;
+}
+
+namespace {
 
 struct Identity {
     fs::path canonical;
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    platform::FileIdentity node;
 };
 
 Identity IdentityOf(const std::string& path) {
@@ -42,67 +69,11 @@ Identity IdentityOf(const std::string& path) {
     if (ec) {
         id.canonical = absolute.lexically_normal();
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        id.exists = true;
-        id.device = st.st_dev;
-        id.inode = st.st_ino;
-    }
+    id.node = platform::IdentityOf(path);
     return id;
 }
 
 }  // namespace
-
-PendingFile::~PendingFile() {
-    if (!temporary_.empty() && !committed_) {
-        std::string ignored;
-        writer_.close(ignored);
-        std::remove(temporary_.c_str());
-    }
-}
-
-bool PendingFile::create(const std::string& destination, std::string& error) {
-    destination_ = destination;
-    if (IsDirectory(destination)) {
-        error = std::strerror(EISDIR);
-        return false;
-    }
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = TemporaryNameFor(destination, random());
-        // "x": never reuse a file that is already there.
-        std::FILE* file = std::fopen(name.c_str(), "wbx");
-        if (file == nullptr) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            error = std::strerror(errno);
-            return false;
-        }
-        struct stat st {};
-        if (::stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            ::fchmod(fileno(file), st.st_mode & 07777);
-        }
-        temporary_ = std::move(name);
-        writer_.attach(file);
-        return true;
-    }
-    error = std::strerror(EEXIST);
-    return false;
-}
-
-bool PendingFile::finish(std::string& error) { return writer_.close(error); }
-
-bool PendingFile::commit(std::string& error) {
-    std::error_code ec;
-    fs::rename(temporary_, destination_, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    committed_ = true;
-    return true;
-}
 
 bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size_t& b) {
     std::vector<Identity> ids;
@@ -112,8 +83,10 @@ bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size
     }
     for (std::size_t i = 0; i < ids.size(); ++i) {
         for (std::size_t j = i + 1; j < ids.size(); ++j) {
-            const bool sameNode = ids[i].exists && ids[j].exists &&
-                                  ids[i].device == ids[j].device && ids[i].inode == ids[j].inode;
+            const platform::FileIdentity& x = ids[i].node;
+            const platform::FileIdentity& y = ids[j].node;
+            const bool sameNode =
+                x.exists && y.exists && x.volume == y.volume && x.index == y.index;
             if (sameNode || ids[i].canonical == ids[j].canonical) {
                 a = i;
                 b = j;
@@ -124,9 +97,6 @@ bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size
     return false;
 }
 
-bool IsDirectory(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
+bool IsDirectory(const std::string& path) { return platform::IsDirectory(path); }
 
 }  // namespace tavlo

@@ -1,41 +1,45 @@
 // Result files that appear only when the whole run has succeeded: each is
-// written beside its destination under a temporary name and moved into place
-// at the end, so that a refused or failed run leaves existing files as they
-// were.
+// written beside its destination under a temporary name and the set is moved
+// into place at the end, all or none, so that a refused or failed run leaves
+// existing files as they were. A FIFO or a device is written as the run goes.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "text_writer.h"
 
 namespace tavlo {
 
 class PendingFile {
 public:
-    PendingFile() = default;
-    ~PendingFile();
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    // Creates the temporary file. Returns false with the system's reason.
+    // Creates the temporary file, or opens a FIFO or device. Returns false
+    // with the system's reason.
     bool create(const std::string& destination, std::string& error);
     TextWriter& writer() { return writer_; }
-    // Writes out and closes the temporary file; false with the reason.
+    // Writes out and closes the temporary file and flushes it to the disk;
+    // false with the reason.
     bool finish(std::string& error);
-    // Moves the finished file over its destination; false with the reason.
-    bool commit(std::string& error);
+    [[nodiscard]] bool writesThrough() const { return output_.writesThrough(); }
+    platform::PendingOutput& output() { return output_; }
 
 private:
-    std::string destination_;
-    std::string temporary_;
+    // Declared first so that the stream closes before its file is dropped.
+    platform::PendingOutput output_;
     TextWriter writer_;
-    bool committed_ = false;
 };
+
+// Moves every finished file over its destination, or none (see
+// platform::CommitAll for what that takes).
+platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files);
 
 struct NamedFile {
     std::string role;  // "infile", "outfile", ...
     std::string path;
+    // The name as Tavlo's messages show it: control characters are written
+    // as escapes, so that a name cannot fake a line of a status text.
+    [[nodiscard]] std::string shown() const;
 };
 
 // Returns true with the indices of the first two names that

@@ -15,10 +15,15 @@ cases=(
   "empty_names|1|'' '' ''||stderr~Error: in, out and p-distance file names not defined."
   "empty_pdist|1|@D/three.phy @T/out ''|absent=out|stderr~Error: p-distances file name not defined."
   "missing_input|1|@T/nothing.phy @T/out @T/dist|absent=out absent=dist|stderr~Error: cannot open infile"
-  "decimals_refused|1|--decimals 508 @D/three.phy @T/out @T/dist|absent=out|stderr~Error: decimal places must be from 0 to 507"
+  "decimals_refused|2|--decimals 508 @D/three.phy @T/out @T/dist|absent=out|stderr~Error: decimal places must be from 0 to 507, found 508"
+  "decimals_negative|2|--decimals=-1 @D/three.phy @T/out @T/dist|absent=out|stderr~Error: decimal places must be from 0 to 507, found -1"
+  "decimals_attached|0|--percent --similarity --decimals=2 @D/three.phy @T/out @T/dist|dist=three.pct_sim_2.dist"
+  "threads_attached|0|--threads=2 --to-point @D/three.phy @T/out @T/dist|dist=three.dist"
+  "flag_with_value|2|--percent=1 a b c||stderr~option '--percent' takes no value"
   "same_file|1|@D/three.phy @T/out @T/out|absent=out|stderr~is the same file as the outfile"
   "help|0|--help||stdout~Usage: tavlo-process"
   "version|0|--version||stdout~tavlo-process 1.0.0.1"
+  "version_short|0|-V||stdout~tavlo-process 1.0.0.1"
   "unknown_option|2|--bogus a b c||stderr~unknown option '--bogus'"
   "too_few_names|2|a b||stderr~expected three file names"
   "bad_decimals|2|--decimals four a b c||stderr~--decimals needs a whole number"
@@ -61,6 +66,10 @@ done
 if [ -n "$find" ]; then
   stream=${find%%~*} text=${find#*~}
   grep -qF -- "$text" "$tmp/$stream" || { echo "$stream lacks: $text"; cat "$tmp/$stream"; fail=1; }
+fi
+# The dialog's buttons have no counterpart on the command line.
+if grep -qi button "$tmp/stdout" "$tmp/stderr"; then
+  echo "a message talks about buttons:"; cat "$tmp/stdout" "$tmp/stderr"; fail=1
 fi
 if [ "$got_exit" = 0 ] && [ -s "$tmp/stderr" ]; then
   echo "unexpected standard error:"; cat "$tmp/stderr"; fail=1

@@ -20,7 +20,8 @@ struct Converted {
     SiteMatrix matrix;
 };
 
-Converted Convert(ConversionMode mode, const std::string& input) {
+Converted Convert(ConversionMode mode, const std::string& input,
+                  ConversionLoops loops = ConversionLoops::ThirtyTwo) {
     Converted c;
     LineReader in;
     in.openMemory(input);
@@ -28,7 +29,7 @@ Converted Convert(ConversionMode mode, const std::string& input) {
     TextWriter matrixFile;
     out.attachMemory(&c.output);
     matrixFile.attachMemory(&c.matrixFile);
-    c.outcome = ConversionPass(in, out, matrixFile, mode, c.matrix);
+    c.outcome = ConversionPass(in, out, matrixFile, mode, c.matrix, loops);
     std::string ignored;
     out.close(ignored);
     matrixFile.close(ignored);
@@ -311,16 +312,14 @@ TEST(ConversionTest, CollectsExactlyTheSitesOfMixedLines) {
         const std::string input =
             header + r1 + "\n" + b1 + "\n" + c1 + "\n\n" + r2 + "\n" + b2 + "\n" + c2 + "\n";
 
-        LimitConversionLoops(ConversionLoops::Plain);
-        const Converted plain = Convert(mode, input);
+        const Converted plain = Convert(mode, input, ConversionLoops::Plain);
         ASSERT_TRUE(plain.outcome.ok) << plain.outcome.problem << "\n" << input;
         ASSERT_EQ(plain.outcome.siteCount, rows[1].size()) << input;
         for (std::size_t t = 0; t < 3; ++t) {
             ASSERT_EQ(Row(plain.matrix, t), rows[t]) << "row " << t << "\n" << input;
         }
         for (const ConversionLoops loops : {ConversionLoops::Sixteen, ConversionLoops::ThirtyTwo}) {
-            LimitConversionLoops(loops);
-            const Converted wide = Convert(mode, input);
+            const Converted wide = Convert(mode, input, loops);
             const int width = loops == ConversionLoops::Sixteen ? 16 : 32;
             ASSERT_TRUE(wide.outcome.ok) << width << ": " << wide.outcome.problem << "\n" << input;
             ASSERT_EQ(wide.output, plain.output) << width << "\n" << input;

@@ -39,5 +39,35 @@ TEST(ParallelForTest, ThrowsTheFailureOfAnyThreadInTheCaller) {
     }
 }
 
+#ifdef __linux__
+// "All cores" means the cores the process may use, as taskset or a
+// container's CPU set narrow them.
+TEST(ParallelForTest, DefaultThreadsFollowTheAllowedCores) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) {
+            allowed.push_back(cpu);
+        }
+    }
+    EXPECT_EQ(ResolveThreads(0), allowed.size());
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+        if (count > allowed.size()) {
+            continue;
+        }
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (std::size_t i = 0; i < count; ++i) {
+            CPU_SET(allowed[i], &narrowed);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+        EXPECT_EQ(ResolveThreads(0), count);
+        EXPECT_EQ(ResolveThreads(3), 3U) << "an explicit count stays as asked";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+}
+#endif
+
 }  // namespace
 }  // namespace tavlo

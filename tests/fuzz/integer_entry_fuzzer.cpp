@@ -71,14 +71,18 @@ int CheckCommandLine(std::string_view text) {
     const tavlo::cli::Options o = tavlo::cli::ParseOptions(args);
     long long expected = 0;
     const bool plain = PlainSignedDigits(text, expected);
+    // Out of range is misuse of the option on the command line.
+    const bool taken = plain && expected >= 0 && expected <= tavlo::kMaxDecimalPlaces;
     Check(o.action ==
-              (plain ? tavlo::cli::Options::Action::Run : tavlo::cli::Options::Action::Misuse),
-          "--decimals takes signed digits and nothing else", text);
+              (taken ? tavlo::cli::Options::Action::Run : tavlo::cli::Options::Action::Misuse),
+          "--decimals takes signed digits from 0 to the maximum and nothing else", text);
     if (plain) {
+        CheckEngineRange(static_cast<int>(expected), text);
+    }
+    if (taken) {
         Check(o.settings.decimalPlaces == expected, "--decimals reads the number written", text);
         Check(o.inFile == "in" && o.outFile == "out" && o.pdistFile == "dist",
               "the file names follow the number", text);
-        CheckEngineRange(o.settings.decimalPlaces, text);
     }
     return o.settings.decimalPlaces;
 }
