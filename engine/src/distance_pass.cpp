@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "matrix_layout.h"
 #include "matrix_value.h"
 #include "number_format.h"
 #include "pair_counts.h"
@@ -28,15 +29,13 @@ struct RowsText {
 
 // Formats rows [from, to) of the block of counts that starts at row `first`.
 void FormatRows(const SiteMatrix& m, const PairCounts& counts, std::size_t first, std::size_t from,
-                std::size_t to, MatrixValueWriter& values, std::string& matrixText,
-                std::string& statisticsText) {
+                std::size_t to, MatrixLayoutWriter& layout, MatrixValueWriter& values,
+                std::string& matrixText, std::string& statisticsText) {
     for (std::size_t e = from; e < to; ++e) {
-        AppendPadded(matrixText, m.labels[e], 13, true);
         AppendPadded(statisticsText, m.labels[e], 13, true);
         const PairCount* row = &counts[TriangleOffset(first, e, 0)];
-        values.appendRow(matrixText, row, e);
+        layout.appendRow(matrixText, e, row, values);
         AppendCountPairs(statisticsText, row, e);
-        matrixText.append(kLineEnd);
         statisticsText.append(kLineEnd);
     }
 }
@@ -45,6 +44,14 @@ void FormatRows(const SiteMatrix& m, const PairCounts& counts, std::size_t first
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads) {
+    const std::unique_ptr<MatrixLayoutWriter> layout =
+        MakeLayoutWriter(MatrixLayout::Phylip, matrix, settings);
+    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout);
+}
+
+void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
+                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                  MatrixLayoutWriter& layout) {
     statisticsFile.write(kStatisticsTitle);
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
@@ -52,8 +59,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     if (taxa == 0) {
         return;
     }
-    matrixFile.write(matrix.labels[0]);
-    matrixFile.lineEnd();
+    layout.begin(matrixFile);
     statisticsFile.write(matrix.labels[0]);
     statisticsFile.lineEnd();
 
@@ -81,7 +87,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                 // Row by row, so that the writers' buffers never outgrow their
                 // flush size.
                 for (std::size_t e = from; e < to; ++e) {
-                    FormatRows(matrix, counts, first, e, e + 1, values, matrixFile.buffer(),
+                    FormatRows(matrix, counts, first, e, e + 1, layout, values, matrixFile.buffer(),
                                statisticsFile.buffer());
                     matrixFile.commit();
                     statisticsFile.commit();
@@ -105,7 +111,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                     MatrixValueWriter own(settings, 0);
                     pieces[i].matrix.clear();
                     pieces[i].statistics.clear();
-                    FormatRows(matrix, counts, first, bounds[i], bounds[i + 1], own,
+                    FormatRows(matrix, counts, first, bounds[i], bounds[i + 1], layout, own,
                                pieces[i].matrix, pieces[i].statistics);
                 });
                 for (const RowsText& piece : pieces) {
@@ -117,6 +123,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         }
         first = last;
     }
+    layout.end(matrixFile, threads);
 }
 
 }  // namespace tavlo

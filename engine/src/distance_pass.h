@@ -13,4 +13,10 @@ namespace tavlo {
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads);
 
+// The same with the matrix file in the layout that `layout` writes.
+class MatrixLayoutWriter;
+void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
+                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                  MatrixLayoutWriter& layout);
+
 }  // namespace tavlo

@@ -41,9 +41,9 @@ std::string Shown(char c) {
 
 class FastaReader {
 public:
-    FastaReader(LineReader& in, ConversionMode mode, std::size_t sizeHint, SiteMatrix& matrix,
+    FastaReader(LineReader& in, ConversionMode mode, std::size_t likelyBytes, SiteMatrix& matrix,
                 std::vector<NamedTaxon>& taxa)
-        : in_(in), mode_(mode), sizeHint_(sizeHint), matrix_(matrix), taxa_(taxa) {}
+        : in_(in), mode_(mode), likelyBytes_(likelyBytes), matrix_(matrix), taxa_(taxa) {}
 
     ConversionOutcome run();
 
@@ -62,7 +62,7 @@ private:
 
     LineReader& in_;
     ConversionMode mode_;
-    std::size_t sizeHint_;
+    std::size_t likelyBytes_;
     SiteMatrix& matrix_;
     std::vector<NamedTaxon>& taxa_;
     ConversionOutcome outcome_;
@@ -101,7 +101,8 @@ bool FastaReader::endRecord() {
         // as many as the input can hold when its size is known.
         sites_ = first_.size();
         const std::size_t likely =
-            sizeHint_ > 0 ? std::min<std::size_t>(sizeHint_ / (sites_ + 3) + 1, 1U << 20) : 64;
+            likelyBytes_ > 0 ? std::min<std::size_t>(likelyBytes_ / (sites_ + 3) + 1, 1U << 20)
+                             : 64;
         matrix_.reset(likely, sites_);
         matrix_.resizeRows(1);
         std::memcpy(matrix_.row(0), first_.data(), sites_);
@@ -141,7 +142,7 @@ bool FastaReader::addSites(const Line& line, std::size_t lineNumber) {
     if (text.size() > sites_ - filled_) {
         return refuse(taxa_.back().line, "expected " + std::to_string(sites_) + " sites in " +
                                              record() + " as in the first record ('" +
-                                             taxa_.front().name + "'), found more by line " +
+                                             taxa_.front().name + "'), found more on line " +
                                              std::to_string(lineNumber));
     }
     const bool restore = mode_ == ConversionMode::PointToNormal;
@@ -173,7 +174,8 @@ ConversionOutcome FastaReader::run() {
         }
     }
     if (taxa_.empty()) {
-        refuse(in_.lineNumber(), "expected a record that starts with '>', found the end of the file");
+        refuse(in_.lineNumber(),
+               "expected a record that starts with '>', found the end of the file");
         return outcome_;
     }
     if (!endRecord()) {
@@ -187,9 +189,9 @@ ConversionOutcome FastaReader::run() {
 
 }  // namespace
 
-ConversionOutcome ReadFasta(LineReader& in, ConversionMode mode, std::size_t sizeHint,
+ConversionOutcome ReadFasta(LineReader& in, ConversionMode mode, std::size_t likelyBytes,
                             SiteMatrix& matrix, std::vector<NamedTaxon>& taxa) {
-    return FastaReader(in, mode, sizeHint, matrix, taxa).run();
+    return FastaReader(in, mode, likelyBytes, matrix, taxa).run();
 }
 
 }  // namespace tavlo

@@ -16,9 +16,9 @@ namespace tavlo {
 // normal form (in PointToNormal a '.' takes the first record's site at its
 // place, as in PHYLIP input), and `taxa` the names with their lines. Refuses,
 // naming the record and its line, a record without a name, a character that
-// is no site, and records whose numbers of sites differ. `sizeHint` is the
-// input's size when known, to size the matrix once.
-ConversionOutcome ReadFasta(LineReader& in, ConversionMode mode, std::size_t sizeHint,
+// is no site, and records whose numbers of sites differ. `likelyBytes` is
+// what the input will likely give (0: not known), to size the matrix once.
+ConversionOutcome ReadFasta(LineReader& in, ConversionMode mode, std::size_t likelyBytes,
                             SiteMatrix& matrix, std::vector<NamedTaxon>& taxa);
 
 }  // namespace tavlo

@@ -139,21 +139,17 @@ private:
 }  // namespace
 
 bool HasGzipLibrary(GzipLibrary library) {
-    switch (library) {
-        case GzipLibrary::Zlib:
 #if defined(TAVLO_HAVE_ZLIB)
-            return true;
+    constexpr bool kZlib = true;
 #else
-            return false;
+    constexpr bool kZlib = false;
 #endif
-        case GzipLibrary::Isal:
 #if defined(TAVLO_HAVE_ISAL)
-            return true;
+    constexpr bool kIsal = true;
 #else
-            return false;
+    constexpr bool kIsal = false;
 #endif
-    }
-    return false;
+    return library == GzipLibrary::Isal ? kIsal : kZlib;
 }
 
 std::unique_ptr<InputSource> InflatingWith(GzipLibrary library,

@@ -47,8 +47,8 @@ public:
         s.avail_out = static_cast<std::uint32_t>(n);
         while (s.avail_out == n) {
             if (s.avail_in == 0 && !inputEnded_) {
-                const std::size_t got = in_->read(reinterpret_cast<char*>(buffer_.get()),
-                                                  kCompressedChunk);
+                const std::size_t got =
+                    in_->read(reinterpret_cast<char*>(buffer_.get()), kCompressedChunk);
                 if (got == 0) {
                     inputEnded_ = true;
                     if (!in_->error().empty()) {

@@ -32,8 +32,8 @@ public:
         z_.avail_out = static_cast<uInt>(n);
         while (z_.avail_out == n) {
             if (z_.avail_in == 0 && !inputEnded_) {
-                const std::size_t got = in_->read(reinterpret_cast<char*>(buffer_.get()),
-                                                  kCompressedChunk);
+                const std::size_t got =
+                    in_->read(reinterpret_cast<char*>(buffer_.get()), kCompressedChunk);
                 if (got == 0) {
                     inputEnded_ = true;
                     if (!in_->error().empty()) {

@@ -81,6 +81,20 @@ private:
 
 constexpr unsigned char kGzipMagic[2] = {0x1f, 0x8b};
 
+// The uncompressed length in a regular gzip file's last four bytes; the file
+// is left where it was.
+std::size_t TrailerLength(std::FILE* file) {
+    const long at = std::ftell(file);
+    unsigned char trailer[4] = {};
+    const bool read =
+        at >= 0 && std::fseek(file, -4, SEEK_END) == 0 && std::fread(trailer, 1, 4, file) == 4;
+    if (at < 0 || std::fseek(file, at, SEEK_SET) != 0 || !read) {
+        return 0;
+    }
+    return std::size_t{trailer[0]} | std::size_t{trailer[1]} << 8U |
+           std::size_t{trailer[2]} << 16U | std::size_t{trailer[3]} << 24U;
+}
+
 }  // namespace
 
 std::unique_ptr<InputSource> Prefixed(std::string prefix, std::unique_ptr<InputSource> rest) {
@@ -134,14 +148,12 @@ OpenedInput OpenInput(const std::string& path, std::string& error) {
         }
         got += part;
     }
-    if (got == 0 && !source->error().empty()) {
-        error = source->error();
-        return opened;
-    }
     first.resize(got);
     opened.gzip = got == 2 && std::memcmp(first.data(), kGzipMagic, 2) == 0;
     opened.source = Prefixed(std::move(first), std::move(source));
+    opened.likelyBytes = opened.sizeHint;
     if (opened.gzip) {
+        opened.likelyBytes = opened.sizeHint >= 18 ? TrailerLength(file) : 0;
         opened.source = Inflating(std::move(opened.source));
         opened.sizeHint = 0;
     }

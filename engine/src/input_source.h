@@ -31,6 +31,9 @@ struct OpenedInput {
     std::unique_ptr<InputSource> source;
     // The size of a regular uncompressed file, or 0 when it is not known.
     std::size_t sizeHint = 0;
+    // The bytes the input will likely give, or 0: for gzip, the length that
+    // the last member's trailer records (its low 32 bits), only a guess.
+    std::size_t likelyBytes = 0;
     bool gzip = false;
 };
 

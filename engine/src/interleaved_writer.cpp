@@ -1,6 +1,7 @@
 #include "interleaved_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace tavlo {
@@ -10,17 +11,24 @@ namespace {
 constexpr std::size_t kSitesPerLine = 60;
 constexpr std::size_t kSitesPerGroup = 10;
 
-// Sites [first, last) of `row` in groups of 10 from `to`; returns the end.
-char* PutSites(char* to, const char* row, const char* reference, std::size_t first,
-               std::size_t last, bool dots) {
-    for (std::size_t g = first; g < last; g += kSitesPerGroup) {
-        if (g != first) {
+// The point form of sites [0, n): '.' wherever the first taxon has the same
+// site. No branch, so that the loop runs on wide registers.
+void MarkAgreements(const char* __restrict row, const char* __restrict reference,
+                    char* __restrict to, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = row[i] == reference[i] ? '.' : row[i];
+    }
+}
+
+// The `n` sites from `sites` in groups of 10 from `to`; returns the end.
+char* PutSites(char* to, const char* sites, std::size_t n) {
+    for (std::size_t g = 0; g < n; g += kSitesPerGroup) {
+        if (g != 0) {
             *to++ = ' ';
         }
-        const std::size_t end = std::min(last, g + kSitesPerGroup);
-        for (std::size_t i = g; i < end; ++i) {
-            *to++ = dots && row[i] == reference[i] ? '.' : row[i];
-        }
+        const std::size_t part = std::min(kSitesPerGroup, n - g);
+        std::memcpy(to, sites + g, part);
+        to += part;
     }
     return to;
 }
@@ -34,6 +42,7 @@ void WriteInterleaved(TextWriter& out, const SiteMatrix& matrix, ConversionMode 
     out.lineEnd();
     const char* reference = taxa > 0 ? matrix.row(0) : nullptr;
     const bool point = mode == ConversionMode::NormalToPoint;
+    char dotted[kSitesPerLine];
     for (std::size_t first = 0; first == 0 || first < sites; first += kSitesPerLine) {
         if (first != 0) {
             out.lineEnd();
@@ -46,8 +55,12 @@ void WriteInterleaved(TextWriter& out, const SiteMatrix& matrix, ConversionMode 
             if (first == 0) {
                 out.write(matrix.labels[t]);
             }
-            char* end = PutSites(out.extend(room), matrix.row(t), reference, first, last,
-                                 point && t > 0);
+            const char* sites = matrix.row(t) + first;
+            if (point && t > 0) {
+                MarkAgreements(sites, reference + first, dotted, last - first);
+                sites = dotted;
+            }
+            char* end = PutSites(out.extend(room), sites, last - first);
             std::copy(kLineEnd.begin(), kLineEnd.end(), end);
             out.commit();
         }

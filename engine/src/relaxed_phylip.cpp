@@ -1,6 +1,5 @@
 #include "relaxed_phylip.h"
 
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -72,19 +71,18 @@ std::size_t LineEnd(Lookahead& in, std::size_t pos) {
         if (!in.has(pos)) {
             return pos;
         }
-        const char* nl = static_cast<const char*>(
-            std::memchr(in.text.data() + pos, '\n', in.text.size() - pos));
-        if (nl != nullptr) {
-            return static_cast<std::size_t>(nl - in.text.data());
+        const std::size_t nl = in.text.find('\n', pos);
+        if (nl != std::string::npos) {
+            return nl;
         }
         pos = in.text.size();
     }
 }
 
 struct FirstBlockLine {
-    std::size_t nameEnd = 0;   // the name is [start, nameEnd)
-    std::size_t restStart = 0; // the sites and the line end from here
-    std::size_t end = 0;       // past the line end
+    std::size_t nameEnd = 0;    // the name is [start, nameEnd)
+    std::size_t restStart = 0;  // the sites and the line end from here
+    std::size_t end = 0;        // past the line end
 };
 
 }  // namespace
@@ -107,7 +105,7 @@ RelaxedLayout RelayFirstBlock(std::unique_ptr<InputSource>& source, bool fullNam
         return handOn();
     }
     ++headerEnd;
-    if (std::memchr(in.text.data(), kCtrlZ, headerEnd) != nullptr) {
+    if (in.text.find(kCtrlZ) < headerEnd) {
         return handOn();
     }
     std::size_t lineNumber = 1;
@@ -141,7 +139,7 @@ RelaxedLayout RelayFirstBlock(std::unique_ptr<InputSource>& source, bool fullNam
         while (line.restStart < textEnd && IsBlank(in.text[line.restStart])) {
             ++line.restStart;
         }
-        if (std::memchr(in.text.data() + pos, kCtrlZ, line.end - pos) != nullptr) {
+        if (in.text.find(kCtrlZ, pos) < line.end) {
             return handOn();
         }
         names.push_back({in.text.substr(start, line.nameEnd - start), lineNumber});
