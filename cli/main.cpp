@@ -22,9 +22,17 @@ int main(int argc, char** argv) {
         case Options::Action::Run:
             break;
     }
-    const auto [ok, status] =
-        tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run);
-    std::FILE* stream = ok ? stdout : stderr;
+    const auto [ok, status, warnings] =
+        o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
+                : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run, o.formats);
+    if (!warnings.empty() && !o.quiet) {
+        std::fprintf(stderr, "%s\n", warnings.c_str());
+    }
+    if (ok && o.quiet) {
+        return 0;
+    }
+    // With OUT "-" standard output carries the converted alignment alone.
+    std::FILE* stream = ok && (o.check || o.outFile != "-") ? stdout : stderr;
     std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str());
     return std::fflush(stream) == 0 && ok ? 0 : 1;
 }
