@@ -43,6 +43,7 @@ bool CAlignDlg::OnInitDialog() {
     }
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
+    ShowChosenFiles();
     return true;
 }
 
@@ -79,24 +80,41 @@ void CAlignDlg::OnPaint() {
 QIcon CAlignDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CAlignDlg::OnInFile() {
+    m_openDlg.SetTitle(tr("Open alignment"));
     if (m_openDlg.DoModal() == IDOK) {
         UpdateData(true);
         m_inFile = m_openDlg.GetPathName();
+        ShowChosenFiles();
     }
 }
 
 void CAlignDlg::OnOutFile() {
+    m_saveDlg.SetTitle(tr("Save converted alignment"));
     if (m_saveDlg.DoModal() == IDOK) {
         UpdateData(true);
         m_outFile = m_saveDlg.GetPathName();
+        ShowChosenFiles();
     }
 }
 
 void CAlignDlg::OnPDistFile() {
+    m_saveDlg.SetTitle(tr("Save distance matrix"));
     if (m_saveDlg.DoModal() == IDOK) {
         UpdateData(true);
         m_pdistFile = m_saveDlg.GetPathName();
+        ShowChosenFiles();
     }
+}
+
+void CAlignDlg::ShowChosenFiles() {
+    const auto show = [this](int id, const CString& path) {
+        if (QWidget* button = GetDlgItem(id)) {
+            button->setToolTip(path.isEmpty() ? tr("No file chosen") : path);
+        }
+    };
+    show(IDC_IN_FILE, m_inFile);
+    show(IDC_OUT_FILE, m_outFile);
+    show(IDC_PDIST_FILE, m_pdistFile);
 }
 
 void CAlignDlg::OnProcess() {

@@ -44,6 +44,8 @@ private:
     void OnPDistFile();
     void OnProcess();
     void OnHelpButton();
+    // The chosen paths as the three buttons' tooltips.
+    void ShowChosenFiles();
 
     HICON m_hIcon;
 };

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,15 @@ int main(int argc, char** argv) {
     }
     // With OUT "-" standard output carries the converted alignment alone.
     std::FILE* stream = ok && (o.check || o.outFile != "-") ? stdout : stderr;
-    std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str());
-    return std::fflush(stream) == 0 && ok ? 0 : 1;
+    errno = 0;
+    const bool written =
+        std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str()) >= 0;
+    if ((!written || std::fflush(stream) != 0) && stream == stdout) {
+        // The run itself is done: the result files stand, only its report is lost.
+        std::fprintf(stderr, "Error: cannot write to standard output (%s).%s\n",
+                     std::strerror(errno != 0 ? errno : EIO),
+                     o.check ? "" : " The three result files were written.");
+        return 1;
+    }
+    return ok ? 0 : 1;
 }

@@ -1,11 +1,12 @@
-# A Debian package of everything that `cmake --install` puts in place:
-#   cpack --config <build>/CPackConfig.cmake -G DEB
+# A Debian package of everything that `cmake --install` puts in place.
+# scripts/package.sh builds it with Debian's hardened flags:
+#   bash scripts/package.sh [BUILD_DIR]
 include(${CMAKE_CURRENT_LIST_DIR}/TavloInstall.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavlo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tavlo developers <tavlo@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TAVLO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "point form and p-distances for PHYLIP interleaved alignments")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -19,7 +20,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/tavlo")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TAVLO_HOMEPAGE}")
 set(CPACK_STRIP_FILES ON)
 
 # dpkg-shlibdeps, when it is at hand, finds the libraries the programs link,

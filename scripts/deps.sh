@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-               clang libclang-rt-14-dev clang-format clang-tidy)
+               clang libclang-rt-14-dev clang-format clang-tidy
+               dpkg-dev file lintian appstream desktop-file-utils man-db)
 optional=()
 
 case "${1:-}" in

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
+# Every stage's ctest runs one test per core this machine gives us.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 for stage in scripts/test.d/*.sh; do
   [ -f "$stage" ] || continue
   echo "== ${stage##*/} =="

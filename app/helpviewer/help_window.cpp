@@ -34,6 +34,16 @@ void HelpWindow::ShowTopic(unsigned number) {
     m_topicList->setCurrentRow(m_document.IndexOf(number));
 }
 
+void HelpWindow::Raise(const HelpRequest& request) {
+    if (request.hasTopic) {
+        ShowTopic(request.topic);
+    }
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 void HelpWindow::OnTopicChanged(int row) {
     if (row < 0 || row >= static_cast<int>(m_document.Topics().size())) {
         m_topicText->clear();

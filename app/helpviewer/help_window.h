@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include "help_document.h"
+#include "help_instance.h"
 
 class QListWidget;
 class QTextBrowser;
@@ -15,6 +16,8 @@ public:
     HelpWindow(HelpDocument document, const QString& fileName, QWidget* parent = nullptr);
 
     void ShowTopic(unsigned number);
+    // Comes to the front as it was left, at the request's topic if it has one.
+    void Raise(const HelpRequest& request);
 
 private:
     void OnTopicChanged(int row);

@@ -1,4 +1,5 @@
-// The help viewer: "winhlp32.exe [-n TOPIC] FILE" shows FILE at TOPIC.
+// The help viewer: "winhlp32.exe [-n TOPIC] FILE" shows FILE at TOPIC, or
+// brings the viewer that shows FILE already to the front at TOPIC.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QStringList>
 
 #include "help_document.h"
+#include "help_instance.h"
 #include "help_window.h"
 
 namespace {
@@ -13,9 +15,11 @@ namespace {
 // The show state the starting program asked for; maximized unless told.
 constexpr int kShowMaximized = 3;
 
+// Beside the viewer in a build tree; the program's data folder when installed.
 QStringList HelpFolders() {
-    const QString own = QCoreApplication::applicationDirPath();
-    return {QDir::currentPath(), own, QDir(own).filePath(QStringLiteral("../share/tavlo"))};
+    const QDir own(QCoreApplication::applicationDirPath());
+    return {QDir::currentPath(), own.path(), own.filePath(QStringLiteral(TAVLO_HELP_DATA_DIR)),
+            own.filePath(QStringLiteral("../share/tavlo"))};
 }
 
 }  // namespace
@@ -23,9 +27,9 @@ QStringList HelpFolders() {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
-    unsigned topic = 0;
+    HelpRequest request;
     if (arguments.size() >= 2 && arguments.constFirst() == QStringLiteral("-n")) {
-        ParseTopicNumber(arguments.at(1), topic);
+        request.hasTopic = ParseTopicNumber(arguments.at(1), request.topic);
         arguments = arguments.mid(2);
     }
     const QString requested = arguments.value(0);
@@ -36,8 +40,14 @@ int main(int argc, char** argv) {
                              QObject::tr("Cannot find the help file \"%1\".").arg(requested));
         return 1;
     }
+    if (HandOverToRunningViewer(path, request)) {
+        return 0;
+    }
     HelpWindow window(HelpDocument::Parse(QString::fromUtf8(file.readAll())), path);
-    window.ShowTopic(topic);
+    window.ShowTopic(request.topic);
+    HelpInstanceServer server;
+    QObject::connect(&server, &HelpInstanceServer::Requested, &window, &HelpWindow::Raise);
+    server.Listen(path);
     bool ok = false;
     const int showCmd = qEnvironmentVariableIntValue("TAVLO_SHOWCMD", &ok);
     if (!ok || showCmd == kShowMaximized) {

@@ -19,6 +19,7 @@
 #include "cmenu.h"
 #include "cwinapp.h"
 #include "data_exchange.h"
+#include "dialog_units.h"
 #include "resources.h"
 #include "win_defs.h"
 
@@ -95,9 +96,14 @@ CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateI
     }
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CDialog::OnHelpKey);
-    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(menuKey, &QShortcut::activated, this,
-            [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+    // Window managers often take Alt+Space for their own menu; Shift+F10 and
+    // the context-menu key reach the system menu there too.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto* menuKey = new QShortcut(keys, this);
+        connect(menuKey, &QShortcut::activated, this,
+                [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+    }
 }
 
 CDialog::~CDialog() = default;
@@ -108,16 +114,16 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
     QFont font(dialogTemplate.fontName, dialogTemplate.pointSize);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
-    m_baseUnits = BaseUnitsFor(font);
+    const DialogBaseUnits baseUnits = BaseUnitsFor(font);
     setFixedSize(
-        MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), m_baseUnits).size());
+        MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), baseUnits).size());
 
     QWidget* previousTabStop = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = CreateControl(control, this);
         widget->setObjectName(control.name);
         widget->setGeometry(
-            MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), m_baseUnits));
+            MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), baseUnits));
         widget->setFocusPolicy(FocusPolicyFor(control));
         if (control.id >= 0) {
             m_controls.insert(control.id, widget);
@@ -278,6 +284,12 @@ QIcon CDialog::OnQueryDragIcon() { return windowIcon(); }
 void CDialog::paintEvent(QPaintEvent* /*event*/) { OnPaint(); }
 
 void CDialog::contextMenuEvent(QContextMenuEvent* event) {
+    // The context-menu key on a control without a menu of its own.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+        event->accept();
+        return;
+    }
     // Only the free area: no control, or a control that takes no input.
     const QWidget* child = childAt(event->pos());
     if (child == nullptr || child->focusPolicy() == Qt::NoFocus) {

@@ -7,8 +7,6 @@
 #include <QIcon>
 #include <QList>
 
-#include "dialog_units.h"
-
 class CDataExchange;
 class CMenu;
 struct DialogTemplate;
@@ -32,7 +30,6 @@ public:
     [[nodiscard]] int GetTemplateId() const { return m_templateId; }
     // The controls from id up to the next control that starts a group.
     [[nodiscard]] QList<QWidget*> GroupOf(int id) const;
-    [[nodiscard]] DialogBaseUnits BaseUnits() const { return m_baseUnits; }
 
     CMenu* GetSystemMenu(bool revert);
     void SetIcon(const QIcon& icon, bool bigIcon);
@@ -66,7 +63,6 @@ private:
 
     int m_templateId;
     const DialogTemplate* m_template = nullptr;
-    DialogBaseUnits m_baseUnits;
     QHash<int, QWidget*> m_controls;
     QList<QWidget*> m_templateOrder;
     CMenu* m_sysMenu = nullptr;

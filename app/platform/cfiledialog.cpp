@@ -3,6 +3,34 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
+
+namespace {
+
+// Room for a name, size, type and date column side by side, within the
+// screen's work area.
+constexpr QSize kChooserSize(860, 520);
+
+void FitToColumns(QFileDialog& chooser) {
+    QSize size = chooser.sizeHint().expandedTo(kChooserSize);
+    if (const QScreen* screen = chooser.screen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    }
+    chooser.resize(size);
+    // The name takes the room that the other columns leave.
+    if (auto* details = chooser.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+}
+
+}  // namespace
 
 CFileDialog::CFileDialog(bool openFileDialog, const QString& defExt, const QString& fileName,
                          unsigned flags, const QString& filter, QWidget* parentWnd)
@@ -18,6 +46,9 @@ int CFileDialog::DoModal() {
     QFileDialog chooser(owner);
     // Tests and the help find a chooser by the class that runs it.
     chooser.setObjectName(QString::fromLatin1(metaObject()->className()));
+    if (!m_title.isEmpty()) {
+        chooser.setWindowTitle(m_title);
+    }
     chooser.setAcceptMode(m_openFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // Neither chooser insists on an existing file.
     chooser.setFileMode(QFileDialog::AnyFile);
@@ -32,6 +63,7 @@ int CFileDialog::DoModal() {
     if (!m_fileName.isEmpty()) {
         chooser.selectFile(m_fileName);
     }
+    FitToColumns(chooser);
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) {
         return IDCANCEL;
     }

@@ -22,6 +22,8 @@ public:
     // the remembered name.
     int DoModal();
     [[nodiscard]] QString GetPathName() const { return m_fileName; }
+    // The chooser's title from its next showing on; empty for the platform's.
+    void SetTitle(const QString& title) { m_title = title; }
 
 private:
     bool m_openFileDialog;
@@ -29,5 +31,6 @@ private:
     QString m_fileName;
     unsigned m_flags;
     QString m_filter;
+    QString m_title;
     QWidget* m_parentWnd;
 };

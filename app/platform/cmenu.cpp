@@ -24,6 +24,4 @@ bool CMenu::AppendMenu(unsigned flags, unsigned id, const QString& text) {
     return true;
 }
 
-int CMenu::GetMenuItemCount() const { return static_cast<int>(m_menu->actions().size()); }
-
 void CMenu::TrackPopupMenu(const QPoint& globalPos) { m_menu->popup(globalPos); }

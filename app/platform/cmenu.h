@@ -19,7 +19,6 @@ public:
 
     // MF_SEPARATOR or MF_STRING with a command and its text.
     bool AppendMenu(unsigned flags, unsigned id = 0, const QString& text = {});
-    [[nodiscard]] int GetMenuItemCount() const;
     void TrackPopupMenu(const QPoint& globalPos);
 
     [[nodiscard]] QMenu* menu() const { return m_menu; }

@@ -5,7 +5,6 @@
 
 #include "cdialog.h"
 #include "message_box.h"
-#include "resources.h"
 #include "win_defs.h"
 #include "winexec.h"
 
@@ -65,8 +64,6 @@ void CWinApp::WinHelp(unsigned topic) {
                       MB_OK | MB_ICONWARNING);
     }
 }
-
-QIcon CWinApp::LoadIcon(int id) const { return LoadResIcon(id); }
 
 int AfxWinMain(int argc, char** argv) {
     QApplication application(argc, argv);

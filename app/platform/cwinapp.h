@@ -1,7 +1,6 @@
 // The application object: one per program, started by the entry point.
 #pragma once
 
-#include <QIcon>
 #include <QString>
 
 class QWidget;
@@ -29,8 +28,6 @@ public:
     void WinHelp(unsigned topic);
     // The program file's full path with its extension replaced by ".HLP".
     [[nodiscard]] QString HelpFilePath() const;
-
-    [[nodiscard]] QIcon LoadIcon(int id) const;
 
     QString m_pszAppName;
     QWidget* m_pMainWnd = nullptr;

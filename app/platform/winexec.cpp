@@ -1,6 +1,5 @@
 #include "winexec.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +15,9 @@ namespace {
 const QString kShowCmdVariable = QStringLiteral("TAVLO_SHOWCMD");
 
 constexpr unsigned kFileNotFound = 2;
+
+// The installed helpers' folder, relative to the installed program's.
+const QString kHelperDir = QStringLiteral(TAVLO_HELPER_DIR);
 
 }  // namespace
 
@@ -45,13 +47,17 @@ QStringList SplitCommandLine(const QString& commandLine) {
     return parts;
 }
 
-QString FindProgram(const QString& program) {
+QString FindProgram(const QString& program, const QString& programDir) {
     if (QFileInfo(program).isAbsolute()) {
         return QFileInfo(program).isExecutable() ? program : QString();
     }
-    const QString own = QDir(QCoreApplication::applicationDirPath()).filePath(program);
-    if (QFileInfo(own).isFile() && QFileInfo(own).isExecutable()) {
-        return own;
+    const QDir own(programDir);
+    for (const QString& candidate :
+         {own.filePath(program), own.filePath(kHelperDir + QLatin1Char('/') + program)}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable()) {
+            return QDir::cleanPath(info.absoluteFilePath());
+        }
     }
     return QStandardPaths::findExecutable(program);
 }

@@ -48,7 +48,14 @@ public:
 private:
     bool readNumber(long long& value);
     bool readHeader(ConversionOutcome& outcome);
+    // The next block's first line: a line held back by the separator, or
+    // the next one read; false at the end of the input.
+    bool nextBlockLine(Line& line);
     bool readBlock(bool first, ConversionOutcome& outcome);
+    // The line of `taxon` (from 0) in a block whose sites start at `start`;
+    // taxon 2 sets the end of the block's sites, which later taxa must meet.
+    bool readTaxonLine(bool first, std::size_t taxon, std::size_t start, std::size_t& taxon2Reached,
+                       ConversionOutcome& outcome);
     bool readSeparator(bool first, ConversionOutcome& outcome);
     void absorbBlankLines(bool first);
     void writeLine(const Line& line) {
@@ -257,65 +264,80 @@ bool Converter::convert(const Line& line, std::size_t from, std::size_t taxon, s
     return true;
 }
 
-bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
-    Line line;
+bool Converter::nextBlockLine(Line& line) {
     referenceLine_ = in_.lineNumber();
     if (hasPending_) {
         line = pending_;
         hasPending_ = false;
         referenceLine_ = pendingLine_;
-    } else if (!in_.readLine(line)) {
-        if (first) {
-            return refuse(outcome, referenceLine_,
-                          "expected the first line of the first block, found the end of the file");
-        }
         return true;
+    }
+    return in_.readLine(line);
+}
+
+bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
+    Line line;
+    if (!nextBlockLine(line)) {
+        return !first ||
+               refuse(outcome, referenceLine_,
+                      "expected the first line of the first block, found the end of the file");
     }
     reference_.assign(line.text);
     writeLine(line);
     if (first) {
         matrix_.labels.push_back(Label(line.text, nameWidth_));
     } else if (line.text.size() + (line.hasLineEnd ? 1 : 0) <= 1) {
+        // A line this short starts no block.
         return true;
     }
-    const std::size_t from = first ? nameWidth_ : 0;
     const std::size_t start = first ? 0 : blockStart_;
     std::size_t taxon2Reached = start;
     for (std::size_t taxon = 1; taxon < taxa_; ++taxon) {
-        const std::size_t lineNumber = in_.lineNumber();
-        if (!in_.readLine(line)) {
-            return refuse(outcome, lineNumber,
-                          "expected the line of taxon " + std::to_string(taxon + 1) + " of " +
-                              std::to_string(taxa_) + " in the block that starts on line " +
-                              std::to_string(referenceLine_) + ", found the end of the file");
-        }
-        if (first) {
-            matrix_.labels.push_back(Label(line.text, nameWidth_));
-        }
-        std::size_t index = start;
-        std::size_t column = 0;
-        const bool converted = taxon == 1 ? convert<true>(line, from, taxon, index, column)
-                                          : convert<false>(line, from, taxon, index, column);
-        if (!converted) {
-            return refuse(outcome, lineNumber,
-                          "expected no site character past the end of the block's first line "
-                          "(line " +
-                              std::to_string(referenceLine_) + "), found one at column " +
-                              std::to_string(column));
-        }
-        out_.commit();
-        if (taxon == 1) {
-            taxon2Reached = index;
-        } else if (index != taxon2Reached) {
-            return refuse(outcome, lineNumber,
-                          "expected " + std::to_string(taxon2Reached - start) +
-                              " sites for taxon " + std::to_string(taxon + 1) +
-                              " in this block as for taxon 2, found " +
-                              std::to_string(index - start));
+        if (!readTaxonLine(first, taxon, start, taxon2Reached, outcome)) {
+            return false;
         }
     }
     if (taxa_ > 1) {
         blockStart_ = taxon2Reached;
+    }
+    return true;
+}
+
+bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
+                              std::size_t& taxon2Reached, ConversionOutcome& outcome) {
+    const std::size_t lineNumber = in_.lineNumber();
+    Line line;
+    if (!in_.readLine(line)) {
+        return refuse(outcome, lineNumber,
+                      "expected the line of taxon " + std::to_string(taxon + 1) + " of " +
+                          std::to_string(taxa_) + " in the block that starts on line " +
+                          std::to_string(referenceLine_) + ", found the end of the file");
+    }
+    if (first) {
+        matrix_.labels.push_back(Label(line.text, nameWidth_));
+    }
+    const std::size_t from = first ? nameWidth_ : 0;
+    std::size_t index = start;
+    std::size_t column = 0;
+    const bool converted = taxon == 1 ? convert<true>(line, from, taxon, index, column)
+                                      : convert<false>(line, from, taxon, index, column);
+    if (!converted) {
+        return refuse(outcome, lineNumber,
+                      "expected no site character past the end of the block's first line "
+                      "(line " +
+                          std::to_string(referenceLine_) + "), found one at column " +
+                          std::to_string(column));
+    }
+    out_.commit();
+    if (taxon == 1) {
+        taxon2Reached = index;
+        return true;
+    }
+    if (index != taxon2Reached) {
+        return refuse(outcome, lineNumber,
+                      "expected " + std::to_string(taxon2Reached - start) + " sites for taxon " +
+                          std::to_string(taxon + 1) + " in this block as for taxon 2, found " +
+                          std::to_string(index - start));
     }
     return true;
 }

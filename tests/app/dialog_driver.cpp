@@ -70,6 +70,7 @@ void ChooseFile(QWidget* outer, const QString& path, ModalRecord* record, ModalR
     WhenModalShown(outer, [=](QWidget* modal) {
         record->seen = true;
         record->objectName = modal->objectName();
+        record->title = modal->windowTitle();
         auto* chooser = qobject_cast<QFileDialog*>(modal);
         if (chooser == nullptr) {
             modal->close();
@@ -102,6 +103,7 @@ void CancelChooser(QWidget* outer, ModalRecord* record) {
     WhenModalShown(outer, [record](QWidget* modal) {
         record->seen = true;
         record->objectName = modal->objectName();
+        record->title = modal->windowTitle();
         record->text = ChooserFileName(modal);
         QTest::keyClick(modal, Qt::Key_Escape);
     });

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -55,6 +56,8 @@ private slots:
     void systemCommands_data();
     void systemCommands();
     void rightClickInFreeAreaOpensSystemMenu();
+    void keysOpenSystemMenu_data();
+    void keysOpenSystemMenu();
 };
 
 void TestAboutBox::cleanup() {
@@ -144,6 +147,45 @@ void TestAboutBox::rightClickInFreeAreaOpensSystemMenu() {
     QContextMenuEvent freeClick(QContextMenuEvent::Mouse, free, dlg.mapToGlobal(free));
     QApplication::sendEvent(&dlg, &freeClick);
     QTRY_VERIFY(SystemMenu(dlg)->isVisible());
+    SystemMenu(dlg)->hide();
+    dlg.reject();
+}
+
+void TestAboutBox::keysOpenSystemMenu_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Alt+Space") << int(Qt::Key_Space) << int(Qt::AltModifier) << "IDOK";
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "IDOK";
+    QTest::newRow("Shift+F10 in the box")
+        << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "IDC_DECIMALS";
+    // What the platform makes of the context-menu key on a control.
+    QTest::newRow("menu key") << int(Qt::Key_Menu) << 0 << "IDC_AS_PERCENT";
+}
+
+void TestAboutBox::keysOpenSystemMenu() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    CAlignDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto* target = dlg.findChild<QWidget*>(focus);
+    target->setFocus();
+    if (key == Qt::Key_Menu) {
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, target->rect().center(),
+                                  target->mapToGlobal(target->rect().center()));
+        QApplication::sendEvent(target, &menuKey);
+    } else {
+        QTest::keyClick(target, static_cast<Qt::Key>(key),
+                        static_cast<Qt::KeyboardModifiers>(modifiers));
+    }
+    QTRY_VERIFY(SystemMenu(dlg) != nullptr && SystemMenu(dlg)->isVisible());
+    QCOMPARE(SystemMenu(dlg)->actions().last()->data().toUInt(), 16U);
+    // Reaching the menu pressed nothing.
+    QVERIFY(dlg.isVisible());
+    QVERIFY(
+        !qobject_cast<QAbstractButton*>(dlg.findChild<QWidget*>("IDC_AS_PERCENT"))->isChecked());
     SystemMenu(dlg)->hide();
     dlg.reject();
 }

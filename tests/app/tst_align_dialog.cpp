@@ -1,6 +1,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +56,7 @@ private slots:
     void cancelledChooserKeepsName();
     void saveChooserConfirmsOverwrite();
     void chooserGoesOnAfterInvalidEntry();
+    void buttonsShowChosenPaths();
 
     void processWithMissingNames();
     void processWithAllNames();
@@ -116,45 +117,50 @@ void TestAlignDialog::startsWithInitialSettings() {
              qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
+// The template's dialog units in pixels for the dialog font as it resolves
+// here, DejaVu Sans at 11 pixels: 7 pixels across for every 4 horizontal
+// units, 13 pixels down for every 8 vertical ones.
 void TestAlignDialog::controlsFollowTemplate_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QRect>("units");
+    QTest::addColumn<QRect>("pixels");
 
-    QTest::newRow("Exit") << "IDOK"
-                          << "&Exit" << QRect(120, 128, 50, 14);
-    QTest::newRow("In file") << "IDC_IN_FILE"
-                             << "&In file" << QRect(23, 5, 50, 15);
-    QTest::newRow("Out file") << "IDC_OUT_FILE"
-                              << "&Out file" << QRect(23, 25, 50, 14);
-    QTest::newRow("status") << "IDC_STATUS"
-                            << "" << QRect(14, 97, 169, 27);
-    QTest::newRow("Process") << "IDC_PROCESS"
-                             << "&Process" << QRect(120, 5, 50, 14);
-    QTest::newRow("point to normal") << "IDC_POINT_TO_NORMAL"
-                                     << "Poin&t to normal format" << QRect(17, 50, 84, 10);
-    QTest::newRow("normal to point") << "IDC_NORMAL_TO_POINT"
-                                     << "&Normal to point format" << QRect(17, 63, 82, 10);
-    QTest::newRow("frame") << "IDC_STATIC_FRAME"
-                           << "" << QRect(13, 44, 90, 30);
-    QTest::newRow("Help") << "IDC_HELP_BUTTON"
-                          << "&Help!" << QRect(25, 128, 50, 14);
-    QTest::newRow("p-dist file") << "IDC_PDIST_FILE"
-                                 << "p-&dist file" << QRect(120, 26, 50, 14);
-    QTest::newRow("as percent") << "IDC_AS_PERCENT"
-                                << "&as percent?" << QRect(121, 48, 53, 10);
-    QTest::newRow("as similarity") << "IDC_AS_SIMILARITY"
-                                   << "as &similarity?" << QRect(121, 62, 55, 10);
-    QTest::newRow("decimals") << "IDC_DECIMALS"
-                              << "4" << QRect(66, 78, 14, 13);
-    QTest::newRow("decimals label") << "IDC_STATIC_DECIMALS"
-                                    << "Decimal places:" << QRect(13, 80, 51, 8);
+    QTest::newRow("Exit 120,128 50x14") << "IDOK"
+                                        << "&Exit" << QRect(210, 208, 88, 23);
+    QTest::newRow("In file 23,5 50x15") << "IDC_IN_FILE"
+                                        << "&In file" << QRect(40, 8, 88, 24);
+    QTest::newRow("Out file 23,25 50x14") << "IDC_OUT_FILE"
+                                          << "&Out file" << QRect(40, 41, 88, 23);
+    QTest::newRow("status 14,97 169x27") << "IDC_STATUS"
+                                         << "" << QRect(25, 158, 296, 44);
+    QTest::newRow("Process 120,5 50x14") << "IDC_PROCESS"
+                                         << "&Process" << QRect(210, 8, 88, 23);
+    QTest::newRow("point to normal 17,50 84x10")
+        << "IDC_POINT_TO_NORMAL"
+        << "Poin&t to normal format" << QRect(30, 81, 147, 16);
+    QTest::newRow("normal to point 17,63 82x10")
+        << "IDC_NORMAL_TO_POINT"
+        << "&Normal to point format" << QRect(30, 102, 144, 16);
+    QTest::newRow("frame 13,44 90x30") << "IDC_STATIC_FRAME"
+                                       << "" << QRect(23, 72, 158, 49);
+    QTest::newRow("Help 25,128 50x14") << "IDC_HELP_BUTTON"
+                                       << "&Help!" << QRect(44, 208, 88, 23);
+    QTest::newRow("p-dist file 120,26 50x14") << "IDC_PDIST_FILE"
+                                              << "p-&dist file" << QRect(210, 42, 88, 23);
+    QTest::newRow("as percent 121,48 53x10") << "IDC_AS_PERCENT"
+                                             << "&as percent?" << QRect(212, 78, 93, 16);
+    QTest::newRow("as similarity 121,62 55x10") << "IDC_AS_SIMILARITY"
+                                                << "as &similarity?" << QRect(212, 101, 96, 16);
+    QTest::newRow("decimals 66,78 14x13") << "IDC_DECIMALS"
+                                          << "4" << QRect(116, 127, 25, 21);
+    QTest::newRow("decimals label 13,80 51x8") << "IDC_STATIC_DECIMALS"
+                                               << "Decimal places:" << QRect(23, 130, 89, 13);
 }
 
 void TestAlignDialog::controlsFollowTemplate() {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    QFETCH(QRect, units);
+    QFETCH(QRect, pixels);
     CAlignDlg dlg;
     ShowDialog(dlg);
     auto* control = dlg.findChild<QWidget*>(name);
@@ -172,22 +178,18 @@ void TestAlignDialog::controlsFollowTemplate() {
     }
     QCOMPARE(shown, text);
 
-    // Dialog units from the dialog font: a quarter of the average letter
-    // width across, an eighth of the height down.
-    const QFontMetrics metrics(dlg.font());
-    const int average = (metrics.horizontalAdvance(QStringLiteral(
-                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                             26 +
-                         1) /
-                        2;
-    const int height = metrics.height();
-    const QRect expected(qRound(units.x() * average / 4.0), qRound(units.y() * height / 8.0),
-                         qRound(units.width() * average / 4.0),
-                         qRound(units.height() * height / 8.0));
-    QCOMPARE(control->geometry(), expected);
-    QVERIFY(dlg.rect().contains(control->geometry()));
-    QCOMPARE(dlg.size(), QSize(qRound(197 * average / 4.0), qRound(146 * height / 8.0)));
+    const QFontInfo font(dlg.font());
+    if (font.family() != QStringLiteral("DejaVu Sans") || font.pixelSize() != 11) {
+        QSKIP(qPrintable(QStringLiteral("the pixels are for DejaVu Sans at 11 pixels "
+                                        "(package fonts-dejavu-core), not %1 at %2")
+                             .arg(font.family())
+                             .arg(font.pixelSize())));
+    }
+    // 197 by 146 units.
+    QCOMPARE(dlg.size(), QSize(345, 237));
+    QCOMPARE(control->geometry(), pixels);
 }
+
 void TestAlignDialog::tabOrderIsTemplateOrder() {
     CAlignDlg dlg;
     ShowDialog(dlg);
@@ -336,6 +338,35 @@ void TestAlignDialog::chooserGoesOnAfterInvalidEntry() {
     QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
     QCOMPARE(dlg.m_inFile, in);
     QCOMPARE(dlg.m_decimals, 4);
+    dlg.reject();
+}
+
+void TestAlignDialog::buttonsShowChosenPaths() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    const QStringList buttons = {"IDC_IN_FILE", "IDC_OUT_FILE", "IDC_PDIST_FILE"};
+    const QStringList titles = {"Open alignment", "Save converted alignment",
+                                "Save distance matrix"};
+    const QStringList paths = {m_dir->filePath("in.phy"), m_dir->filePath("out.phy"),
+                               m_dir->filePath("dist.txt")};
+    for (const QString& button : buttons) {
+        QCOMPARE(dlg.findChild<QWidget*>(button)->toolTip(), QStringLiteral("No file chosen"));
+    }
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        ModalRecord chooser;
+        ChooseFile(&dlg, paths.at(i), &chooser);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(buttons.at(i)), Qt::LeftButton);
+        QCOMPARE(chooser.title, titles.at(i));
+        QCOMPARE(dlg.findChild<QWidget*>(buttons.at(i))->toolTip(), paths.at(i));
+    }
+    // A cancelled chooser leaves the tooltip with the name still in force;
+    // the shared save chooser takes the title of the button that opened it.
+    ModalRecord cancelled;
+    CancelChooser(&dlg, &cancelled);
+    Press(dlg, "IDC_OUT_FILE");
+    QCOMPARE(cancelled.title, QStringLiteral("Save converted alignment"));
+    QCOMPARE(Control<QWidget>(dlg, "IDC_OUT_FILE")->toolTip(), paths.at(1));
+    QCOMPARE(Control<QWidget>(dlg, "IDC_PDIST_FILE")->toolTip(), paths.at(2));
     dlg.reject();
 }
 

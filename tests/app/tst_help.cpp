@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +10,8 @@
 #include "align_dlg.h"
 #include "dialog_driver.h"
 #include "help_document.h"
+#include "help_instance.h"
+#include "help_window.h"
 #include "platform/winexec.h"
 
 namespace {
@@ -44,6 +48,9 @@ private slots:
     void commandLineSplitsWithoutShell();
     void shippedHelpHasDialogTopics();
     void helpFileFoundWhateverItsCase();
+    void viewerFoundBesideOrInHelperFolder();
+    void secondViewerRaisesTheFirst();
+    void viewersOfOtherFilesRunApart();
 
 private:
     QString ArgsFile() const { return QDir(m_viewerDir.path()).filePath("args.txt"); }
@@ -170,6 +177,91 @@ void TestHelp::helpFileFoundWhateverItsCase() {
     QCOMPARE(ResolveHelpFile("/no/such/folder/Tavlo.HLP", {"/no/where", dir.path()}), found);
     QCOMPARE(ResolveHelpFile("Tavlo.hlp", {dir.path()}), found);
     QCOMPARE(ResolveHelpFile("Other.hlp", {dir.path()}), QString());
+}
+
+void TestHelp::viewerFoundBesideOrInHelperFolder() {
+    QTemporaryDir prefix;
+    const QDir root(prefix.path());
+    QVERIFY(root.mkpath("bin") && root.mkpath("libexec/tavlo"));
+    const auto makeProgram = [&root](const QString& path) {
+        QFile file(root.filePath(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kFakeViewer);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QString bin = root.filePath("bin");
+    QCOMPARE(FindProgram("winhlp32.exe", bin), QString());
+    makeProgram("libexec/tavlo/winhlp32.exe");
+    QCOMPARE(FindProgram("winhlp32.exe", bin), root.filePath("libexec/tavlo/winhlp32.exe"));
+    // A build tree keeps it beside the program, and that one comes first.
+    makeProgram("bin/winhlp32.exe");
+    QCOMPARE(FindProgram("winhlp32.exe", bin), root.filePath("bin/winhlp32.exe"));
+}
+
+namespace {
+
+QString WriteHelpFile(const QTemporaryDir& dir, const QString& name) {
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("@topic 0 Contents\nfirst\n@topic 7 Seven\nseventh\n@topic 9 Nine\nninth\n");
+    }
+    return path;
+}
+
+}  // namespace
+
+void TestHelp::secondViewerRaisesTheFirst() {
+    QTemporaryDir dir;
+    const QString path = WriteHelpFile(dir, "Tavlo.hlp");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    HelpWindow running(HelpDocument::Parse(QString::fromUtf8(file.readAll())), path);
+    running.ShowTopic(0);
+    HelpInstanceServer server;
+    connect(&server, &HelpInstanceServer::Requested, &running, &HelpWindow::Raise);
+    QVERIFY(server.Listen(path));
+    auto* topics = running.findChild<QListWidget*>("topicList");
+    QCOMPARE(topics->currentRow(), 0);
+
+    // F1 asks for a topic; the file named in other case and by a relative
+    // path is the same file.
+    QProcess f1;
+    f1.setWorkingDirectory(dir.path());
+    f1.start(TAVLO_HELP_VIEWER, {"-n", "9", "TAVLO.HLP"});
+    QTRY_COMPARE(f1.state(), QProcess::NotRunning);
+    QCOMPARE(f1.exitCode(), 0);
+    QTRY_COMPARE(topics->currentRow(), 2);
+    QVERIFY(running.isVisible());
+
+    // Help! asks for none, and the topic being read stays.
+    QProcess button;
+    button.start(TAVLO_HELP_VIEWER, {path});
+    QTRY_COMPARE(button.state(), QProcess::NotRunning);
+    QCOMPARE(button.exitCode(), 0);
+    QCOMPARE(topics->currentRow(), 2);
+    running.close();
+}
+
+void TestHelp::viewersOfOtherFilesRunApart() {
+    QTemporaryDir dir;
+    const QString shown = WriteHelpFile(dir, "Tavlo.hlp");
+    const QString other = WriteHelpFile(dir, "Other.hlp");
+    HelpInstanceServer server;
+    QVERIFY(server.Listen(shown));
+    bool requested = false;
+    connect(&server, &HelpInstanceServer::Requested, this, [&requested] { requested = true; });
+
+    QProcess viewer;
+    viewer.start(TAVLO_HELP_VIEWER, {other});
+    QVERIFY(viewer.waitForStarted());
+    // The second viewer of the other file hands over to the first one.
+    QTRY_VERIFY(HandOverToRunningViewer(other, {true, 7}));
+    QVERIFY(!requested);
+    QCOMPARE(viewer.state(), QProcess::Running);
+    viewer.kill();
+    QVERIFY(viewer.waitForFinished());
 }
 
 QTEST_MAIN(TestHelp)

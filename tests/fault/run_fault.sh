@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
 # Runs tavlo-process where the file system works against it: a full disk,
-# folders and files that are missing, unreadable or not what they seem, and
-# names that reach the same file through links. Every row must be refused
-# with an "Error:" text and exit status 1, and leave the scratch folder
-# exactly as it was: no new or partial file, every earlier file unchanged.
-# Usage: run_fault.sh --list | run_fault.sh CASE TAVLO_PROCESS DATA_DIR
+# folders and files that are missing, unreadable or not what they seem,
+# names that reach the same file through links, signals in the middle of a
+# run, and runs onto the same names at once. A refused row must exit with 1
+# and an "Error:" text of one line, and leave the scratch folder exactly as
+# it was: no new or partial file, every earlier file unchanged.
+# Usage: run_fault.sh --list | run_fault.sh CASE TAVLO_PROCESS DATA_DIR [MAKE_ALIGNMENT]
 # Exit status 77 marks a case that cannot run here (ctest shows it skipped).
 set -u
 
-# name | needs | setup (run in the scratch folder @T) | arguments | text on stderr
-#   needs: "root" to mount a file system; "nodac" to run without the right
-#   to bypass file permissions, which root otherwise has; "fsize" to run with
-#   files limited to 512 KiB, so that only the statistics file outgrows it
-#   (unlike a full disk, which fails every file written after it filled).
+# name | needs | setup (run in the scratch folder @T) | arguments | outcome
+#   needs: "root" for what only root may do (mount, mknod, chown, chattr);
+#   "nodac" to run without the right to bypass file permissions, which root
+#   otherwise has; "fsize" to run with files limited to 512 KiB; "noproc" to
+#   run without /proc, where no unnamed temporary file can be given a name;
+#   "strace" to run under strace, its log in @K/trace; "fullout" with
+#   standard output on /dev/full.
+#   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
+#   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
+#   status N; "signal SIG": the run is sent SIG while it writes, its input
+#   fed through the FIFO @T/slow, and must end on it, leaving the folder as
+#   it was; "script CODE": CODE (with $exe) runs instead of one run. Every
+#   outcome but a refusal also checks that no helper file (.NAME.tavlo-*) is
+#   left. @K is a folder outside @T for logs and standard output.
 cases=(
   "full_disk|root|mkdir disk && mount -t tmpfs -o size=256k tmpfs disk && plant disk && big_alignment >big.phy|--to-point @T/big.phy @T/disk/out @T/disk/dist|Error: cannot write outfile"
   "statistics_too_large|fsize|many_taxa >many.phy|--decimals 0 @T/many.phy @T/out @T/dist|Error: cannot write statistics file @T/dist_stat.txt (File too large)"
+  "output_too_large|fsize|big_alignment >big.phy|@T/big.phy @T/out @T/dist|Error: cannot write outfile @T/out (File too large)"
   "missing_folder|-|:|@T/in.phy @T/nowhere/out @T/dist|Error: cannot create outfile"
   "out_is_directory|-|mkdir adir && touch adir/keep|@T/in.phy @T/adir @T/dist|Error: cannot create outfile @T/adir (Is a directory)"
   "pdist_is_directory|-|mkdir adir|@T/in.phy @T/out @T/adir|Error: cannot create p-distances file"
   "statistics_is_directory|-|mkdir adir_stat.txt|@T/in.phy @T/out @T/adir|Error: cannot create statistics file"
+  "out_is_block_device|root|mknod blk b 7 200|@T/in.phy @T/blk @T/dist|Error: cannot create outfile @T/blk (a block device, which Tavlo does not write)"
+  "out_is_socket|-|python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"sock\")' \|\| skip no python3 to make a socket|@T/in.phy @T/sock @T/dist|Error: cannot create outfile @T/sock (a socket, which Tavlo does not write)"
   "folder_not_writable|nodac|mkdir ro && plant ro && chmod 555 ro|@T/in.phy @T/ro/out @T/ro/dist|Error: cannot create outfile"
   "input_is_directory|-|mkdir adir|@T/adir @T/out @T/dist|Error: cannot open infile @T/adir (Is a directory)"
   "input_gone|-|cp in.phy gone.phy && ln -s gone.phy link.phy && rm gone.phy|@T/link.phy @T/out @T/dist|Error: cannot open infile @T/link.phy (No such file or directory)"
@@ -31,14 +44,36 @@ cases=(
   "statistics_is_output|-|:|@T/in.phy @T/dist_stat.txt @T/dist|the statistics file @T/dist_stat.txt is the same file as the outfile"
   "statistics_symlink_to_input|-|rm dist_stat.txt && ln -s in.phy dist_stat.txt|@T/in.phy @T/out @T/dist|the statistics file @T/dist_stat.txt is the same file as the infile"
   "new_names_through_linked_folder|-|ln -s . here|@T/in.phy @T/fresh @T/here/fresh|is the same file as the outfile"
+  "control_characters_in_name|-|:|@T/\$'a\\nNo error. Processed succesfully.' @T/out @T/dist|Error: cannot open infile @T/a\\nNo error. Processed succesfully. (No such file or directory)"
+  "last_rename_refused_mount|root|printf 'mounted\\n' >m && mount --bind m dist_stat.txt|@T/in.phy @T/out @T/dist|Error: cannot replace statistics file @T/dist_stat.txt (Device or resource busy). No file was changed."
+  "last_rename_refused_immutable|root|chattr +i dist_stat.txt 2>/dev/null \|\| skip the file system has no immutable files|@T/in.phy @T/out @T/dist|Error: cannot replace statistics file @T/dist_stat.txt (Operation not permitted). No file was changed."
+  "fifo_written_through|-|mkfifo fifo && { cat fifo >got; touch got.done; } &|@T/in.phy @T/fifo @T/dist|ok eventually test -e got.done && [ -p fifo ] && cmp got in.phy"
+  "null_device_node|root|mknod null c 1 3|@T/in.phy @T/null @T/dist|ok [ -c null ] && [ \"\$(stat -c %t:%T null)\" = 1:3 ] && cmp dist @D/three.dist"
+  "dev_stdout_appends|-|:|@T/in.phy /dev/stdout @T/dist|ok cat @D/three.phy @D/success.txt \| cmp - @K/stdout"
+  "symlink_kept|-|mkdir t && printf 'old\\n' >t/real && rm out && ln -s t/real out|@T/in.phy @T/out @T/dist|ok [ \"\$(readlink out)\" = t/real ] && cmp t/real in.phy"
+  "dangling_symlink_target_created|-|mkdir t && rm out && ln -s t/new out|@T/in.phy @T/out @T/dist|ok [ -L out ] && cmp t/new in.phy"
+  "modes_private_while_written|strace|chmod 640 out|@T/in.phy @T/out @T/fresh|ok modes_private 640 out && modes_private 644 fresh fresh_stat.txt"
+  "owner_and_group_kept|root|chown 65534:65534 out && chmod 604 out|@T/in.phy @T/out @T/dist|ok [ \"\$(stat -c %u:%g:%a out)\" = 65534:65534:604 ] && [ \"\$(stat -c %u dist)\" = 0 ]"
+  "longest_names|-|:|@T/in.phy @T/@255 @T/@246|ok [ -s @255 ] && [ -s @246 ] && [ -s @246_stat.txt ]"
+  "stdout_full|fullout|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: cannot write to standard output (No space left on device). The three result files were written.' @K/stderr && cmp out in.phy"
+  "interrupted|-|big_input|@T/slow @T/out @T/dist|signal INT"
+  "terminated|-|big_input|@T/slow @T/out @T/dist|signal TERM"
+  "hung_up|-|big_input|@T/slow @T/out @T/dist|signal HUP"
+  "quit|-|big_input|@T/slow @T/out @T/dist|signal QUIT"
+  "broken_pipe|-|big_input|@T/slow @T/out @T/dist|signal PIPE"
+  "alarm|-|big_input|@T/slow @T/out @T/dist|signal ALRM"
+  "killed|-|big_input|@T/slow @T/out @T/dist|signal KILL"
+  "terminated_without_proc|noproc|big_input|@T/slow @T/out @T/dist|signal TERM"
+  "stale_lock_of_a_crashed_run|-|: >.dist.tavlo-lock|@T/in.phy @T/out @T/dist|ok [ ! -e .dist.tavlo-lock ] && cmp dist @D/three.dist"
+  "same_names_wait_others_do_not|-|:|-|script lock_waits"
+  "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
-
 if [ "${1:-}" = "--list" ]; then
   for c in "${cases[@]}"; do echo "${c%%|*}"; done
   exit 0
 fi
 
-name=$1 exe=$2 data=$3
+name=$1 exe=$(realpath "$2") data=$(realpath "$3") make_alignment=${4:+$(realpath "$4")}
 row=
 for c in "${cases[@]}"; do [ "${c%%|*}" = "$name" ] && row=$c; done
 [ -n "$row" ] || { echo "no case $name" >&2; exit 2; }
@@ -46,15 +81,20 @@ for c in "${cases[@]}"; do [ "${c%%|*}" = "$name" ] && row=$c; done
 row=${row//\\|/$'\x1f'}
 IFS='|' read -r _ needs setup args want <<<"$row"
 setup=${setup//$'\x1f'/|}
+want=${want//$'\x1f'/|}
 
 T=$(mktemp -d)
-keep=$(mktemp -d)
+K=$(mktemp -d)
 cleanup() {
+  jobs -p | xargs -r kill 2>/dev/null
   mountpoint -q "$T/disk" 2>/dev/null && umount "$T/disk"
+  mountpoint -q "$T/dist_stat.txt" 2>/dev/null && umount "$T/dist_stat.txt"
+  chattr -i "$T/dist_stat.txt" 2>/dev/null
   chmod -R u+rwx "$T" 2>/dev/null
-  rm -rf "$T" "$keep"
+  rm -rf "$T" "$K"
 }
 trap cleanup EXIT
+ulimit -c 0
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 # Earlier results under the names that the run would write.
@@ -75,19 +115,79 @@ big_alignment() {
 many_taxa() {
   awk 'BEGIN { printf "400 4\n"; for (t = 0; t < 400; t++) printf "T%-9dAC%s\n", t, (t % 2 ? "GT" : "G-") }'
 }
+# A generated alignment of 200 taxa of 50,000 sites (10 MB) and the FIFO
+# that feeds it to the run.
+big_input() {
+  if [ -n "$make_alignment" ]; then
+    "$make_alignment" 200 50000 big.phy - >/dev/null
+  else
+    big_alignment >big.phy
+  fi
+  mkfifo slow
+}
+# Retries a check for a while: a FIFO's reader finishes after the run.
+eventually() {
+  for _ in $(seq 100); do "$@" && return 0; sleep 0.05; done
+  "$@"
+}
+# Every name created by the run was made for its owner alone (an unnamed
+# temporary or a 0600 one), and each named file ends with mode MODE.
+modes_private() {
+  local mode=$1 f
+  shift
+  grep -E 'O_CREAT|O_TMPFILE' "$K/trace" | grep -v 'tavlo-lock' >"$K/creates"
+  [ -s "$K/creates" ] || { echo "no file created"; return 1; }
+  if grep -v ', 0600)' "$K/creates"; then echo "created for others to read"; return 1; fi
+  for f in "$@"; do
+    [ "$(stat -c %a "$f")" = "$mode" ] || { echo "$f has mode $(stat -c %a "$f"), not $mode"; return 1; }
+  done
+}
+# A run waits while another holds the lock of one of its names, and a run
+# onto other names in the same folder does not.
+lock_waits() {
+  cp in.phy other.phy
+  exec 8>.dist.tavlo-lock
+  flock 8
+  timeout 20 "$exe" other.phy out2 dist2 >/dev/null 8>&- || { echo "a run onto other names waited"; return 1; }
+  "$exe" in.phy out dist >/dev/null 8>&- &
+  local waiter=$!
+  eventually grep -q -- "-> FLOCK.*WRITE $waiter " /proc/locks || { echo "the run did not wait"; return 1; }
+  grep -qx 'old dist' dist || { echo "the waiting run replaced dist"; return 1; }
+  exec 8>&-
+  wait "$waiter" || { echo "the waiting run failed"; return 1; }
+  cmp dist "$data/three.dist" && [ ! -e .dist.tavlo-lock ]
+}
+# Sixteen runs at once onto the same three names, each with its own input
+# (taxon 1 named after the run), twenty rounds: every round must end with
+# the three files of one run.
+concurrent_sets() {
+  local i round tags
+  for i in $(seq 16); do
+    sed "2s/^Alpha     /$(printf 'R%-9d' "$i")/" in.phy >"in$i.phy"
+  done
+  for round in $(seq 20); do
+    for i in $(seq 16); do "$exe" --threads 1 "in$i.phy" out dist >/dev/null & done
+    wait
+    tags=$(for f in out dist dist_stat.txt; do grep -o '^R[0-9]*' "$f" | head -1; done | sort -u)
+    [ "$(wc -l <<<"$tags")" = 1 ] || { echo "round $round mixed runs:" $tags; return 1; }
+  done
+}
 
 case $needs in
-  root) [ "$(id -u)" -eq 0 ] || skip "needs root to mount a small tmpfs" ;;
+  root|noproc) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
+  strace) command -v strace >/dev/null || skip "strace is missing" ;;
 esac
 runner=()
-if [ "$needs" = fsize ]; then
-  # Ignored, the signal of a write past the limit leaves the write to fail.
-  runner=(bash -c 'ulimit -f 512 && trap "" XFSZ && exec "$@"' fsize)
-fi
-if [ "$needs" = nodac ] && [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null || skip "root reads any file and setpriv is missing to drop that right"
-  runner=(setpriv --bounding-set "-dac_override,-dac_read_search")
-fi
+case $needs in
+  fsize) runner=(bash -c 'ulimit -f 512 && exec "$@"' fsize) ;;
+  strace) runner=(strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
+  noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
+  nodac)
+    if [ "$(id -u)" -eq 0 ]; then
+      command -v setpriv >/dev/null || skip "root reads any file and setpriv is missing to drop that right"
+      runner=(setpriv --bounding-set "-dac_override,-dac_read_search")
+    fi ;;
+esac
 
 cp "$data/three.phy" "$T/in.phy"
 plant "$T"
@@ -100,27 +200,97 @@ plant "$T"
 
 # The folder as it stands: every entry with its type and link target, and a
 # copy of every regular file to compare with afterwards.
-listing() { (cd "$T" && find . -printf '%p %y %l\n' 2>/dev/null | sort); }
-listing >"$keep/before"
-cp -a "$T/." "$keep/files/"
+listing() { (cd "$T" && find . -path ./slow -prune -o -printf '%p %y %l\n' 2>/dev/null | sort); }
+listing >"$K/before"
+mkdir "$K/files"
+(cd "$T" && find . -type f -print0 | xargs -0 -r cp --parents -t "$K/files")
 
+long=$(printf 'n%.0s' $(seq 255))
+args=${args//@255/${long}}
+args=${args//@246/${long:0:246}}
 args=${args//@T/$T}
+want=${want//@255/${long}}
+want=${want//@246/${long:0:246}}
 want=${want//@T/$T}
+want=${want//@D/$data}
+want=${want//@K/$K}
 eval "set -- $args"
-"${runner[@]}" "$exe" "$@" >"$keep/stdout" 2>"$keep/stderr"
-got=$?
+kind=refused
+case $want in
+  "ok "*) kind=ok expect=0 check=${want#ok } ;;
+  "exit "*) kind=ok check=${want#exit } expect=${check%% *} check=${check#* } ;;
+  "signal "*) kind=signal sig=${want#signal } ;;
+  "script "*) kind=script ;;
+esac
 
 fail=0
-[ "$got" = 1 ] || { echo "exit status $got, expected 1"; fail=1; }
-head -c 7 "$keep/stderr" | grep -qx 'Error: ' || { echo "stderr does not start with 'Error: '"; fail=1; }
-grep -qF -- "$want" "$keep/stderr" || { echo "stderr lacks: $want"; fail=1; }
-[ -s "$keep/stdout" ] && { echo "unexpected standard output:"; cat "$keep/stdout"; fail=1; }
-listing >"$keep/after"
-if ! cmp -s "$keep/before" "$keep/after"; then
-  echo "the folder changed:"; diff "$keep/before" "$keep/after"; fail=1
-fi
-while IFS= read -r -d '' f; do
-  cmp "$keep/files/$f" "$T/$f" || fail=1
-done < <(cd "$keep/files" && find . -type f -print0)
-[ $fail -eq 0 ] || { echo "stderr was:"; cat "$keep/stderr"; }
+folder_unchanged() {
+  listing >"$K/after"
+  if ! cmp -s "$K/before" "$K/after"; then
+    echo "the folder changed:"; diff "$K/before" "$K/after"; fail=1
+  fi
+  while IFS= read -r -d '' f; do
+    cmp "$K/files/$f" "$T/$f" || fail=1
+  done < <(cd "$K/files" && find . -type f -print0)
+}
+no_helpers_left() {
+  local left
+  left=$(cd "$T" && find . -name '.*.tavlo-*')
+  [ -z "$left" ] || { echo "helper files left behind:" $left; fail=1; }
+}
+
+case $kind in
+  refused)
+    "${runner[@]}" "$exe" "$@" >"$K/stdout" 2>"$K/stderr"
+    got=$?
+    [ "$got" = 1 ] || { echo "exit status $got, expected 1"; fail=1; }
+    head -c 7 "$K/stderr" | grep -qx 'Error: ' || { echo "stderr does not start with 'Error: '"; fail=1; }
+    grep -qF -- "$want" "$K/stderr" || { echo "stderr lacks: $want"; fail=1; }
+    [ "$(wc -l <"$K/stderr")" = 1 ] || { echo "stderr is not one line"; fail=1; }
+    [ -s "$K/stdout" ] && { echo "unexpected standard output:"; cat "$K/stdout"; fail=1; }
+    folder_unchanged
+    ;;
+  ok)
+    if [ "$needs" = fullout ]; then
+      "$exe" "$@" >/dev/full 2>"$K/stderr"
+    else
+      "${runner[@]}" "$exe" "$@" >>"$K/stdout" 2>"$K/stderr"
+    fi
+    got=$?
+    [ "$got" = "$expect" ] || { echo "exit status $got, expected $expect"; fail=1; }
+    (cd "$T" && eval "$check") || { echo "check failed: $check"; fail=1; }
+    no_helpers_left
+    ;;
+  signal)
+    # A shell starts background commands with SIGINT and SIGQUIT ignored.
+    env --default-signal "${runner[@]}" "$exe" "$@" >"$K/stdout" 2>"$K/stderr" &
+    run=$!
+    exec 3>"$T/slow"
+    # Most of the input, then the FIFO stays open: the run waits mid-way,
+    # its output partly written.
+    head -c "$(($(stat -c %s "$T/big.phy") * 3 / 4))" "$T/big.phy" >&3
+    writing() {
+      local fd
+      for fd in /proc/$run/fd/*; do
+        case $(readlink "$fd") in
+          "$T"/slow|"$T"/big.phy) ;;
+          "$T"/*) [ "$(stat -L -c %s "$fd" 2>/dev/null || echo 0)" -gt 0 ] && return 0 ;;
+        esac
+      done
+      return 1
+    }
+    eventually writing || { echo "the run is not writing"; fail=1; }
+    kill -s "$sig" "$run"
+    wait "$run"
+    got=$?
+    exec 3>&-
+    [ "$got" = $((128 + $(kill -l "$sig"))) ] || { echo "exit status $got, expected the end on SIG$sig"; fail=1; }
+    folder_unchanged
+    ;;
+  script)
+    (cd "$T" && ${want#script }) || fail=1
+    no_helpers_left
+    ;;
+esac
+[ $fail -eq 0 ] || { echo "stderr was:"; cat "$K/stderr" 2>/dev/null; }
 exit $fail

@@ -8,6 +8,7 @@ string(REPLACE "\n" ";" TAVLO_FAULT_CASES "${TAVLO_FAULT_CASES}")
 foreach(case IN LISTS TAVLO_FAULT_CASES)
   add_test(NAME fault.${case}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_fault.sh ${case}
-                   $<TARGET_FILE:tavlo-process> ${CMAKE_CURRENT_SOURCE_DIR}/data)
+                   $<TARGET_FILE:tavlo-process> ${CMAKE_CURRENT_SOURCE_DIR}/data
+                   $<$<TARGET_EXISTS:tavlo-make-alignment>:$<TARGET_FILE:tavlo-make-alignment>>)
   set_tests_properties(fault.${case} PROPERTIES SKIP_RETURN_CODE 77 LABELS fault)
 endforeach()

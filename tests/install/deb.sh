@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack, checks its dependencies and contents,
-# and runs the tavlo-process it holds.
-# Usage: deb.sh BUILD_DIR VERSION WITH_APP(0|1)
+# Builds the Debian package as scripts/package.sh does, with the hardened
+# flags, in a scratch folder; checks its fields and contents, has lintian
+# find no error or warning in it, and runs the tavlo-process it holds.
+# Usage: deb.sh SOURCE_DIR VERSION
 set -euo pipefail
-build=$1
+source_dir=$1
 version=$2
-with_app=$3
 
-for tool in cpack dpkg-deb; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+for tool in cpack dpkg-deb dpkg-buildflags lintian; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool not found (bash scripts/deps.sh test)"; exit 1; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
-deb=$(find "$work" -maxdepth 1 -name 'tavlo_*.deb')
-[ -n "$deb" ] || { cat "$work/cpack.log"; echo "FAIL: no tavlo_*.deb"; exit 1; }
+deb=$(bash "$source_dir/scripts/package.sh" "$work/build" 2>"$work/package.log") ||
+  { tail -n 40 "$work/package.log"; echo "FAIL: scripts/package.sh"; exit 1; }
+[ -f "$deb" ] || { tail -n 40 "$work/package.log"; echo "FAIL: no tavlo_*.deb"; exit 1; }
 
 fail=0
 info=$(dpkg-deb -I "$deb")
@@ -25,23 +24,26 @@ field() { printf '%s\n' "$info" | sed -n "s/^ $1: //p"; }
 [ "$(field Version)" = "$version" ] || { echo "FAIL: Version: $(field Version)"; fail=1; }
 depends=$(field Depends)
 echo "Depends: $depends"
-if [ "$with_app" = 1 ]; then
-  for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
-    printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$p\( \|$\)" ||
-      { echo "FAIL: Depends lacks $p"; fail=1; }
-  done
-fi
+for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+  printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$p\( \|$\)" ||
+    { echo "FAIL: Depends lacks $p"; fail=1; }
+done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/tavlo-process ./usr/share/man/man1/tavlo-process.1 ./usr/share/doc/tavlo/user-guide.md; do
+for f in ./usr/bin/tavlo-process ./usr/bin/Tavlo ./usr/libexec/tavlo/winhlp32.exe \
+         ./usr/share/man/man1/tavlo-process.1.gz ./usr/share/man/man1/Tavlo.1.gz \
+         ./usr/share/doc/tavlo/copyright ./usr/share/doc/tavlo/changelog.gz \
+         ./usr/share/doc/tavlo/user-guide.md ./usr/share/tavlo/Tavlo.hlp \
+         ./usr/share/applications/tavlo.desktop ./usr/share/metainfo/org.tavlo.tavlo.metainfo.xml \
+         ./usr/share/icons/hicolor/256x256/apps/tavlo.png; do
   printf '%s\n' "$contents" | grep -qx "$f" || { echo "FAIL: the package lacks $f"; fail=1; }
 done
-if [ "$with_app" = 1 ]; then
-  for f in ./usr/bin/Tavlo ./usr/bin/winhlp32.exe ./usr/share/tavlo/Tavlo.hlp \
-           ./usr/share/applications/tavlo.desktop ./usr/share/icons/hicolor/32x32/apps/tavlo.png; do
-    printf '%s\n' "$contents" | grep -qx "$f" || { echo "FAIL: the package lacks $f"; fail=1; }
-  done
-fi
+
+# Lintian's informational notes are shown; errors and warnings fail.
+lintian --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 || {
+  cat "$work/lintian.log"; echo "FAIL: lintian found errors or warnings"; fail=1
+}
+grep -v 'running with root privileges' "$work/lintian.log" || true
 
 dpkg-deb -x "$deb" "$work/root"
 got=$("$work/root/usr/bin/tavlo-process" --version)

@@ -10,9 +10,9 @@ add_test(NAME install.prefix
                  ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${TAVLO_INSTALL_WITH_APP})
 set_tests_properties(install.prefix PROPERTIES LABELS install TIMEOUT 300)
 
-# Slower: exclude with `ctest -LE package`.
+# Slower, as it builds the package in a tree of its own with Debian's flags:
+# exclude with `ctest -LE package`.
 add_test(NAME install.deb_package
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
-                 ${TAVLO_INSTALL_WITH_APP})
-set_tests_properties(install.deb_package PROPERTIES LABELS "install;package" TIMEOUT 600
-                     SKIP_RETURN_CODE 77 RESOURCE_LOCK tavlo_cpack)
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+set_tests_properties(install.deb_package PROPERTIES LABELS "install;package" TIMEOUT 900
+                     RESOURCE_LOCK tavlo_cpack)

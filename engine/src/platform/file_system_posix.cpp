@@ -182,6 +182,37 @@ bool FinalTarget(const std::string& path, std::string& target, std::string& erro
     return false;
 }
 
+// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for,
+// or -1: such a name means the open file itself, with its offset and its
+// append mode, as a shell redirection set them up.
+int DescriptorNamed(const std::string& path) {
+    std::string hop = path;
+    for (int i = 0; i < 40; ++i) {
+        for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+            const std::size_t n = std::strlen(prefix);
+            if (hop.compare(0, n, prefix) == 0 && hop.size() > n &&
+                hop.find_first_not_of("0123456789", n) == std::string::npos) {
+                return std::stoi(hop.substr(n));
+            }
+        }
+        struct stat st {};
+        if (::lstat(hop.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return -1;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(hop.c_str(), link.data(), link.size());
+        if (n <= 0) {
+            return -1;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        if (link.front() != '/') {
+            link.insert(0, FolderOf(hop) + "/");
+        }
+        hop = std::move(link);
+    }
+    return -1;
+}
+
 // Hidden names beside a destination: ".NAME.tavlo-KIND" and a random tail.
 // A name long enough to push that past the folder's limit is cut, so that
 // helper names fit wherever the destination's name fits.
@@ -352,7 +383,11 @@ std::FILE* PendingOutput::open(const std::string& destination, std::string& erro
         error = Reason(EISDIR);
         return nullptr;
     }
-    if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+    const int named = exists ? DescriptorNamed(destination) : -1;
+    if (named >= 0) {
+        s.through = true;
+        s.file = ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+    } else if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
         s.through = true;
         s.file = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     } else if (exists && !S_ISREG(st.st_mode)) {
@@ -368,8 +403,8 @@ std::FILE* PendingOutput::open(const std::string& destination, std::string& erro
         struct stat reached {};
         if (exists && (::stat(target.c_str(), &reached) != 0 || reached.st_dev != st.st_dev ||
                        reached.st_ino != st.st_ino)) {
-            // A link that names no path, such as /dev/stdout on a file that a
-            // shell opened: the file is written where it stands.
+            // A link that names no path, such as /proc/PID/fd/N of a deleted
+            // file: the file is written where it stands.
             s.through = true;
             s.file = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
         } else {
@@ -410,10 +445,10 @@ bool PendingOutput::finish(std::string& error) {
         return true;
     }
     if (s.replacesFile && (s.owner != ::geteuid() || s.group != ::getegid())) {
-        // Root may keep both; a member of the file's group may keep the group.
-        if (::fchown(s.file, s.owner, s.group) != 0) {
-            ::fchown(s.file, static_cast<uid_t>(-1), s.group);
-        }
+        // Root may keep both; a member of the file's group may keep the group;
+        // otherwise the file has the owner and group of whoever ran.
+        [[maybe_unused]] const bool kept = ::fchown(s.file, s.owner, s.group) == 0 ||
+                                           ::fchown(s.file, static_cast<uid_t>(-1), s.group) == 0;
     }
     if (::fchmod(s.file, s.mode) != 0 || ::fsync(s.file) != 0) {
         error = Reason(errno);

@@ -1,0 +1,97 @@
+# Writes CHANGELOG.md as a Debian changelog, one entry per "## " section:
+#   cmake -DCHANGELOG=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=tavlo
+#         -DVERSION=1.0.0.1 -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
+# A released section is headed "## VERSION - YYYY-MM-DD"; "## Unreleased" is
+# the version being built, dated now (or SOURCE_DATE_EPOCH, for builds that
+# must be reproducible).
+
+set(width 78)
+
+# "Tue, 22 Dec 2026 00:00:00 +0000" for 2026-12-22.
+function(debian_date year month day out)
+  math(EXPR y "${year}")
+  math(EXPR m "${month}")
+  math(EXPR d "${day}")
+  # Sakamoto's day of the week, 0 for Sunday.
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  if(m LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR i "${m} - 1")
+  list(GET offsets ${i} offset)
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${d}) % 7")
+  set(days Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET days ${weekday} dayname)
+  list(GET months ${i} monthname)
+  set(${out} "${dayname}, ${day} ${monthname} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# Appends one change, wrapped to the width, to the variable `entry`.
+function(append_change text)
+  string(STRIP "${text}" text)
+  if(text STREQUAL "")
+    return()
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" words "${text}")
+  set(lines "")
+  set(line "  *")
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" length)
+    if(length GREATER width AND NOT line MATCHES "^ +\\*?$")
+      string(APPEND lines "${line}\n")
+      set(line "   ")
+    endif()
+    string(APPEND line " ${word}")
+  endforeach()
+  set(entry "${entry}${lines}${line}\n" PARENT_SCOPE)
+endfunction()
+
+# Semicolons would split CMake lists: they travel as a control character.
+string(ASCII 31 semicolon)
+file(READ "${CHANGELOG}" markdown)
+string(REPLACE ";" "${semicolon}" markdown "${markdown}")
+string(REPLACE "\n" ";" markdown "${markdown}")
+set(result "")
+set(entry "")
+set(change "")
+set(heading "")
+
+macro(close_entry)
+  append_change("${change}")
+  set(change "")
+  if(NOT heading STREQUAL "")
+    string(APPEND result "${heading}\n\n${entry}\n -- ${MAINTAINER}  ${date}\n\n")
+  endif()
+  set(entry "")
+endmacro()
+
+foreach(line IN LISTS markdown)
+  if(line MATCHES "^## +(.*)$")
+    close_entry()
+    set(title "${CMAKE_MATCH_1}")
+    if(title STREQUAL "Unreleased")
+      set(heading "${PACKAGE} (${VERSION}) UNRELEASED; urgency=medium")
+      string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    elseif(title MATCHES "^([^ ]+) +- +([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+      set(heading "${PACKAGE} (${CMAKE_MATCH_1}) unstable; urgency=medium")
+      debian_date(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} date)
+    else()
+      message(FATAL_ERROR "${CHANGELOG}: a section needs 'VERSION - YYYY-MM-DD': ${line}")
+    endif()
+  elseif(heading STREQUAL "")
+    # The title of the file and anything before the first section.
+  elseif(line MATCHES "^- (.*)$")
+    append_change("${change}")
+    set(change "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[ \t]*$")
+    append_change("${change}")
+    set(change "")
+  else()
+    string(APPEND change " ${line}")
+  endif()
+endforeach()
+close_entry()
+
+string(REPLACE "${semicolon}" ";" result "${result}")
+file(WRITE "${OUTPUT}" "${result}")
