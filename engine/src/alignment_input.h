@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "conversion_pass.h"
@@ -29,6 +30,10 @@ public:
                               SiteMatrix& matrix);
 
     [[nodiscard]] bool fasta() const { return fasta_; }
+    // The bytes the input will likely give, or 0 when not known.
+    [[nodiscard]] std::size_t likelyBytes() const { return likelyBytes_; }
+    // Told the bytes read so far after every read.
+    void onRead(std::function<void(std::size_t)> told) { reader_.onRead(std::move(told)); }
     // Empty, or the reason why reading failed.
     [[nodiscard]] const std::string& readError() const { return reader_.readError(); }
 

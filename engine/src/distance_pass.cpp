@@ -144,15 +144,16 @@ private:
 }  // namespace
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads) {
+                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                  RunProgress* progress) {
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(MatrixLayout::Phylip, matrix, settings);
-    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout);
+    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress);
 }
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  MatrixLayoutWriter& layout) {
+                  MatrixLayoutWriter& layout, RunProgress* progress) {
     statisticsFile.write(kStatisticsTitle);
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
@@ -176,6 +177,9 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         counter.countRows(first, last, counts);
         rows.write(counts, first, last);
         first = last;
+        if (progress != nullptr) {
+            progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
+        }
     }
     layout.end(matrixFile, threads);
 }

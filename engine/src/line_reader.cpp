@@ -83,6 +83,10 @@ bool LineReader::refill() {
     const std::size_t got = source_ != nullptr
                                 ? source_->read(buffer_.get() + end_, capacity_ - end_)
                                 : std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+    bytesRead_ += got;
+    if (onRead_) {
+        onRead_(bytesRead_);
+    }
     if (got == 0) {
         if (source_ != nullptr) {
             readError_ = source_->error();

@@ -9,6 +9,7 @@
 #include "input_source.h"
 #include "matrix_layout.h"
 #include "result_files.h"
+#include "run_progress.h"
 #include "standard_output.h"
 #include "status_texts.h"
 #include "tavlo/tavlo.h"
@@ -147,6 +148,11 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!in.open(files[kIn].path, formats, reason)) {
         return Refused(status::CannotOpen(files[kIn], reason));
     }
+    RunProgress progress(options.progress);
+    if (options.progress) {
+        in.onRead(
+            [&progress, &in](std::size_t bytes) { progress.inputRead(bytes, in.likelyBytes()); });
+    }
     Destinations d;
     d.toStandardOutput = files[kOut].path == kStandardStream;
     if (d.toStandardOutput && !AttachStandardOutput(d.standardOutput, reason)) {
@@ -180,7 +186,8 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     }
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(formats.layout, matrix, settings);
-    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout);
+    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
+                 &progress);
 
     if (d.toStandardOutput && !d.standardOutput.close(reason)) {
         return refused(status::CannotWrite(files[kOut], reason));
