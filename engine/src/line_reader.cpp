@@ -34,6 +34,14 @@ bool LineReader::open(const std::string& path, std::string& error) {
     return true;
 }
 
+void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint) {
+    source_ = std::move(source);
+    sizeHint_ = sizeHint;
+    capacity_ = kChunk;
+    buffer_.reset(new char[capacity_]);
+    data_ = buffer_.get();
+}
+
 void LineReader::openMemory(std::string_view data) {
     const char* z = static_cast<const char*>(std::memchr(data.data(), kCtrlZ, data.size()));
     data_ = data.data();
@@ -59,12 +67,17 @@ bool LineReader::refill() {
     }
     data_ = buffer_.get();
     const std::size_t got =
-        platform::ReadSome(file_, buffer_.get() + end_, capacity_ - end_, readError_);
+        source_ != nullptr
+            ? source_->read(buffer_.get() + end_, capacity_ - end_)
+            : platform::ReadSome(file_, buffer_.get() + end_, capacity_ - end_, readError_);
     bytesRead_ += got;
     if (onRead_) {
         onRead_(bytesRead_);
     }
     if (got == 0) {
+        if (source_ != nullptr) {
+            readError_ = source_->error();
+        }
         sourceEnded_ = true;
         return false;
     }
