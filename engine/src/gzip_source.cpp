@@ -165,6 +165,7 @@ std::unique_ptr<InputSource> InflatingWith(GzipLibrary library,
 #if defined(TAVLO_HAVE_ZLIB)
     return ZlibInflating(std::move(compressed));
 #else
+    static_cast<void>(compressed);
     return nullptr;
 #endif
 }

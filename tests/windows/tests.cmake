@@ -44,6 +44,6 @@ set_tests_properties(windows.same_files_as_linux PROPERTIES
 
 add_test(NAME windows.zip_package
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zip_package.sh ${PROJECT_BINARY_DIR}
-                 ${PROJECT_SOURCE_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_OBJDUMP} ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(windows.zip_package PROPERTIES LABELS "windows;package" TIMEOUT 300
                      RESOURCE_LOCK tavlo_cpack)

@@ -71,6 +71,19 @@ std::wstring FullPath(const std::wstring& name) {
 
 std::size_t LastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
 
+// Upper case as the file system folds names (KERNEL32's call, so that the
+// program needs no USER32).
+std::wstring Folded(const std::wstring& name) {
+    if (name.empty()) {
+        return name;
+    }
+    std::wstring folded(name.size(), L'\0');
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.c_str(),
+                                static_cast<int>(name.size()), folded.data(),
+                                static_cast<int>(folded.size()), nullptr, nullptr, 0);
+    return n > 0 ? folded : name;
+}
+
 // Hidden names beside a destination: ".NAME.tavlo-KIND" and a random tail,
 // the name cut where it would pass the file system's 255 UTF-16 units.
 std::wstring HelperName(const std::wstring& destination, const std::wstring& kind) {
@@ -107,7 +120,7 @@ bool IsDeviceName(const std::wstring& name) {
     while (!base.empty() && base.back() == L' ') {
         base.pop_back();
     }
-    CharUpperBuffW(base.data(), static_cast<DWORD>(base.size()));
+    base = Folded(base);
     if (base == L"NUL" || base == L"CON" || base == L"PRN" || base == L"AUX" ||
         base == L"CONOUT$") {
         return true;
@@ -352,8 +365,7 @@ private:
 };
 
 std::wstring LockName(const std::wstring& destination) {
-    std::wstring folded = destination;
-    CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+    const std::wstring folded = Folded(destination);
     std::uint64_t h = 14695981039346656037ULL;
     for (const wchar_t c : folded) {
         h = (h ^ static_cast<std::uint16_t>(c)) * 1099511628211ULL;
