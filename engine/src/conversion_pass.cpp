@@ -13,9 +13,6 @@ namespace tavlo {
 
 namespace {
 
-// The characters of a taxon's name at the start of a first-block line.
-constexpr std::size_t kNameWidth = 10;
-
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
@@ -28,22 +25,23 @@ bool IsHeaderSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string Label(std::string_view firstBlockLine) {
-    std::string label(firstBlockLine.substr(0, kNameWidth));
-    label.resize(kNameWidth, ' ');
+std::string Label(std::string_view firstBlockLine, std::size_t width) {
+    std::string label(firstBlockLine.substr(0, width));
+    label.resize(width, ' ');
     return label;
 }
 
 class Converter {
 public:
     Converter(LineReader& in, TextWriter& out, TextWriter& matrixFile, ConversionMode mode,
-              SiteMatrix& matrix, ConvertFunction convert)
+              SiteMatrix& matrix, ConvertFunction convert, std::size_t nameWidth)
         : in_(in),
           out_(out),
           matrixFile_(matrixFile),
           mode_(mode),
           matrix_(matrix),
-          convertSpan_(convert) {}
+          convertSpan_(convert),
+          nameWidth_(nameWidth) {}
 
     ConversionOutcome run();
 
@@ -82,6 +80,7 @@ private:
     ConversionMode mode_;
     SiteMatrix& matrix_;
     ConvertFunction convertSpan_;
+    std::size_t nameWidth_;
 
     std::size_t taxa_ = 0;
     std::string reference_;
@@ -132,6 +131,7 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
                       "expected a file that can hold " + std::to_string(taxa) +
                           " taxa, found only " + std::to_string(in_.sizeHint()) + " bytes");
     }
+    outcome.headerSites = sites;
     out_.write(std::to_string(taxa) + " " + std::to_string(sites));
     matrixFile_.write(std::to_string(taxa));
     matrixFile_.lineEnd();
@@ -241,8 +241,8 @@ bool Converter::convert(const Line& line, std::size_t from, std::size_t taxon, s
         std::memcpy(y, x.data(), length);
         return true;
     }
-    if (from == kNameWidth) {
-        std::memcpy(y, x.data(), kNameWidth);
+    if (from == nameWidth_) {
+        std::memcpy(y, x.data(), nameWidth_);
     }
     if (length > common) {
         std::memcpy(y + common, x.data() + common, length - common);
@@ -285,7 +285,7 @@ bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
     reference_.assign(line.text);
     writeLine(line);
     if (first) {
-        matrix_.labels.push_back(Label(line.text));
+        matrix_.labels.push_back(Label(line.text, nameWidth_));
     } else if (line.text.size() + (line.hasLineEnd ? 1 : 0) <= 1) {
         // A line this short starts no block.
         return true;
@@ -314,9 +314,9 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
                           std::to_string(referenceLine_) + ", found the end of the file");
     }
     if (first) {
-        matrix_.labels.push_back(Label(line.text));
+        matrix_.labels.push_back(Label(line.text, nameWidth_));
     }
-    const std::size_t from = first ? kNameWidth : 0;
+    const std::size_t from = first ? nameWidth_ : 0;
     std::size_t index = start;
     std::size_t column = 0;
     const bool converted = taxon == 1 ? convert<true>(line, from, taxon, index, column)
@@ -407,8 +407,9 @@ ConversionOutcome Converter::run() {
 }  // namespace
 
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
-                                 ConversionMode mode, SiteMatrix& matrix, ConversionLoops widest) {
-    Converter converter(in, out, matrixFile, mode, matrix, PickConversion(widest));
+                                 ConversionMode mode, SiteMatrix& matrix, ConversionLoops widest,
+                                 std::size_t nameWidth) {
+    Converter converter(in, out, matrixFile, mode, matrix, PickConversion(widest), nameWidth);
     ConversionOutcome outcome = converter.run();
     if (outcome.ok) {
         matrix.setSiteCount(outcome.siteCount);

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "input_source.h"
 
 namespace tavlo {
 
@@ -27,6 +30,9 @@ public:
     // Opens `path` for reading. Returns false with the system's reason in
     // `error` when it cannot be opened or is not a regular file or device.
     bool open(const std::string& path, std::string& error);
+    // Reads from `source` (a gzip input, standard input, ...) instead of a
+    // named file; `sizeHint` as sizeHint() gives it.
+    void openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint);
     // Reads from memory instead of a file; `data` must outlive the reader.
     void openMemory(std::string_view data);
 
@@ -54,6 +60,8 @@ public:
     [[nodiscard]] std::size_t sizeHint() const { return sizeHint_; }
     // Empty, or the system's reason why reading failed.
     [[nodiscard]] const std::string& readError() const { return readError_; }
+    // Told the bytes read so far after every read from the file.
+    void onRead(std::function<void(std::size_t)> told) { onRead_ = std::move(told); }
 
 private:
     // Takes the line that ends at `nl`, within the buffer.
@@ -71,6 +79,7 @@ private:
     bool refill();
 
     std::FILE* file_ = nullptr;
+    std::unique_ptr<InputSource> source_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     const char* data_ = nullptr;
@@ -80,6 +89,8 @@ private:
     std::size_t sizeHint_ = 0;
     bool sourceEnded_ = false;
     bool ranIntoEnd_ = false;
+    std::size_t bytesRead_ = 0;
+    std::function<void(std::size_t)> onRead_;
     std::string readError_;
 };
 
