@@ -1,7 +1,14 @@
 #include "align_dlg.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include "about_dlg.h"
 #include "platform/cmenu.h"
@@ -10,7 +17,36 @@
 #include "platform/resources.h"
 #include "platform/winexec.h"
 #include "resource.h"
-#include "tavlo/tavlo.h"
+#include "status_wording.h"
+
+namespace {
+
+// The first line of the success text, shown while a run lasts.
+const QString kRunning = QStringLiteral("Processing...");
+
+// Runs shorter than this end before a percentage would be worth reading.
+constexpr int kShowProgressAfterMs = 1000;
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 CAlignDlg::CAlignDlg(QWidget* parent)
     : CDialog(IDD_ALIGN_DIALOG, parent),
@@ -27,6 +63,21 @@ CAlignDlg::CAlignDlg(QWidget* parent)
     connectButton(IDC_PDIST_FILE, &CAlignDlg::OnPDistFile);
     connectButton(IDC_PROCESS, &CAlignDlg::OnProcess);
     connectButton(IDC_HELP_BUTTON, &CAlignDlg::OnHelpButton);
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS))) {
+        // Selectable, so that a message can be copied, but still no tab stop.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(label, &QLabel::customContextMenuRequested, this, &CAlignDlg::OnStatusMenu);
+    }
+}
+
+CAlignDlg::~CAlignDlg() {
+    if (m_run.joinable()) {
+        m_run.join();
+    }
+    if (m_running) {
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 QPoint CAlignDlg::IconOrigin(const QSize& client, const QSize& icon) {
@@ -118,6 +169,9 @@ void CAlignDlg::ShowChosenFiles() {
 }
 
 void CAlignDlg::OnProcess() {
+    if (m_running) {
+        return;
+    }
     UpdateData(true);
     tavlo::ProcessSettings settings;
     settings.mode =
@@ -125,11 +179,124 @@ void CAlignDlg::OnProcess() {
     settings.asPercent = m_asPercent;
     settings.asSimilarity = m_asSimilarity;
     settings.decimalPlaces = m_decimals;
-    const tavlo::ProcessResult run = tavlo::ProcessRun(
-        QFile::encodeName(m_inFile).toStdString(), QFile::encodeName(m_outFile).toStdString(),
-        QFile::encodeName(m_pdistFile).toStdString(), settings);
-    m_status = QString::fromStdString(run.status);
+
+    // One run at a time: until it ends the dialog takes no input, but it
+    // repaints and shows how far the run has come.
+    m_running = true;
+    m_percent = -1;
+    m_runClock.start();
+    m_status = kRunning;
+    m_statusInFull.clear();
     UpdateData(false);
+    ShowStatusInFull();
+    qApp->installEventFilter(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer::singleShot(kShowProgressAfterMs, this, &CAlignDlg::ShowRunning);
+
+    tavlo::RunOptions options;
+    options.progress = [this](int percent) {
+        QMetaObject::invokeMethod(
+            this, [this, percent] { OnRunProgress(percent); }, Qt::QueuedConnection);
+    };
+    m_run = std::thread([this, in = QFile::encodeName(m_inFile).toStdString(),
+                         out = QFile::encodeName(m_outFile).toStdString(),
+                         pdist = QFile::encodeName(m_pdistFile).toStdString(), settings,
+                         options = std::move(options)] {
+        tavlo::ProcessResult result = RunProcess(in, out, pdist, settings, options);
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)] { OnRunFinished(result); },
+            Qt::QueuedConnection);
+    });
+}
+
+tavlo::ProcessResult CAlignDlg::RunProcess(const std::string& inFile, const std::string& outFile,
+                                           const std::string& pdistFile,
+                                           const tavlo::ProcessSettings& settings,
+                                           const tavlo::RunOptions& options) {
+    return tavlo::ProcessRun(inFile, outFile, pdistFile, settings, options);
+}
+
+void CAlignDlg::OnRunProgress(int percent) {
+    m_percent = percent;
+    if (m_runClock.elapsed() >= kShowProgressAfterMs) {
+        ShowRunning();
+    }
+}
+
+void CAlignDlg::ShowRunning() {
+    if (!m_running) {
+        return;
+    }
+    QString text = kRunning;
+    if (m_percent >= 0 && m_runClock.elapsed() >= kShowProgressAfterMs) {
+        text += QStringLiteral(" %1%").arg(m_percent);
+    }
+    if (m_closeWhenDone) {
+        text += QLatin1Char('\n') + tr("Tavlo closes when the run ends.");
+    }
+    m_status = text;
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS))) {
+        label->setText(text);
+    }
+}
+
+void CAlignDlg::OnRunFinished(const tavlo::ProcessResult& result) {
+    m_run.join();
+    m_running = false;
+    QApplication::restoreOverrideCursor();
+    qApp->removeEventFilter(this);
+    m_statusInFull = QString::fromStdString(result.status);
+    const QWidget* label = GetDlgItem(IDC_STATUS);
+    m_status = StatusLabelText(m_statusInFull, result.ok, {m_inFile, m_outFile, m_pdistFile},
+                               label->font(), label->size());
+    UpdateData(false);
+    ShowStatusInFull();
+    if (m_closeWhenDone) {
+        CDialog::OnCancel();
+    }
+}
+
+void CAlignDlg::ShowStatusInFull() {
+    if (QWidget* label = GetDlgItem(IDC_STATUS)) {
+        label->setToolTip(m_statusInFull);
+    }
+}
+
+void CAlignDlg::OnCancel() {
+    // The run cannot be stopped half way without leaving its files behind.
+    if (m_running) {
+        m_closeWhenDone = true;
+        ShowRunning();
+        return;
+    }
+    CDialog::OnCancel();
+}
+
+bool CAlignDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (m_running && IsUserInput(event->type())) {
+        for (const QObject* object = watched; object != nullptr; object = object->parent()) {
+            if (object == this) {
+                return true;
+            }
+        }
+    }
+    return CDialog::eventFilter(watched, event);
+}
+
+void CAlignDlg::OnStatusMenu(const QPoint& pos) {
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS));
+    QMenu menu(label);
+    menu.setObjectName(QStringLiteral("statusMenu"));
+    QAction* copySelection = menu.addAction(tr("&Copy"));
+    copySelection->setEnabled(label->hasSelectedText());
+    QAction* copyAll = menu.addAction(tr("Copy &full message"));
+    copyAll->setEnabled(!m_statusInFull.isEmpty() || !m_status.isEmpty());
+    const QAction* chosen = menu.exec(label->mapToGlobal(pos));
+    if (chosen == copySelection) {
+        QGuiApplication::clipboard()->setText(label->selectedText());
+    } else if (chosen == copyAll) {
+        QGuiApplication::clipboard()->setText(m_statusInFull.isEmpty() ? m_status : m_statusInFull);
+    }
 }
 
 void CAlignDlg::OnHelpButton() {

@@ -1,6 +1,7 @@
 // Whole Process runs through tavlo::ProcessRun on generated alignments, and
 // the plain byte-loop program on the same files. Pass --big to add the
-// 10,000 x 30,000 alignment (about 300 MB in, 1 GB out).
+// 10,000 x 30,000 alignment (about 300 MB in, 1 GB out), --decimals=N to
+// write N decimals instead of the default 4.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -64,13 +65,15 @@ std::int64_t PairSites(const Shape& s) {
     return static_cast<std::int64_t>(s.taxa * (s.taxa - 1) / 2 * s.sites);
 }
 
-void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads) {
+void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads, int decimals) {
     const std::string in = InputOf(s);
     const fs::path base = WorkDirectory() / (s.tag() + "-t" + std::to_string(threads));
     const std::string out = base.string() + ".out";
     const std::string pdist = base.string() + ".dist";
     for (auto _ : state) {
-        const ProcessResult run = ProcessRun(in, out, pdist, ProcessSettings{}, {threads});
+        ProcessSettings settings;
+        settings.decimalPlaces = decimals;
+        const ProcessResult run = ProcessRun(in, out, pdist, settings, {threads});
         if (!run.ok) {
             state.SkipWithError(run.status.c_str());
             break;
@@ -105,10 +108,14 @@ void BenchPlain(benchmark::State& state, Shape s) {
 int main(int argc, char** argv) {
     using namespace tavlo::bench;
     bool big = false;
+    int decimals = tavlo::ProcessSettings{}.decimalPlaces;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--big") {
+        const std::string arg = argv[i];
+        if (arg == "--big") {
             big = true;
+        } else if (arg.rfind("--decimals=", 0) == 0) {
+            decimals = std::stoi(arg.substr(11));
         } else {
             args.push_back(argv[i]);
         }
@@ -130,7 +137,7 @@ int main(int argc, char** argv) {
         }
         for (const unsigned t : threads) {
             auto* b = benchmark::RegisterBenchmark((run + std::to_string(t)).c_str(),
-                                                   BenchProcessRun, s, t);
+                                                   BenchProcessRun, s, t, decimals);
             b->UseRealTime()->Unit(benchmark::kMillisecond);
             if (s.taxa > 2000) {
                 b->Iterations(1);

@@ -14,8 +14,6 @@ namespace tavlo {
 namespace {
 
 constexpr std::size_t kRowsPerScan = 16;
-// Below this many cells, starting threads costs more than it saves.
-constexpr std::size_t kParallelCells = std::size_t{1} << 22;
 
 using WordCodes = std::array<std::uint8_t, kSitesPerWord>;
 
@@ -117,8 +115,9 @@ ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads, ScanFunction scan
 
 }  // namespace
 
-BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable) {
-    if (matrix.rows() * matrix.siteCount() < kParallelCells) {
+BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable,
+                     std::size_t parallelCells) {
+    if (matrix.rows() * matrix.siteCount() < parallelCells) {
         threads = 1;
     }
     const PlaneKernels kernels = PickPlaneKernels(portable);

@@ -29,9 +29,14 @@ public:
     // 256 codes; a row's planes then take as much space as its cells.
     static constexpr unsigned kMaxPlanes = 8;
 
-    // Recodes all rows, on up to `threads` threads; with AVX2 when the
-    // processor has it, unless `portable`. Both give the same planes.
-    BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable = false);
+    // Below this many cells, starting threads costs more than it saves.
+    static constexpr std::size_t kParallelCells = std::size_t{1} << 22;
+
+    // Recodes all rows, on up to `threads` threads from `parallelCells`
+    // cells on; with AVX2 when the processor has it, unless `portable`.
+    // Both give the same planes.
+    BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable = false,
+              std::size_t parallelCells = kParallelCells);
 
     // Planes per row, 1 to kMaxPlanes.
     [[nodiscard]] unsigned planes() const { return planes_; }

@@ -67,7 +67,14 @@ public:
 private:
     bool readNumber(long long& value);
     bool readHeader(ConversionOutcome& outcome);
+    // The next block's first line: a line held back by the separator, or
+    // the next one read; false at the end of the input.
+    bool nextBlockLine(Line& line);
     bool readBlock(bool first, ConversionOutcome& outcome);
+    // The line of `taxon` (from 0) in a block whose sites start at `start`;
+    // taxon 2 sets the end of the block's sites, which later taxa must meet.
+    bool readTaxonLine(bool first, std::size_t taxon, std::size_t start, std::size_t& taxon2Reached,
+                       ConversionOutcome& outcome);
     bool readSeparator(bool first, ConversionOutcome& outcome);
     void absorbBlankLines(bool first);
     void writeLine(const Line& line) {
@@ -329,75 +336,90 @@ bool Converter::convert(const Line& line, std::size_t from, std::size_t taxon, s
     return true;
 }
 
-bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
-    Line line;
+bool Converter::nextBlockLine(Line& line) {
     referenceLine_ = in_.lineNumber();
     if (hasPending_) {
         line = pending_;
         hasPending_ = false;
         referenceLine_ = pendingLine_;
-    } else if (!in_.readLine(line)) {
-        if (first) {
-            return refuse(outcome, referenceLine_,
-                          "expected the first line of the first block, found the end of the file");
-        }
         return true;
+    }
+    return in_.readLine(line);
+}
+
+bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
+    Line line;
+    if (!nextBlockLine(line)) {
+        return !first ||
+               refuse(outcome, referenceLine_,
+                      "expected the first line of the first block, found the end of the file");
     }
     reference_.assign(line.text);
     writeLine(line);
     if (first) {
         matrix_.labels.push_back(Label(line.text));
     } else if (line.text.size() + (line.hasLineEnd ? 1 : 0) <= 1) {
+        // A line this short starts no block.
         return true;
     }
-    const std::size_t from = first ? kNameWidth : 0;
     const std::size_t start = first ? 0 : blockStart_;
     std::size_t taxon2Reached = start;
     for (std::size_t taxon = 1; taxon < taxa_; ++taxon) {
-        const std::size_t lineNumber = in_.lineNumber();
-        std::size_t column = 0;
-        // A line cannot go on past the reference line with sites, so a run
-        // of garbage is refused where it starts, not after it is all read.
-        const LineReader::Bounded read =
-            in_.readBoundedLine(line, reference_.size(), IsNotSite, column);
-        if (read == LineReader::Bounded::End) {
-            return refuse(outcome, lineNumber,
-                          "expected the line of " + taxonName(taxon) + " of " +
-                              std::to_string(taxa_) + " in the block that starts on line " +
-                              std::to_string(referenceLine_) + ", found the end of the file");
-        }
-        if (first && read == LineReader::Bounded::Line) {
-            matrix_.labels.push_back(Label(line.text));
-        }
-        std::size_t index = start;
-        if (read == LineReader::Bounded::Line && taxon == 1 &&
-            !matchesTaxon2(line, from, outcome)) {
+        if (!readTaxonLine(first, taxon, start, taxon2Reached, outcome)) {
             return false;
-        }
-        const bool converted = read == LineReader::Bounded::Line &&
-                               (taxon == 1 ? convert<true>(line, from, taxon, index, column)
-                                           : convert<false>(line, from, taxon, index, column));
-        if (!converted) {
-            return refuse(outcome, lineNumber,
-                          "expected no site character past the end of the block's first line "
-                          "(line " +
-                              std::to_string(referenceLine_) + ") in the line of " +
-                              taxonName(taxon) + ", found one at column " + std::to_string(column) +
-                              (first && LooksLikeLongerName(line.text) ? kNameHint : ""));
-        }
-        out_.commit();
-        if (taxon == 1) {
-            taxon2Reached = index;
-        } else if (index != taxon2Reached) {
-            return refuse(outcome, lineNumber,
-                          "expected " + std::to_string(taxon2Reached - start) + " sites for " +
-                              taxonName(taxon) + " in this block as for " + taxonName(1) +
-                              ", found " + std::to_string(index - start) +
-                              (first && LooksLikeLongerName(line.text) ? kNameHint : ""));
         }
     }
     if (taxa_ > 1) {
         blockStart_ = taxon2Reached;
+    }
+    return true;
+}
+
+bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
+                              std::size_t& taxon2Reached, ConversionOutcome& outcome) {
+    const std::size_t lineNumber = in_.lineNumber();
+    Line line;
+    std::size_t column = 0;
+    // A line cannot go on past the reference line with sites, so a run of
+    // garbage is refused where it starts, not after it is all read.
+    const LineReader::Bounded read =
+        in_.readBoundedLine(line, reference_.size(), IsNotSite, column);
+    if (read == LineReader::Bounded::End) {
+        return refuse(outcome, lineNumber,
+                      "expected the line of " + taxonName(taxon) + " of " + std::to_string(taxa_) +
+                          " in the block that starts on line " + std::to_string(referenceLine_) +
+                          ", found the end of the file");
+    }
+    const bool whole = read == LineReader::Bounded::Line;
+    if (first && whole) {
+        matrix_.labels.push_back(Label(line.text));
+    }
+    const std::size_t from = first ? kNameWidth : 0;
+    if (whole && taxon == 1 && !matchesTaxon2(line, from, outcome)) {
+        return false;
+    }
+    std::size_t index = start;
+    const bool converted = whole && (taxon == 1 ? convert<true>(line, from, taxon, index, column)
+                                                : convert<false>(line, from, taxon, index, column));
+    if (!converted) {
+        return refuse(outcome, lineNumber,
+                      "expected no site character past the end of the block's first line "
+                      "(line " +
+                          std::to_string(referenceLine_) + ") in the line of " + taxonName(taxon) +
+                          ", found one at column " + std::to_string(column) +
+                          (first && whole && LooksLikeLongerName(line.text) ? kNameHint : ""));
+    }
+    out_.commit();
+    if (taxon == 1) {
+        taxon2Reached = index;
+        return true;
+    }
+    if (index != taxon2Reached) {
+        return refuse(outcome, lineNumber,
+                      "expected " + std::to_string(taxon2Reached - start) + " sites for " +
+                          taxonName(taxon) + " in this block as for " + taxonName(1) + ", found " +
+                          std::to_string(index - start) +
+                          (first && LooksLikeLongerName(line.text) ? kNameHint : ""));
     }
     return true;
 }

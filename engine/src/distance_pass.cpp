@@ -41,10 +41,108 @@ void FormatRows(const SiteMatrix& m, const PairCounts& counts, std::size_t first
     }
 }
 
+// The end of the group of rows that starts at `from`, within [from, last):
+// as many rows as keep it near kValuesPerGroup values, at least one.
+// `values` is set to the values the group holds.
+std::size_t GroupEnd(std::size_t from, std::size_t last, std::size_t& values) {
+    std::size_t to = from + 1;
+    values = from;
+    while (to < last && values + to <= kValuesPerGroup) {
+        values += to;
+        ++to;
+    }
+    return to;
+}
+
+// Bounds that cut rows [from, to), of `values` values, into about `pieces`
+// runs of rows of about equal numbers of values (row e holds e values).
+std::vector<std::size_t> SplitEvenly(std::size_t from, std::size_t to, std::size_t values,
+                                     unsigned pieces) {
+    const std::size_t share = std::max<std::size_t>(values / pieces, 1);
+    std::vector<std::size_t> bounds{from};
+    std::size_t filled = 0;
+    for (std::size_t e = from; e < to; ++e) {
+        filled += e;
+        if (filled >= share && e + 1 < to) {
+            bounds.push_back(e + 1);
+            filled = 0;
+        }
+    }
+    bounds.push_back(to);
+    return bounds;
+}
+
+// Writes the rows of one block of counts to both files, in row order.
+class BlockWriter {
+public:
+    BlockWriter(TextWriter& matrixFile, TextWriter& statisticsFile, const ProcessSettings& settings,
+                const SiteMatrix& matrix, MatrixValueWriter& values, unsigned workers)
+        : matrixFile_(matrixFile),
+          statisticsFile_(statisticsFile),
+          settings_(settings),
+          matrix_(matrix),
+          values_(values),
+          workers_(workers) {}
+
+    // Rows [first, last), whose counts `counts` holds.
+    void write(const PairCounts& counts, std::size_t first, std::size_t last) {
+        for (std::size_t from = first; from < last;) {
+            std::size_t values = 0;
+            const std::size_t to = GroupEnd(from, last, values);
+            if (workers_ < 2 || values < kValuesToShare) {
+                writeRowByRow(counts, first, from, to);
+            } else {
+                writeShared(counts, first, from, to, values);
+            }
+            from = to;
+        }
+    }
+
+private:
+    // Row by row, so that the writers' buffers never outgrow their flush size.
+    void writeRowByRow(const PairCounts& counts, std::size_t first, std::size_t from,
+                       std::size_t to) {
+        for (std::size_t e = from; e < to; ++e) {
+            FormatRows(matrix_, counts, first, e, e + 1, values_, matrixFile_.buffer(),
+                       statisticsFile_.buffer());
+            matrixFile_.commit();
+            statisticsFile_.commit();
+        }
+    }
+
+    // Pieces of the group formatted on all workers, each into its own text,
+    // then written in row order.
+    void writeShared(const PairCounts& counts, std::size_t first, std::size_t from, std::size_t to,
+                     std::size_t values) {
+        const std::vector<std::size_t> bounds = SplitEvenly(from, to, values, workers_);
+        pieces_.resize(bounds.size() - 1);
+        ParallelFor(workers_, pieces_.size(), [&](std::size_t i) {
+            MatrixValueWriter own(settings_, 0);
+            pieces_[i].matrix.clear();
+            pieces_[i].statistics.clear();
+            FormatRows(matrix_, counts, first, bounds[i], bounds[i + 1], own, pieces_[i].matrix,
+                       pieces_[i].statistics);
+        });
+        for (const RowsText& piece : pieces_) {
+            matrixFile_.write(piece.matrix);
+            statisticsFile_.write(piece.statistics);
+        }
+    }
+
+    TextWriter& matrixFile_;
+    TextWriter& statisticsFile_;
+    const ProcessSettings& settings_;
+    const SiteMatrix& matrix_;
+    MatrixValueWriter& values_;
+    unsigned workers_;
+    std::vector<RowsText> pieces_;
+};
+
 }  // namespace
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads) {
+                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                  RunProgress* progress) {
     statisticsFile.write(kStatisticsTitle);
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
@@ -57,65 +155,20 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     statisticsFile.write(matrix.labels[0]);
     statisticsFile.lineEnd();
 
-    const unsigned workers = ResolveThreads(threads);
     MatrixValueWriter values(settings, taxa * (taxa - 1) / 2);
+    BlockWriter rows(matrixFile, statisticsFile, settings, matrix, values, ResolveThreads(threads));
     PairCounter counter(matrix, threads);
     PairCounts counts;
-    std::vector<RowsText> pieces;
-    std::vector<std::size_t> bounds;
-    std::size_t first = 1;
-    while (first < taxa) {
-        // A block of rows at a time, so that a large alignment never holds
-        // the whole triangle of counts.
+    // A block of rows at a time, so that a large alignment never holds the
+    // whole triangle of counts.
+    for (std::size_t first = 1; first < taxa;) {
         const std::size_t last = RowBlockEnd(first, taxa);
         counter.countRows(first, last, counts);
-        std::size_t from = first;
-        while (from < last) {
-            std::size_t to = from + 1;
-            std::size_t group = from;
-            while (to < last && group + to <= kValuesPerGroup) {
-                group += to;
-                ++to;
-            }
-            if (workers < 2 || group < kValuesToShare) {
-                // Row by row, so that the writers' buffers never outgrow their
-                // flush size.
-                for (std::size_t e = from; e < to; ++e) {
-                    FormatRows(matrix, counts, first, e, e + 1, values, matrixFile.buffer(),
-                               statisticsFile.buffer());
-                    matrixFile.commit();
-                    statisticsFile.commit();
-                }
-            } else {
-                // Split the group into pieces of about equal numbers of values;
-                // each piece is written into its own text, in row order.
-                const std::size_t share = std::max<std::size_t>(group / workers, 1);
-                bounds.assign(1, from);
-                std::size_t filled = 0;
-                for (std::size_t e = from; e < to; ++e) {
-                    filled += e;
-                    if (filled >= share && e + 1 < to) {
-                        bounds.push_back(e + 1);
-                        filled = 0;
-                    }
-                }
-                bounds.push_back(to);
-                pieces.resize(bounds.size() - 1);
-                ParallelFor(workers, pieces.size(), [&](std::size_t i) {
-                    MatrixValueWriter own(settings, 0);
-                    pieces[i].matrix.clear();
-                    pieces[i].statistics.clear();
-                    FormatRows(matrix, counts, first, bounds[i], bounds[i + 1], own,
-                               pieces[i].matrix, pieces[i].statistics);
-                });
-                for (const RowsText& piece : pieces) {
-                    matrixFile.write(piece.matrix);
-                    statisticsFile.write(piece.statistics);
-                }
-            }
-            from = to;
-        }
+        rows.write(counts, first, last);
         first = last;
+        if (progress != nullptr) {
+            progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // writes the rows of the distance matrix file and the statistics file.
 #pragma once
 
+#include "run_progress.h"
 #include "site_matrix.h"
 #include "tavlo/tavlo.h"
 #include "text_writer.h"
@@ -9,8 +10,10 @@
 namespace tavlo {
 
 // Writes the matrix file after its first line and the whole statistics file.
-// The labels come from the matrix, which the conversion pass filled.
+// The labels come from the matrix, which the conversion pass filled. A
+// progress, when given, is told the pairs counted after every block of rows.
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads);
+                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                  RunProgress* progress = nullptr);
 
 }  // namespace tavlo

@@ -74,6 +74,10 @@ bool LineReader::refill() {
     }
     data_ = buffer_.get();
     const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+    bytesRead_ += got;
+    if (onRead_) {
+        onRead_(bytesRead_);
+    }
     if (got == 0) {
         if (std::ferror(file_) != 0) {
             readError_ = std::strerror(errno != 0 ? errno : EIO);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,8 @@ public:
     [[nodiscard]] std::size_t sizeHint() const { return sizeHint_; }
     // Empty, or the system's reason why reading failed.
     [[nodiscard]] const std::string& readError() const { return readError_; }
+    // Told the bytes read so far after every read from the file.
+    void onRead(std::function<void(std::size_t)> told) { onRead_ = std::move(told); }
 
 private:
     // Takes the line that ends at `nl`, within the buffer.
@@ -89,6 +92,8 @@ private:
     std::size_t sizeHint_ = 0;
     bool sourceEnded_ = false;
     bool ranIntoEnd_ = false;
+    std::size_t bytesRead_ = 0;
+    std::function<void(std::size_t)> onRead_;
     std::string readError_;
 };
 

@@ -57,6 +57,48 @@ void AppendMissing(std::string& out, const ProcessSettings& settings) {
 
 constexpr std::array<char, 8> kSpaces = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
+// A value that RoundFixed leaves to the slow path.
+constexpr std::uint64_t kSlow = ~std::uint64_t{0};
+
+// The values of `n` pairs x 10^N, rounded, or kSlow. All the numbers of a
+// stretch come before any text: each is a long chain of arithmetic, and the
+// place of each text waits for the length of the one before.
+template <int N>
+void RoundStretch(const PairCount* pairs, std::size_t n, const ProcessSettings& settings,
+                  std::uint64_t* rounded) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const PairCount& c = pairs[k];
+        std::uint64_t r = kSlow;
+        if (c.compared == 0 ||
+            !RoundFixed(FormValue(Proportion(c.diffs, c.compared), settings), N, r)) {
+            r = kSlow;
+        }
+        rounded[k] = r;
+    }
+}
+
+// The text, then up to 8 spaces stored at once past it or before it.
+template <int N>
+constexpr std::size_t kFieldRoom = static_cast<std::size_t>(N) + 5 + 8 + 1;
+
+// Writes `rounded` / 10^N in its field of `width` and a space; writes at
+// most kFieldRoom<N> characters and returns the end.
+template <int N>
+char* WriteField(char* at, std::uint64_t rounded, std::ptrdiff_t width, bool left) {
+    if (left) {
+        char* end = WriteRounded<N>(at, rounded);
+        std::memcpy(end, kSpaces.data(), kSpaces.size());
+        return end + std::max<std::ptrdiff_t>(width - (end - at), 0) + 1;
+    }
+    // The length is known before the text, so that the text is written
+    // once, in its place.
+    const std::ptrdiff_t pad = std::max<std::ptrdiff_t>(width - RoundedLength<N>(rounded), 0);
+    std::memcpy(at, kSpaces.data(), kSpaces.size());
+    char* end = WriteRounded<N>(at + pad, rounded);
+    *end = ' ';
+    return end + 1;
+}
+
 }  // namespace
 
 void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t compared,
@@ -71,60 +113,25 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
 template <int N>
 void MatrixValueWriter::WriteRow(MatrixValueWriter& w, TextCursor& out, const PairCount* pairs,
                                  std::size_t count) {
-    // The text, then up to 8 spaces stored at once past it or before it.
-    constexpr std::size_t kRoom = static_cast<std::size_t>(N) + 5 + 8 + 1;
     // Copies, as every character written might alias the writer's members.
     const ProcessSettings settings = w.settings_;
     const std::ptrdiff_t width = w.width_;
     const bool left = w.left_;
-    // A value that RoundFixed leaves to the slow path.
-    constexpr std::uint64_t kSlow = ~std::uint64_t{0};
     std::array<std::uint64_t, 64> rounded{};
-    char* at = out.room(kRoom);
-    char* limit = out.limit();
+    char* at = out.room(kFieldRoom<N>);
     for (std::size_t from = 0; from < count; from += rounded.size()) {
-        // First all the numbers of a stretch, then all their texts: each
-        // number is a long chain of arithmetic, and the place of each text
-        // waits for the length of the one before.
         const std::size_t n = std::min(rounded.size(), count - from);
+        RoundStretch<N>(pairs + from, n, settings, rounded.data());
         for (std::size_t k = 0; k < n; ++k) {
-            const PairCount& c = pairs[from + k];
-            std::uint64_t r = kSlow;
-            if (c.compared == 0 ||
-                !RoundFixed(FormValue(Proportion(c.diffs, c.compared), settings), N, r)) {
-                r = kSlow;
-            }
-            rounded[k] = r;
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            if (rounded[k] == kSlow || limit - at < static_cast<std::ptrdiff_t>(kRoom)) {
+            if (rounded[k] == kSlow) {
                 out.advanceTo(at);
-                if (rounded[k] == kSlow) {
-                    w.scratch_.clear();
-                    w.appendSlowly(w.scratch_, pairs[from + k].diffs, pairs[from + k].compared);
-                    out.append(w.scratch_);
-                    at = out.room(kRoom);
-                    limit = out.limit();
-                    continue;
-                }
-                at = out.room(kRoom);
-                limit = out.limit();
+                w.scratch_.clear();
+                w.appendSlowly(w.scratch_, pairs[from + k].diffs, pairs[from + k].compared);
+                out.append(w.scratch_);
+                at = out.room(kFieldRoom<N>);
+                continue;
             }
-            char* end = nullptr;
-            if (left) {
-                end = WriteRounded<N>(at, rounded[k]);
-                std::memcpy(end, kSpaces.data(), kSpaces.size());
-                end += std::max<std::ptrdiff_t>(width - (end - at), 0) + 1;
-            } else {
-                // The length is known before the text, so that the text is
-                // written once, in its place.
-                const std::ptrdiff_t pad =
-                    std::max<std::ptrdiff_t>(width - RoundedLength<N>(rounded[k]), 0);
-                std::memcpy(at, kSpaces.data(), kSpaces.size());
-                end = WriteRounded<N>(at + pad, rounded[k]);
-                *end++ = ' ';
-            }
-            at = end;
+            at = WriteField<N>(out.roomAt(at, kFieldRoom<N>), rounded[k], width, left);
         }
     }
     out.advanceTo(at);

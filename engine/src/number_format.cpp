@@ -217,14 +217,8 @@ void AppendCountPairs(std::string& out, const PairCount* pairs, std::size_t coun
     // Room for the usual length of every pair, and for one of any length.
     TextCursor text(out, count * kCountPairLength + kCountPairRoom);
     char* at = text.room(kCountPairRoom);
-    char* limit = text.limit();
     for (std::size_t i = 0; i < count; ++i) {
-        if (limit - at < static_cast<std::ptrdiff_t>(kCountPairRoom)) {
-            text.advanceTo(at);
-            at = text.room(kCountPairRoom);
-            limit = text.limit();
-        }
-        at = WriteCountPair(at, pairs[i].diffs, pairs[i].compared);
+        at = WriteCountPair(text.roomAt(at, kCountPairRoom), pairs[i].diffs, pairs[i].compared);
     }
     text.advanceTo(at);
 }

@@ -40,8 +40,16 @@ public:
     }
     // The characters up to `end` are written.
     void advanceTo(char* end) { at_ = end; }
-    // The end of the room, valid until the next call of room().
-    [[nodiscard]] char* limit() const { return end_; }
+    // The same as advanceTo(at), then room(n): the characters up to `at` are
+    // written, and the next go there or, when it lacks room, where room() says.
+    char* roomAt(char* at, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - at) >= n) {
+            return at;
+        }
+        at_ = at;
+        grow(n);
+        return at_;
+    }
     void append(std::string_view text) {
         char* at = room(text.size());
         std::memcpy(at, text.data(), text.size());

@@ -13,20 +13,17 @@ namespace tavlo {
 
 namespace {
 
-// Below this many word comparisons, starting threads costs more than it saves.
-constexpr std::uint64_t kParallelWords = std::uint64_t{1} << 20;
-
 struct TileCounts {
     std::array<std::uint64_t, kTileRows * kTileRows> diffs;
     std::array<std::uint64_t, kTileRows * kTileRows> gaps;
 };
 
-std::vector<Tile> TilesOf(std::size_t first, std::size_t last) {
+std::vector<Tile> TilesOf(std::size_t first, std::size_t last, std::size_t rows) {
     std::vector<Tile> tiles;
-    for (std::size_t e0 = first; e0 < last; e0 += kTileRows) {
-        const std::size_t e1 = std::min(last, e0 + kTileRows);
-        for (std::size_t j0 = 0; j0 + 1 < e1; j0 += kTileRows) {
-            tiles.push_back({e0, e1, j0, std::min(e1 - 1, j0 + kTileRows)});
+    for (std::size_t e0 = first; e0 < last; e0 += rows) {
+        const std::size_t e1 = std::min(last, e0 + rows);
+        for (std::size_t j0 = 0; j0 + 1 < e1; j0 += rows) {
+            tiles.push_back({e0, e1, j0, std::min(e1 - 1, j0 + rows)});
         }
     }
     return tiles;
@@ -37,13 +34,15 @@ std::vector<Tile> TilesOf(std::size_t first, std::size_t last) {
 struct PairCounter::Impl {
     const SiteMatrix& matrix;
     unsigned threads;
+    Spreading spreading;
     BitPlanes planes;
     Kernels kernels;
 
-    Impl(const SiteMatrix& m, unsigned t, KernelPath path)
+    Impl(const SiteMatrix& m, unsigned t, KernelPath path, const Spreading& s)
         : matrix(m),
           threads(t),
-          planes(m, t, path != KernelPath::Best),
+          spreading(s),
+          planes(m, t, path != KernelPath::Best, s.recodeCells),
           kernels(PickCountKernels(path)) {}
 
     void countTile(const Tile& t, std::size_t first, PairCounts& out) const {
@@ -65,8 +64,11 @@ struct PairCounter::Impl {
     }
 };
 
-PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path)
-    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path)) {}
+PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+                         const Spreading& spreading)
+    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path, spreading)) {
+    impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
+}
 
 PairCounter::~PairCounter() = default;
 
@@ -84,10 +86,11 @@ PairCount CountPairPlain(const char* a, const char* b, std::size_t sites) {
 
 void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out) const {
     out.resize(TriangleOffset(first, last, 0));
-    const std::vector<Tile> tiles = TilesOf(first, last);
+    const Spreading& spreading = impl_->spreading;
+    const std::vector<Tile> tiles = TilesOf(first, last, spreading.tileRows);
     const std::uint64_t work =
         std::uint64_t{out.size()} * std::max<std::size_t>(1, impl_->planes.words());
-    const unsigned threads = work < kParallelWords ? 1 : impl_->threads;
+    const unsigned threads = work < spreading.countWords ? 1 : impl_->threads;
     ParallelFor(threads, tiles.size(),
                 [&](std::size_t i) { impl_->countTile(tiles[i], first, out); });
 }

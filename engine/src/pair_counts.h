@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bit_planes.h"
 #include "large_block.h"
 #include "site_matrix.h"
 #include "tavlo/tavlo.h"
@@ -52,12 +53,27 @@ inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t 
 // same counts; a build the processor lacks gives way to the next.
 enum class KernelPath { Best, Scalar, Portable };
 
+// A tile of the count compares up to this many later rows with as many
+// earlier ones; tiles are what the threads share out.
+inline constexpr std::size_t kTileRows = 16;
+
+// How a counter shares its work out over its threads. Below the work
+// thresholds, starting threads costs more than it saves, so the work runs
+// on one thread; tests lower them to 0 and cut smaller tiles, so that every
+// count they make on several threads really runs on several.
+struct Spreading {
+    std::uint64_t countWords = std::uint64_t{1} << 20;  // word comparisons of one countRows()
+    std::size_t recodeCells = BitPlanes::kParallelCells;
+    std::size_t tileRows = kTileRows;  // 1 to kTileRows
+};
+
 // Compares rows of one SiteMatrix. Sites where both cells are '-' are common
 // gaps and are skipped; every other site is compared, and counts as a
 // difference when the two bytes differ.
 class PairCounter {
 public:
-    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best);
+    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best,
+                const Spreading& spreading = {});
     ~PairCounter();
     PairCounter(const PairCounter&) = delete;
     PairCounter& operator=(const PairCounter&) = delete;

@@ -33,6 +33,57 @@ constexpr std::size_t kStepsPerWidening = 31;
            static_cast<std::uint64_t>(_mm256_extract_epi64(s, 3));
 }
 
+// The counted bits of four words at `w` for each of L later rows against
+// the earlier row `b`: some plane differs (P planes), or both are set (the
+// common gaps). Each word of the earlier row is loaded once for all L.
+template <unsigned P, Count C, unsigned L>
+[[gnu::target("avx2"), gnu::always_inline]] inline void CountedWords(const RowJob* jobs,
+                                                                     const std::uint64_t* b,
+                                                                     std::size_t w,
+                                                                     __m256i (&x)[L]) {
+    const std::size_t s = jobs[0].stride;
+    if constexpr (C == Count::Common) {
+        static_assert(P == 1);
+        const __m256i bp = Load(b + w);
+#pragma GCC unroll 8
+        for (unsigned l = 0; l < L; ++l) {
+            x[l] = _mm256_and_si256(Load(jobs[l].a + w), bp);
+        }
+    } else {
+#pragma GCC unroll 8
+        for (unsigned l = 0; l < L; ++l) {
+            x[l] = _mm256_setzero_si256();
+        }
+#pragma GCC unroll 8
+        for (unsigned p = 0; p < P; ++p) {
+            const __m256i bp = Load(b + p * s + w);
+#pragma GCC unroll 8
+            for (unsigned l = 0; l < L; ++l) {
+                x[l] = _mm256_or_si256(x[l], _mm256_xor_si256(Load(jobs[l].a + p * s + w), bp));
+            }
+        }
+    }
+}
+
+// Words [start, stop) of L later rows against earlier rows k to k + B, with
+// the bits counted per byte in n; at most kStepsPerWidening steps of four
+// words, so that no byte count overflows.
+template <unsigned P, Count C, unsigned L, unsigned B>
+[[gnu::target("avx2"), gnu::always_inline]] inline void CountStretch(
+    const RowJob* jobs, std::size_t k, std::size_t start, std::size_t stop, __m256i (&n)[L][B]) {
+    for (std::size_t w = start; w < stop; w += 4) {
+#pragma GCC unroll 8
+        for (unsigned q = 0; q < B; ++q) {
+            __m256i x[L];
+            CountedWords<P, C, L>(jobs, jobs[0].b[k + q], w, x);
+#pragma GCC unroll 8
+            for (unsigned l = 0; l < L; ++l) {
+                n[l][q] = _mm256_add_epi8(n[l][q], ByteCounts(x[l]));
+            }
+        }
+    }
+}
+
 // L later rows against B earlier rows at once: each word of an earlier row
 // is loaded once for all L later rows, which halves the traffic from the
 // second-level cache where the earlier block lives. Returns the first word
@@ -41,10 +92,8 @@ template <unsigned P, Count C, unsigned L, unsigned B>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::size_t Avx2Block(const RowJob* jobs,
                                                                          std::size_t k) {
     const RowJob& job = jobs[0];
-    const std::size_t s = job.stride;
     const std::size_t end = job.w0 + (job.w1 - job.w0) / 4 * 4;
     for (std::size_t start = job.w0; start < end; start += 4 * kStepsPerWidening) {
-        const std::size_t stop = std::min(end, start + 4 * kStepsPerWidening);
         __m256i n[L][B];
 #pragma GCC unroll 8
         for (unsigned l = 0; l < L; ++l) {
@@ -53,39 +102,7 @@ template <unsigned P, Count C, unsigned L, unsigned B>
                 n[l][q] = _mm256_setzero_si256();
             }
         }
-        for (std::size_t w = start; w < stop; w += 4) {
-#pragma GCC unroll 8
-            for (unsigned q = 0; q < B; ++q) {
-                const std::uint64_t* b = job.b[k + q] + w;
-                __m256i x[L];
-                if constexpr (C == Count::Common) {
-                    static_assert(P == 1);
-                    const __m256i bp = Load(b);
-#pragma GCC unroll 8
-                    for (unsigned l = 0; l < L; ++l) {
-                        x[l] = _mm256_and_si256(Load(jobs[l].a + w), bp);
-                    }
-                } else {
-#pragma GCC unroll 8
-                    for (unsigned l = 0; l < L; ++l) {
-                        x[l] = _mm256_setzero_si256();
-                    }
-#pragma GCC unroll 8
-                    for (unsigned p = 0; p < P; ++p) {
-                        const __m256i bp = Load(b + p * s);
-#pragma GCC unroll 8
-                        for (unsigned l = 0; l < L; ++l) {
-                            x[l] = _mm256_or_si256(
-                                x[l], _mm256_xor_si256(Load(jobs[l].a + p * s + w), bp));
-                        }
-                    }
-                }
-#pragma GCC unroll 8
-                for (unsigned l = 0; l < L; ++l) {
-                    n[l][q] = _mm256_add_epi8(n[l][q], ByteCounts(x[l]));
-                }
-            }
-        }
+        CountStretch<P, C, L, B>(jobs, k, start, std::min(end, start + 4 * kStepsPerWidening), n);
 #pragma GCC unroll 8
         for (unsigned l = 0; l < L; ++l) {
 #pragma GCC unroll 8

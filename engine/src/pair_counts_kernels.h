@@ -20,7 +20,6 @@ namespace tavlo {
 // chunk of words at a time, so that the earlier block's words stay in the
 // core's second-level cache while every later row passes over them; small
 // tiles with long chunks keep the cost of starting a chunk low.
-inline constexpr std::size_t kTileRows = 16;
 inline constexpr std::size_t kTileChunkBytes = std::size_t{256} * 1024;
 
 struct Tile {

@@ -7,6 +7,7 @@
 #include "distance_pass.h"
 #include "line_reader.h"
 #include "result_files.h"
+#include "run_progress.h"
 #include "status_texts.h"
 #include "tavlo/tavlo.h"
 
@@ -130,6 +131,11 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!in.open(files[kIn].path, reason)) {
         return Refused(status::CannotOpen(files[kIn], reason));
     }
+    RunProgress progress(options.progress);
+    if (options.progress) {
+        in.onRead(
+            [&progress, &in](std::size_t bytes) { progress.inputRead(bytes, in.sizeHint()); });
+    }
     std::array<PendingFile, 3> results;
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!results[i].create(files[kOut + i].path, reason)) {
@@ -151,7 +157,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
         return Refused(status::WrittenThrough(
             files, results, status::BadInput(files[kIn], converted.line, converted.problem)));
     }
-    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads);
+    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, &progress);
 
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!results[i].finish(reason)) {

@@ -39,12 +39,6 @@ public:
             flush();
         }
     }
-    void put(char c) {
-        *extend(1) = c;
-        if (size_ >= kFlushAt) {
-            flush();
-        }
-    }
     void lineEnd() { write(kLineEnd); }
     // Room for `n` characters at the end of the buffer, left uninitialised
     // and counted as written: the caller fills every one of them before the
@@ -72,7 +66,6 @@ public:
     // Writes out and closes. Returns false with the system's reason in
     // `error` when any write or the close failed.
     bool close(std::string& error);
-    [[nodiscard]] bool failed() const { return !error_.empty(); }
 
 private:
     // As the reader's chunk: cache-sized, and few page faults on small files.

@@ -35,6 +35,9 @@ void Press(QWidget& dlg, const char* name) {
     QTest::mouseClick(Control<QPushButton>(dlg, name), Qt::LeftButton);
 }
 
+// A run shows the wait cursor from Process until it ends.
+bool RunEnded() { return QApplication::overrideCursor() == nullptr; }
+
 }  // namespace
 
 class TestAlignDialog : public QObject {
@@ -374,6 +377,7 @@ void TestAlignDialog::processWithMissingNames() {
     CAlignDlg dlg;
     ShowDialog(dlg);
     Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
     QCOMPARE(StatusText(dlg), kAllMissing);
 
     const QString in = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
@@ -385,6 +389,7 @@ void TestAlignDialog::processWithMissingNames() {
     ChooseFile(&dlg, out, &save);
     Press(dlg, "IDC_OUT_FILE");
     Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
     QCOMPARE(StatusText(dlg), kPdistMissing);
     QVERIFY(!QFileInfo::exists(out));
     dlg.reject();
@@ -406,6 +411,7 @@ void TestAlignDialog::processWithAllNames() {
     QTest::mouseClick(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT"), Qt::LeftButton);
 
     Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
     QCOMPARE(StatusText(dlg), kSuccess);
     QCOMPARE(StatusText(dlg).split(QLatin1Char('\n')).size(), 2);
     QVERIFY(QFileInfo::exists(out));
@@ -421,6 +427,7 @@ void TestAlignDialog::processAfterInvalidEntryUsesPreviousValue() {
     auto* decimals = Control<QLineEdit>(dlg, "IDC_DECIMALS");
     decimals->setText(QStringLiteral("2"));
     Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
     QCOMPARE(dlg.m_decimals, 2);
 
     QTest::mouseClick(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT"), Qt::LeftButton);
@@ -430,6 +437,7 @@ void TestAlignDialog::processAfterInvalidEntryUsesPreviousValue() {
     ModalRecord warning;
     AnswerMessageBox(&dlg, &warning);
     Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
 
     QVERIFY(warning.seen);
     QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
@@ -462,6 +470,7 @@ void TestAlignDialog::enterKey() {
     auto* target = dlg.findChild<QWidget*>(focus);
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Return);
+    QTRY_VERIFY(RunEnded());
     QCOMPARE(dlg.isVisible(), !closes);
     if (closes) {
         QCOMPARE(dlg.result(), IDOK);

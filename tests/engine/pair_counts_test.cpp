@@ -130,7 +130,11 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     const SiteMatrix m = MakeMatrix(c);
     const std::vector<PairCount> expected = PlainCounts(m);
 
-    PairCounter counter(m, threads, path);
+    // On several threads, no work is too small to share out, and tiles of
+    // five rows (four earlier rows a group, and one more) give even small
+    // cases several tiles to share.
+    const Spreading everyCountThreaded{0, 0, 5};
+    PairCounter counter(m, threads, path, threads > 1 ? everyCountThreaded : Spreading{});
     if (c.planes != kAnyPlanes) {
         EXPECT_EQ(static_cast<int>(counter.planes()), c.planes);
     }

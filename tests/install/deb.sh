@@ -46,6 +46,15 @@ lintian --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 || {
 grep -v 'running with root privileges' "$work/lintian.log" || true
 
 dpkg-deb -x "$deb" "$work/root"
+# Hardened (bound at start, fortified) and without the compiler's notes.
+for program in usr/bin/tavlo-process usr/bin/Tavlo usr/libexec/tavlo/winhlp32.exe; do
+  file=$work/root/$program
+  [ -f "$file" ] || continue
+  readelf -d "$file" | grep -q 'FLAGS.*BIND_NOW' || { echo "FAIL: $program is not linked with -z now"; fail=1; }
+  ! readelf -S "$file" | grep -q '\.comment' || { echo "FAIL: $program has a .comment section"; fail=1; }
+done
+readelf -W --dyn-syms "$work/root/usr/bin/tavlo-process" | grep -E '__[a-z]+_chk@' | grep -qv __stack_chk ||
+  { echo "FAIL: tavlo-process calls no fortified function"; fail=1; }
 got=$("$work/root/usr/bin/tavlo-process" --version)
 [ "$got" = "tavlo-process $version" ] || { echo "FAIL: the packaged --version printed '$got'"; fail=1; }
 

@@ -6,6 +6,7 @@
 // p-distance matrix and its statistics file (the matrix name + "_stat.txt").
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tavlo {
@@ -28,6 +29,9 @@ inline constexpr int kMaxDecimalPlaces = 507;
 // Options that change how fast a run goes, never what it writes.
 struct RunOptions {
     unsigned threads = 0;  // 0: all cores
+    // When set, told the share of the run done now and then, as a percentage
+    // that only grows, on the thread that runs ProcessRun.
+    std::function<void(int percent)> progress = nullptr;
 };
 
 // The outcome of one Process run: whether it wrote its results, and the status
