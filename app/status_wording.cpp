@@ -19,6 +19,8 @@ const std::pair<QLatin1StringView, QLatin1StringView> kShortWording[] = {
     {QLatin1StringView("Please correct it and press 'Process' button again."),
      QLatin1StringView("Correct it and press Process again.")},
     {QLatin1StringView("p-distances file"), QLatin1StringView("p-dist file")},
+    {QLatin1StringView("is not a file and may have received part of its result."),
+     QLatin1StringView("may hold part of its result.")},
 };
 
 const QString kEllipsis = QStringLiteral("\u2026");

@@ -42,8 +42,7 @@ bool LooksLikeLongerName(std::string_view line) {
            line.find_first_not_of(' ', space) != std::string_view::npos;
 }
 
-constexpr const char* kNameHint =
-    " (taxon names are exactly 10 characters; the 11th is the first site)";
+constexpr const char* kNameHint = " (names have exactly 10 characters)";
 
 std::string Label(std::string_view firstBlockLine) {
     std::string label(firstBlockLine.substr(0, kNameWidth));
@@ -152,10 +151,10 @@ bool Converter::matchesTaxon2(const Line& line, std::size_t from,
         const bool site = p < x.size() && IsSiteCharacter(x[p]);
         const bool referenceSite = p < reference_.size() && IsSiteCharacter(reference_[p]);
         if (site != referenceSite) {
-            std::string problem =
-                "expected " + taxonName(0) + " on line " + std::to_string(referenceLine_) +
-                " to have " + (site ? "a site character" : "no site character") + " at column " +
-                std::to_string(p + 1) + " as " + taxonName(1) + " has";
+            std::string problem = std::string("expected ") +
+                                  (site ? "a site character" : "no site character") +
+                                  " at column " + std::to_string(p + 1) + " of " + taxonName(0) +
+                                  " as in " + taxonName(1);
             if (from == kNameWidth && (LooksLikeLongerName(reference_) || LooksLikeLongerName(x))) {
                 problem += kNameHint;
             }
@@ -391,7 +390,7 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
                           ", found the end of the file");
     }
     const bool whole = read == LineReader::Bounded::Line;
-    if (first && whole) {
+    if (first) {
         matrix_.labels.push_back(Label(line.text));
     }
     const std::size_t from = first ? kNameWidth : 0;
@@ -405,9 +404,9 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
         return refuse(outcome, lineNumber,
                       "expected no site character past the end of the block's first line "
                       "(line " +
-                          std::to_string(referenceLine_) + ") in the line of " + taxonName(taxon) +
-                          ", found one at column " + std::to_string(column) +
-                          (first && whole && LooksLikeLongerName(line.text) ? kNameHint : ""));
+                          std::to_string(referenceLine_) + "), found one at column " +
+                          std::to_string(column) + " of " + taxonName(taxon) +
+                          (first && LooksLikeLongerName(line.text) ? kNameHint : ""));
     }
     out_.commit();
     if (taxon == 1) {

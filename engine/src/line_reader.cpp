@@ -136,6 +136,8 @@ LineReader::Bounded LineReader::readBoundedLine(Line& line, std::size_t limit,
         for (std::size_t p = std::max(checked, limit); p < upto; ++p) {
             if (!allowed(start[p])) {
                 column = p + 1;
+                line.text = std::string_view(start, p + 1);
+                line.hasLineEnd = false;
                 return Bounded::Refused;
             }
         }

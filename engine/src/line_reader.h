@@ -45,8 +45,9 @@ public:
 
     // Reads the next line as readLine() does, unless it goes on past `limit`
     // characters with one for which `allowed` is false: then nothing is
-    // taken, `column` (from 1) is that character's place and the result is
-    // Refused. Such a line is held only as far as the chunk that shows it.
+    // taken, `line` is the line up to that character (without a line end),
+    // `column` (from 1) its place, and the result is Refused. Such a line is
+    // held only as far as the chunk that shows it.
     enum class Bounded { Line, End, Refused };
     Bounded readBoundedLine(Line& line, std::size_t limit, bool (*allowed)(char),
                             std::size_t& column);

@@ -66,7 +66,7 @@ cases=(
   "killed|-|big_input|@T/slow @T/out @T/dist|signal KILL"
   "terminated_without_proc|noproc|big_input|@T/slow @T/out @T/dist|signal TERM"
   "stale_lock_of_a_crashed_run|-|: >.dist.tavlo-lock|@T/in.phy @T/out @T/dist|ok [ ! -e .dist.tavlo-lock ] && cmp dist @D/three.dist"
-  "shifted_reference_line|-|sed '2s/^Alpha     /Alpha      /' in.phy >shifted.phy|@T/shifted.phy @T/out @T/dist|Error: infile @T/shifted.phy, line 2: expected taxon 1 (Alpha) on line 2 to have a site character at column 11 as taxon 2 (Beta) has. No file was changed."
+  "shifted_reference_line|-|sed '2s/^Alpha     /Alpha      /' in.phy >shifted.phy|@T/shifted.phy @T/out @T/dist|Error: infile @T/shifted.phy, line 2: expected a site character at column 11 of taxon 1 (Alpha) as in taxon 2 (Beta). No file was changed."
   "piped_overstated_header|pipe=overstated_header|:|/dev/stdin @T/out @T/dist|ok head -1 out \| grep -qx '400 2000000000' && [ \"\$(wc -l <dist_stat.txt)\" = 402 ]"
   "garbage_after_a_block_not_held|pipe=garbage_after_block|:|/dev/stdin @T/out @T/dist|Error: infile /dev/stdin, line 9: expected an empty line after the block that starts on line 6. No file was changed."
   "same_names_wait_others_do_not|-|:|-|script lock_waits"

@@ -1,0 +1,42 @@
+# Writes the help file from its text and the table of status messages, so
+# that the messages and limits in the help are the program's own.
+# Usage: cmake -DTEMPLATE=Tavlo.hlp.in -DMESSAGES=status_messages.json
+#              -DOUTPUT=Tavlo.hlp -P make_help.cmake
+file(READ ${TEMPLATE} help)
+file(READ ${MESSAGES} table)
+
+string(JSON max_decimals GET "${table}" limits maxDecimalPlaces)
+string(JSON missing_value GET "${table}" limits missingValue)
+
+# A message as the help shows it: the fields in italics, the limit filled in,
+# the success text's two lines joined by a slash.
+function(tavlo_help_text text out)
+  string(REPLACE "\n" " / " text "${text}")
+  string(REPLACE "{max}" "${max_decimals}" text "${text}")
+  string(REGEX REPLACE "{([a-z]+)}" "*\\1*" text "${text}")
+  string(STRIP "${text}" text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(list "")
+string(JSON count LENGTH "${table}" messages)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON text GET "${table}" messages ${i} text)
+  string(JSON advice GET "${table}" messages ${i} help)
+  tavlo_help_text("${text}" text)
+  string(REPLACE "{max}" "${max_decimals}" advice "${advice}")
+  string(JSON addition ERROR_VARIABLE none GET "${table}" messages ${i} addition)
+  if(addition STREQUAL "ON")
+    string(APPEND list "- Added at the end of a message: ${text}\n  ${advice}\n")
+  else()
+    string(APPEND list "- ${text}\n  ${advice}\n")
+  endif()
+endforeach()
+string(STRIP "${list}" list)
+
+string(REPLACE "@TAVLO_MESSAGES@" "${list}" help "${help}")
+string(REPLACE "@TAVLO_MAX_DECIMALS@" "${max_decimals}" help "${help}")
+string(REPLACE "@TAVLO_MISSING_VALUE@" "${missing_value}" help "${help}")
+file(WRITE ${OUTPUT}.tmp "${help}")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})
