@@ -42,7 +42,7 @@ bool LooksLikeLongerName(std::string_view line) {
            line.find_first_not_of(' ', space) != std::string_view::npos;
 }
 
-constexpr const char* kNameHint = " (names have exactly 10 characters)";
+constexpr const char* kNameHint = ": names are exactly 10 characters";
 
 std::string Label(std::string_view firstBlockLine) {
     std::string label(firstBlockLine.substr(0, kNameWidth));
@@ -153,11 +153,12 @@ bool Converter::matchesTaxon2(const Line& line, std::size_t from,
         if (site != referenceSite) {
             std::string problem = std::string("expected ") +
                                   (site ? "a site character" : "no site character") +
-                                  " at column " + std::to_string(p + 1) + " of " + taxonName(0) +
-                                  " as in " + taxonName(1);
-            if (from == kNameWidth && (LooksLikeLongerName(reference_) || LooksLikeLongerName(x))) {
-                problem += kNameHint;
-            }
+                                  " at column " + std::to_string(p + 1) + " of " + taxonName(0);
+            // A longer name explains the shift better than taxon 2 does.
+            problem +=
+                from == kNameWidth && (LooksLikeLongerName(reference_) || LooksLikeLongerName(x))
+                    ? kNameHint
+                    : " as in " + taxonName(1);
             return refuse(outcome, referenceLine_, std::move(problem));
         }
     }
@@ -402,8 +403,7 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
                                                 : convert<false>(line, from, taxon, index, column));
     if (!converted) {
         return refuse(outcome, lineNumber,
-                      "expected no site character past the end of the block's first line "
-                      "(line " +
+                      "expected no site character past the block's first line (line " +
                           std::to_string(referenceLine_) + "), found one at column " +
                           std::to_string(column) + " of " + taxonName(taxon) +
                           (first && LooksLikeLongerName(line.text) ? kNameHint : ""));

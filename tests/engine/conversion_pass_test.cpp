@@ -204,8 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "expected a site character at column 12 of taxon 1 (A) as in taxon 2 (B)"},
         RefusalCase{"DotUnderReferenceComma", "2 2\nA         A,C\nB         ...\n", 2,
                     "expected a site character at column 12 of taxon 1 (A) as in taxon 2 (B)"},
-        RefusalCase{"LongerNamesGetAHint", "2 2\nAlpha_long_name  AC\nBeta_longer_name AC\n", 2,
-                    "(names have exactly 10 characters)"},
+        RefusalCase{
+            "LongerNamesGetAHint", "2 2\nAlpha_long_name  AC\nBeta_longer_name AC\n", 2,
+            "expected a site character at column 16 of taxon 1 (Alpha_long): names are exactly 10 "
+            "characters"},
         RefusalCase{"GarbageAfterABlockRefusedAtItsStart",
                     "2 2\nA         AC\nB         AG\n" + std::string(1 << 20, 'x'), 4,
                     "expected an empty line after the block that starts on line 2"}),
