@@ -24,18 +24,25 @@ int main(int argc, char** argv) {
         case Options::Action::Run:
             break;
     }
-    const auto [ok, status] =
-        tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run);
-    std::FILE* stream = ok ? stdout : stderr;
+    const auto [ok, status, warnings] =
+        o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
+                : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run, o.formats);
+    if (!warnings.empty() && !o.quiet) {
+        std::fprintf(stderr, "%s\n", warnings.c_str());
+    }
+    if (ok && o.quiet) {
+        return 0;
+    }
+    // With OUT "-" standard output carries the converted alignment alone.
+    std::FILE* stream = ok && (o.check || o.outFile != "-") ? stdout : stderr;
     errno = 0;
     const bool written =
         std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str()) >= 0;
     if ((!written || std::fflush(stream) != 0) && stream == stdout) {
         // The run itself is done: the result files stand, only its report is lost.
-        std::fprintf(stderr,
-                     "Error: cannot write to standard output (%s). The three result files were "
-                     "written.\n",
-                     std::strerror(errno != 0 ? errno : EIO));
+        std::fprintf(stderr, "Error: cannot write to standard output (%s).%s\n",
+                     std::strerror(errno != 0 ? errno : EIO),
+                     o.check ? "" : " The three result files were written.");
         return 1;
     }
     return ok ? 0 : 1;

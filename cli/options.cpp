@@ -8,10 +8,15 @@ namespace tavlo::cli {
 
 const char* const kUsage =
     "Usage: tavlo-process [OPTIONS] IN OUT PDIST\n"
+    "       tavlo-process --check [OPTIONS] IN\n"
     "\n"
     "Converts the PHYLIP interleaved alignment IN between its normal and point form\n"
     "into OUT, and writes the lower-triangular p-distance matrix to PDIST and the\n"
     "counts behind every value to PDIST_stat.txt.\n"
+    "IN may also be FASTA (its first character is '>'), and gzip-compressed; IN '-'\n"
+    "reads standard input. OUT '-' writes the converted alignment to standard\n"
+    "output (the status text then goes to standard error); OUT /dev/null keeps\n"
+    "only the matrix and its statistics.\n"
     "\n"
     "Options:\n"
     "  --to-normal      convert point form to normal form (the default)\n"
@@ -21,6 +26,14 @@ const char* const kUsage =
     "  --decimals N     decimal places of the values, 0 to 507 (default 4)\n"
     "  --threads N      threads for the distance count (default: one per core\n"
     "                   this process may use)\n"
+    "  --format F       layout of PDIST: phylip (lower triangle, the default),\n"
+    "                   square, tsv, csv or long (one line per pair)\n"
+    "  --relaxed        PHYLIP names end at the first blank and may be longer\n"
+    "                   than 10 characters\n"
+    "  --full-names     write names longer than 10 characters whole, padded to the\n"
+    "                   longest name plus one space (default: cut to 10)\n"
+    "  --quiet          print nothing on success\n"
+    "  --check          read and check IN as a run would, write nothing\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "Options that take a value accept it as the next argument or after '='\n"
@@ -44,6 +57,25 @@ bool ParseInteger(const std::string& text, long long& value) {
         return true;
     }
     return res.ec == std::errc() && res.ptr == last && first != last;
+}
+
+std::optional<MatrixLayout> LayoutNamed(const std::string& name) {
+    if (name == "phylip") {
+        return MatrixLayout::Phylip;
+    }
+    if (name == "square") {
+        return MatrixLayout::Square;
+    }
+    if (name == "tsv") {
+        return MatrixLayout::Tsv;
+    }
+    if (name == "csv") {
+        return MatrixLayout::Csv;
+    }
+    if (name == "long") {
+        return MatrixLayout::Long;
+    }
+    return std::nullopt;
 }
 
 Options Misuse(std::string problem) {
@@ -98,6 +130,23 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.settings.asPercent = 1;
         } else if (a == "--similarity") {
             o.settings.asSimilarity = 1;
+        } else if (a == "--relaxed") {
+            o.formats.relaxed = true;
+        } else if (a == "--full-names") {
+            o.formats.fullNames = true;
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--check") {
+            o.check = true;
+        } else if (a == "--format") {
+            const std::optional<std::string> text = takeValue();
+            const std::optional<MatrixLayout> layout =
+                text ? LayoutNamed(*text) : std::optional<MatrixLayout>();
+            if (!layout) {
+                return Misuse("--format needs one of phylip, square, tsv, csv, long" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.formats.layout = *layout;
         } else if (a == "--decimals" || a == "--threads") {
             const std::optional<std::string> text = takeValue();
             if (!text) {
@@ -126,6 +175,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (attached && !valueTaken) {
             return Misuse("option '" + a + "' takes no value");
         }
+    }
+    if (o.check && files.size() == 1) {
+        o.inFile = files[0];
+        return o;
     }
     if (files.size() != 3) {
         return Misuse("expected three file names (IN OUT PDIST), got " +

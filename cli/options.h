@@ -17,6 +17,9 @@ struct Options {
     std::string pdistFile;
     ProcessSettings settings;
     RunOptions run;
+    FormatOptions formats;
+    bool quiet = false;  // nothing printed on success
+    bool check = false;  // read and check IN only; OUT and PDIST may be left out
 };
 
 Options ParseOptions(const std::vector<std::string>& args);

@@ -13,9 +13,6 @@ namespace tavlo {
 
 namespace {
 
-// The characters of a taxon's name at the start of a first-block line.
-constexpr std::size_t kNameWidth = 10;
-
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
@@ -31,35 +28,34 @@ bool IsHeaderSpace(int c) {
 bool IsBlankCharacter(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsNotSite(char c) { return !IsSiteCharacter(c); }
 
-// A first-block line whose name runs on past the tenth character and then
-// has spaces before its sequence, as in formats that allow longer names.
-bool LooksLikeLongerName(std::string_view line) {
-    if (line.size() <= kNameWidth + 1 || line[kNameWidth - 1] == ' ' || line[kNameWidth] == ' ') {
+// A first-block line whose name runs on past its width and then has spaces
+// before its sequence, as in formats that allow longer names.
+bool LooksLikeLongerName(std::string_view line, std::size_t width) {
+    if (width == 0 || line.size() <= width + 1 || line[width - 1] == ' ' || line[width] == ' ') {
         return false;
     }
-    const std::size_t space = line.find(' ', kNameWidth);
+    const std::size_t space = line.find(' ', width);
     return space != std::string_view::npos &&
            line.find_first_not_of(' ', space) != std::string_view::npos;
 }
 
-constexpr const char* kNameHint = ": names are exactly 10 characters";
-
-std::string Label(std::string_view firstBlockLine) {
-    std::string label(firstBlockLine.substr(0, kNameWidth));
-    label.resize(kNameWidth, ' ');
+std::string Label(std::string_view firstBlockLine, std::size_t width) {
+    std::string label(firstBlockLine.substr(0, width));
+    label.resize(width, ' ');
     return label;
 }
 
 class Converter {
 public:
     Converter(LineReader& in, TextWriter& out, TextWriter& matrixFile, ConversionMode mode,
-              SiteMatrix& matrix, ConvertFunction convert)
+              SiteMatrix& matrix, ConvertFunction convert, std::size_t nameWidth)
         : in_(in),
           out_(out),
           matrixFile_(matrixFile),
           mode_(mode),
           matrix_(matrix),
-          convertSpan_(convert) {}
+          convertSpan_(convert),
+          nameWidth_(nameWidth) {}
 
     ConversionOutcome run();
 
@@ -89,6 +85,9 @@ private:
     // "taxon 3 (Gamma)": its number and, once its first-block line was read,
     // its label.
     [[nodiscard]] std::string taxonName(std::size_t taxon) const;
+    [[nodiscard]] std::string nameHint() const {
+        return ": names are exactly " + std::to_string(nameWidth_) + " characters";
+    }
     bool matchesTaxon2(const Line& line, std::size_t from, ConversionOutcome& outcome) const;
 
     static bool refuse(ConversionOutcome& outcome, std::size_t line, std::string problem) {
@@ -103,6 +102,7 @@ private:
     ConversionMode mode_;
     SiteMatrix& matrix_;
     ConvertFunction convertSpan_;
+    std::size_t nameWidth_;
 
     std::size_t taxa_ = 0;
     std::string reference_;
@@ -156,8 +156,8 @@ bool Converter::matchesTaxon2(const Line& line, std::size_t from,
                                   " at column " + std::to_string(p + 1) + " of " + taxonName(0);
             // A longer name explains the shift better than taxon 2 does.
             problem +=
-                from == kNameWidth && (LooksLikeLongerName(reference_) || LooksLikeLongerName(x))
-                    ? kNameHint
+                from > 0 && (LooksLikeLongerName(reference_, from) || LooksLikeLongerName(x, from))
+                    ? nameHint()
                     : " as in " + taxonName(1);
             return refuse(outcome, referenceLine_, std::move(problem));
         }
@@ -204,6 +204,7 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
                       "expected a file that can hold " + std::to_string(taxa) +
                           " taxa, found only " + std::to_string(in_.sizeHint()) + " bytes");
     }
+    outcome.headerSites = sites;
     out_.write(std::to_string(taxa) + " " + std::to_string(sites));
     matrixFile_.write(std::to_string(taxa));
     matrixFile_.lineEnd();
@@ -313,8 +314,8 @@ bool Converter::convert(const Line& line, std::size_t from, std::size_t taxon, s
         std::memcpy(y, x.data(), length);
         return true;
     }
-    if (from == kNameWidth) {
-        std::memcpy(y, x.data(), kNameWidth);
+    if (from == nameWidth_) {
+        std::memcpy(y, x.data(), nameWidth_);
     }
     if (length > common) {
         std::memcpy(y + common, x.data() + common, length - common);
@@ -357,7 +358,7 @@ bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
     reference_.assign(line.text);
     writeLine(line);
     if (first) {
-        matrix_.labels.push_back(Label(line.text));
+        matrix_.labels.push_back(Label(line.text, nameWidth_));
     } else if (line.text.size() + (line.hasLineEnd ? 1 : 0) <= 1) {
         // A line this short starts no block.
         return true;
@@ -392,9 +393,9 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
     }
     const bool whole = read == LineReader::Bounded::Line;
     if (first) {
-        matrix_.labels.push_back(Label(line.text));
+        matrix_.labels.push_back(Label(line.text, nameWidth_));
     }
-    const std::size_t from = first ? kNameWidth : 0;
+    const std::size_t from = first ? nameWidth_ : 0;
     if (whole && taxon == 1 && !matchesTaxon2(line, from, outcome)) {
         return false;
     }
@@ -406,7 +407,7 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
                       "expected no site character past the block's first line (line " +
                           std::to_string(referenceLine_) + "), found one at column " +
                           std::to_string(column) + " of " + taxonName(taxon) +
-                          (first && LooksLikeLongerName(line.text) ? kNameHint : ""));
+                          (first && LooksLikeLongerName(line.text, nameWidth_) ? nameHint() : ""));
     }
     out_.commit();
     if (taxon == 1) {
@@ -418,7 +419,7 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
                       "expected " + std::to_string(taxon2Reached - start) + " sites for " +
                           taxonName(taxon) + " in this block as for " + taxonName(1) + ", found " +
                           std::to_string(index - start) +
-                          (first && LooksLikeLongerName(line.text) ? kNameHint : ""));
+                          (first && LooksLikeLongerName(line.text, nameWidth_) ? nameHint() : ""));
     }
     return true;
 }
@@ -490,8 +491,9 @@ ConversionOutcome Converter::run() {
 }  // namespace
 
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
-                                 ConversionMode mode, SiteMatrix& matrix, ConversionLoops widest) {
-    Converter converter(in, out, matrixFile, mode, matrix, PickConversion(widest));
+                                 ConversionMode mode, SiteMatrix& matrix, ConversionLoops widest,
+                                 std::size_t nameWidth) {
+    Converter converter(in, out, matrixFile, mode, matrix, PickConversion(widest), nameWidth);
     ConversionOutcome outcome = converter.run();
     if (outcome.ok) {
         matrix.setSiteCount(outcome.siteCount);

@@ -20,6 +20,8 @@ struct ConversionOutcome {
     // there, as a sentence ("expected ...").
     std::size_t line = 0;
     std::string problem;
+    // The site count that the header gives, for a warning when it differs.
+    long long headerSites = 0;
 };
 
 // The conversion loops, from the plain one to the widest: SSSE3, sixteen
@@ -30,10 +32,13 @@ enum class ConversionLoops { Plain, Sixteen, ThirtyTwo };
 // without two numbers, no taxon, a block cut short by the end of the input,
 // taxa with different numbers of sites in a block, a site character past
 // the end of its block's first line, or a separator that is not blank.
-// Converts with the widest loops up to `widest` that the processor has.
+// Converts with the widest loops up to `widest` that the processor has. The
+// names of the first block take `nameWidth` characters (relaxed input, laid
+// out anew, may have wider ones).
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
                                  ConversionMode mode, SiteMatrix& matrix,
-                                 ConversionLoops widest = ConversionLoops::ThirtyTwo);
+                                 ConversionLoops widest = ConversionLoops::ThirtyTwo,
+                                 std::size_t nameWidth = 10);
 
 // True for the characters that count as sites: '-' (45) to 'z' (122).
 inline bool IsSiteCharacter(char c) {

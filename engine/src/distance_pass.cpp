@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "matrix_layout.h"
 #include "matrix_value.h"
 #include "number_format.h"
 #include "pair_counts.h"
@@ -27,16 +28,15 @@ struct RowsText {
 };
 
 // Formats rows [from, to) of the block of counts that starts at row `first`.
+// The matrix file's text of a row comes from the layout.
 void FormatRows(const SiteMatrix& m, const PairCounts& counts, std::size_t first, std::size_t from,
-                std::size_t to, MatrixValueWriter& values, std::string& matrixText,
-                std::string& statisticsText) {
+                std::size_t to, MatrixLayoutWriter& layout, MatrixValueWriter& values,
+                std::string& matrixText, std::string& statisticsText) {
     for (std::size_t e = from; e < to; ++e) {
-        AppendPadded(matrixText, m.labels[e], 13, true);
         AppendPadded(statisticsText, m.labels[e], 13, true);
         const PairCount* row = &counts[TriangleOffset(first, e, 0)];
-        values.appendRow(matrixText, row, e);
+        layout.appendRow(matrixText, e, row, values);
         AppendCountPairs(statisticsText, row, e);
-        matrixText.append(kLineEnd);
         statisticsText.append(kLineEnd);
     }
 }
@@ -76,11 +76,13 @@ std::vector<std::size_t> SplitEvenly(std::size_t from, std::size_t to, std::size
 class BlockWriter {
 public:
     BlockWriter(TextWriter& matrixFile, TextWriter& statisticsFile, const ProcessSettings& settings,
-                const SiteMatrix& matrix, MatrixValueWriter& values, unsigned workers)
+                const SiteMatrix& matrix, MatrixLayoutWriter& layout, MatrixValueWriter& values,
+                unsigned workers)
         : matrixFile_(matrixFile),
           statisticsFile_(statisticsFile),
           settings_(settings),
           matrix_(matrix),
+          layout_(layout),
           values_(values),
           workers_(workers) {}
 
@@ -103,7 +105,7 @@ private:
     void writeRowByRow(const PairCounts& counts, std::size_t first, std::size_t from,
                        std::size_t to) {
         for (std::size_t e = from; e < to; ++e) {
-            FormatRows(matrix_, counts, first, e, e + 1, values_, matrixFile_.buffer(),
+            FormatRows(matrix_, counts, first, e, e + 1, layout_, values_, matrixFile_.buffer(),
                        statisticsFile_.buffer());
             matrixFile_.commit();
             statisticsFile_.commit();
@@ -120,8 +122,8 @@ private:
             MatrixValueWriter own(settings_, 0);
             pieces_[i].matrix.clear();
             pieces_[i].statistics.clear();
-            FormatRows(matrix_, counts, first, bounds[i], bounds[i + 1], own, pieces_[i].matrix,
-                       pieces_[i].statistics);
+            FormatRows(matrix_, counts, first, bounds[i], bounds[i + 1], layout_, own,
+                       pieces_[i].matrix, pieces_[i].statistics);
         });
         for (const RowsText& piece : pieces_) {
             matrixFile_.write(piece.matrix);
@@ -133,6 +135,7 @@ private:
     TextWriter& statisticsFile_;
     const ProcessSettings& settings_;
     const SiteMatrix& matrix_;
+    MatrixLayoutWriter& layout_;
     MatrixValueWriter& values_;
     unsigned workers_;
     std::vector<RowsText> pieces_;
@@ -143,6 +146,14 @@ private:
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                   RunProgress* progress) {
+    const std::unique_ptr<MatrixLayoutWriter> layout =
+        MakeLayoutWriter(MatrixLayout::Phylip, matrix, settings);
+    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress);
+}
+
+void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
+                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                  MatrixLayoutWriter& layout, RunProgress* progress) {
     statisticsFile.write(kStatisticsTitle);
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
@@ -150,13 +161,13 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     if (taxa == 0) {
         return;
     }
-    matrixFile.write(matrix.labels[0]);
-    matrixFile.lineEnd();
+    layout.begin(matrixFile);
     statisticsFile.write(matrix.labels[0]);
     statisticsFile.lineEnd();
 
     MatrixValueWriter values(settings, taxa * (taxa - 1) / 2);
-    BlockWriter rows(matrixFile, statisticsFile, settings, matrix, values, ResolveThreads(threads));
+    BlockWriter rows(matrixFile, statisticsFile, settings, matrix, layout, values,
+                     ResolveThreads(threads));
     PairCounter counter(matrix, threads);
     PairCounts counts;
     // A block of rows at a time, so that a large alignment never holds the
@@ -170,6 +181,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
             progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
         }
     }
+    layout.end(matrixFile, threads);
 }
 
 }  // namespace tavlo

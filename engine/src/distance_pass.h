@@ -16,4 +16,10 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                   RunProgress* progress = nullptr);
 
+// The same with the matrix file in the layout that `layout` writes.
+class MatrixLayoutWriter;
+void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
+                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                  MatrixLayoutWriter& layout, RunProgress* progress = nullptr);
+
 }  // namespace tavlo

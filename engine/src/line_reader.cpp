@@ -49,6 +49,14 @@ bool LineReader::open(const std::string& path, std::string& error) {
     return true;
 }
 
+void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint) {
+    source_ = std::move(source);
+    sizeHint_ = sizeHint;
+    capacity_ = kChunk;
+    buffer_.reset(new char[capacity_]);
+    data_ = buffer_.get();
+}
+
 void LineReader::openMemory(std::string_view data) {
     const char* z = static_cast<const char*>(std::memchr(data.data(), kCtrlZ, data.size()));
     data_ = data.data();
@@ -73,13 +81,17 @@ bool LineReader::refill() {
         capacity_ *= 2;
     }
     data_ = buffer_.get();
-    const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+    const std::size_t got = source_ != nullptr
+                                ? source_->read(buffer_.get() + end_, capacity_ - end_)
+                                : std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
     bytesRead_ += got;
     if (onRead_) {
         onRead_(bytesRead_);
     }
     if (got == 0) {
-        if (std::ferror(file_) != 0) {
+        if (source_ != nullptr) {
+            readError_ = source_->error();
+        } else if (std::ferror(file_) != 0) {
             readError_ = std::strerror(errno != 0 ? errno : EIO);
         }
         sourceEnded_ = true;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "input_source.h"
+
 namespace tavlo {
 
 struct Line {
@@ -29,6 +31,9 @@ public:
     // Opens `path` for reading. Returns false with the system's reason in
     // `error` when it cannot be opened or is not a regular file or device.
     bool open(const std::string& path, std::string& error);
+    // Reads from `source` (a gzip input, standard input, ...) instead of a
+    // named file; `sizeHint` as sizeHint() gives it.
+    void openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint);
     // Reads from memory instead of a file; `data` must outlive the reader.
     void openMemory(std::string_view data);
 
@@ -84,6 +89,7 @@ private:
     bool refill();
 
     std::FILE* file_ = nullptr;
+    std::unique_ptr<InputSource> source_;
     std::unique_ptr<char[]> buffer_;  // filled by reads, so never cleared first
     std::size_t capacity_ = 0;
     const char* data_ = nullptr;

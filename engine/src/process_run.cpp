@@ -3,11 +3,14 @@
 #include <string>
 #include <utility>
 
+#include "alignment_input.h"
 #include "conversion_pass.h"
 #include "distance_pass.h"
-#include "line_reader.h"
+#include "input_source.h"
+#include "matrix_layout.h"
 #include "result_files.h"
 #include "run_progress.h"
+#include "standard_output.h"
 #include "status_texts.h"
 #include "tavlo/tavlo.h"
 
@@ -109,6 +112,11 @@ std::string WrittenThrough(const std::array<NamedFile, 4>& files,
     return text;
 }
 
+std::string NoStandardMatrix() {
+    return "Error: the p-distances file cannot be standard output ('-'). Please choose a file "
+           "name and press 'Process' button again.";
+}
+
 std::string OutOfMemory(const NamedFile& f) {
     return "Error: not enough memory for the sites of " + f.role + " " + f.shown() +
            ". No file was changed.";
@@ -122,62 +130,99 @@ namespace {
 
 enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
 
-ProcessResult Refused(std::string status) { return {false, std::move(status)}; }
+ProcessResult Refused(std::string status) { return {false, std::move(status), {}}; }
+
+// Chooses the writers of one run: OUT "-" is standard output, and a matrix
+// layout without the taxon count line takes none from the readers.
+struct Destinations {
+    std::array<PendingFile, 3> results;
+    TextWriter standardOutput;
+    TextWriter discarded;  // a writer attached to nothing drops what it gets
+    bool toStandardOutput = false;
+};
 
 ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
-                  const RunOptions& options) {
-    LineReader in;
+                  const RunOptions& options, const FormatOptions& formats) {
+    AlignmentInput in;
     std::string reason;
-    if (!in.open(files[kIn].path, reason)) {
+    if (!in.open(files[kIn].path, formats, reason)) {
         return Refused(status::CannotOpen(files[kIn], reason));
     }
     RunProgress progress(options.progress);
     if (options.progress) {
         in.onRead(
-            [&progress, &in](std::size_t bytes) { progress.inputRead(bytes, in.sizeHint()); });
+            [&progress, &in](std::size_t bytes) { progress.inputRead(bytes, in.likelyBytes()); });
     }
-    std::array<PendingFile, 3> results;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i].create(files[kOut + i].path, reason)) {
+    Destinations d;
+    d.toStandardOutput = files[kOut].path == kStandardStream;
+    if (d.toStandardOutput && !AttachStandardOutput(d.standardOutput, reason)) {
+        return Refused(status::CannotCreate(files[kOut], reason));
+    }
+    for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
+        if (!d.results[i].create(files[kOut + i].path, reason)) {
             return Refused(status::CannotCreate(files[kOut + i], reason));
         }
     }
-    PendingFile& out = results[0];
-    PendingFile& pdist = results[1];
-    PendingFile& stat = results[2];
+    PendingFile& pdist = d.results[1];
+    PendingFile& stat = d.results[2];
+    TextWriter& out = d.toStandardOutput ? d.standardOutput : d.results[0].writer();
+    auto refused = [&](std::string text) {
+        text = status::WrittenThrough(files, d.results, std::move(text));
+        if (d.toStandardOutput) {
+            text += " Standard output may have received part of the converted alignment.";
+        }
+        return Refused(std::move(text));
+    };
 
     SiteMatrix matrix;
     const ConversionOutcome converted =
-        ConversionPass(in, out.writer(), pdist.writer(), settings.mode, matrix);
+        in.convert(out, StartsWithTaxonCount(formats.layout) ? pdist.writer() : d.discarded,
+                   settings.mode, matrix);
     if (!in.readError().empty()) {
-        return Refused(
-            status::WrittenThrough(files, results, status::CannotRead(files[kIn], in.readError())));
+        return refused(status::CannotRead(files[kIn], in.readError()));
     }
     if (!converted.ok) {
-        return Refused(status::WrittenThrough(
-            files, results, status::BadInput(files[kIn], converted.line, converted.problem)));
+        return refused(status::BadInput(files[kIn], converted.line, converted.problem));
     }
-    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, &progress);
+    const std::unique_ptr<MatrixLayoutWriter> layout =
+        MakeLayoutWriter(formats.layout, matrix, settings);
+    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
+                 &progress);
 
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i].finish(reason)) {
-            return Refused(status::WrittenThrough(files, results,
-                                                  status::CannotWrite(files[kOut + i], reason)));
+    if (d.toStandardOutput && !d.standardOutput.close(reason)) {
+        return refused(status::CannotWrite(files[kOut], reason));
+    }
+    for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
+        if (!d.results[i].finish(reason)) {
+            return refused(status::CannotWrite(files[kOut + i], reason));
         }
     }
-    const platform::CommitOutcome committed = CommitAll({&out, &pdist, &stat});
-    if (!committed.ok) {
-        return Refused(
-            status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, committed));
+    std::vector<PendingFile*> committed{&pdist, &stat};
+    if (!d.toStandardOutput) {
+        committed.insert(committed.begin(), &d.results[0]);
     }
-    return {true, std::string(status::kProcessing) + std::string(status::kSuccess)};
+    const platform::CommitOutcome outcome = CommitAll(committed);
+    if (!outcome.ok) {
+        if (d.toStandardOutput) {
+            // The report names the files of the set, the outfile first.
+            platform::CommitOutcome shifted = outcome;
+            shifted.failed += 1;
+            shifted.replaced.insert(shifted.replaced.begin(), false);
+            return Refused(
+                status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, shifted));
+        }
+        return Refused(status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, outcome));
+    }
+    ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
+    done.warnings = SiteCountWarning(files[kIn].shown(), converted, in.fasta());
+    return done;
 }
 
 }  // namespace
 
 ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
-                         const RunOptions& options) {
+                         const RunOptions& options, const FormatOptions& formats) {
     std::string missing = status::MissingNames(inFile.empty(), outFile.empty(), pdistFile.empty());
     if (!missing.empty()) {
         return Refused(std::move(missing));
@@ -191,15 +236,58 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"p-distances file", pdistFile},
         NamedFile{"statistics file", StatisticsFileName(pdistFile)},
     };
+    if (pdistFile == kStandardStream) {
+        return Refused(status::NoStandardMatrix());
+    }
+    // Standard input and output are no files of the set; a shell has already
+    // opened whatever they stand for.
+    std::vector<NamedFile> named;
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].path != kStandardStream) {
+            named.push_back(files[i]);
+            index.push_back(i);
+        }
+    }
     std::size_t a = 0;
     std::size_t b = 0;
-    if (FindSameFile({files.begin(), files.end()}, a, b)) {
-        return Refused(status::SameFile(files[a], files[b]));
+    if (FindSameFile(named, a, b)) {
+        return Refused(status::SameFile(files[index[a]], files[index[b]]));
     }
     try {
-        return Run(files, settings, options);
+        return Run(files, settings, options, formats);
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(files[kIn]));
+    }
+}
+
+ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& settings,
+                         const FormatOptions& formats) {
+    if (inFile.empty()) {
+        return Refused(status::MissingNames(true, false, false));
+    }
+    const NamedFile in{"infile", inFile};
+    try {
+        AlignmentInput input;
+        std::string reason;
+        if (!input.open(inFile, formats, reason)) {
+            return Refused(status::CannotOpen(in, reason));
+        }
+        TextWriter discarded;
+        SiteMatrix matrix;
+        const ConversionOutcome converted =
+            input.convert(discarded, discarded, settings.mode, matrix);
+        if (!input.readError().empty()) {
+            return Refused(status::CannotRead(in, input.readError()));
+        }
+        if (!converted.ok) {
+            return Refused(status::BadInput(in, converted.line, converted.problem));
+        }
+        ProcessResult done{true, std::string(status::kChecked), {}};
+        done.warnings = SiteCountWarning(in.shown(), converted, input.fasta());
+        return done;
+    } catch (const std::bad_alloc&) {
+        return Refused(status::OutOfMemory(in));
     }
 }
 

@@ -12,6 +12,7 @@ void SiteCellsDeleter::operator()(char* cells) const { FreeLarge(cells, bytes); 
 
 void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
     rows_ = rows;
+    rowCapacity_ = rows;
     stride_ = 0;
     siteCount_ = 0;
     cells_.reset();
@@ -27,10 +28,10 @@ void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {
     // still fills the matrix in amortised linear time.
     std::size_t stride = std::max(sites, stride_ + stride_ / 2);
     stride = (stride + 63) & ~std::size_t{63};
-    if (stride != 0 && rows_ > SIZE_MAX / stride) {
+    if (stride != 0 && rowCapacity_ > SIZE_MAX / stride) {
         throw std::bad_alloc();
     }
-    const std::size_t bytes = rows_ * stride;
+    const std::size_t bytes = rowCapacity_ * stride;
     // Filling a matrix of hundreds of megabytes spends much of its time in
     // page faults, which the large block keeps few.
     std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
@@ -41,6 +42,26 @@ void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {
     }
     cells_ = std::move(grown);
     stride_ = stride;
+}
+
+void SiteMatrix::resizeRows(std::size_t rows) {
+    if (rows <= rowCapacity_) {
+        rows_ = rows;
+        return;
+    }
+    const std::size_t capacity = std::max(rows, rowCapacity_ + rowCapacity_ / 2 + 8);
+    if (stride_ != 0 && capacity > SIZE_MAX / stride_) {
+        throw std::bad_alloc();
+    }
+    const std::size_t bytes = capacity * stride_;
+    std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
+                                                    SiteCellsDeleter{bytes});
+    if (cells_ != nullptr && rows_ * stride_ > 0) {
+        std::memcpy(grown.get(), cells_.get(), rows_ * stride_);
+    }
+    cells_ = std::move(grown);
+    rowCapacity_ = capacity;
+    rows_ = rows;
 }
 
 }  // namespace tavlo

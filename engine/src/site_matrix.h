@@ -25,6 +25,11 @@ public:
     // every row are kept. Cells never written hold no defined value.
     void reserveSites(std::size_t sites, std::size_t keep);
 
+    // Makes the matrix `rows` rows long, keeping the cells of the rows it
+    // has: for inputs that tell their number of taxa only at their end.
+    // Grows geometrically, so that adding rows one by one costs linear time.
+    void resizeRows(std::size_t rows);
+
     [[nodiscard]] std::size_t rows() const { return rows_; }
     [[nodiscard]] std::size_t stride() const { return stride_; }
     [[nodiscard]] std::size_t siteCount() const { return siteCount_; }
@@ -41,6 +46,7 @@ private:
     // address space, not memory.
     std::unique_ptr<char[], SiteCellsDeleter> cells_;
     std::size_t rows_ = 0;
+    std::size_t rowCapacity_ = 0;  // rows the cells have room for
     std::size_t stride_ = 0;
     std::size_t siteCount_ = 0;
 };

@@ -284,7 +284,7 @@ void TestStatusMessages::everyTextFitsTheLabel() {
             text.replace(QStringLiteral("{reason}"), QStringLiteral("Input/output error"));
             text.replace(QStringLiteral("{outcome}"), QStringLiteral("No file was changed."));
             runs.push_back(
-                {kind.name, {path, path + "2", path + "3"}, {false, text.toStdString()}});
+                {kind.name, {path, path + "2", path + "3"}, {false, text.toStdString(), {}}});
         }
     }
     // A name too long for a line of its own.

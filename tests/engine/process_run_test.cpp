@@ -148,7 +148,7 @@ TEST_F(ProcessRunTest, RefusalsChangeNoFile) {
     };
     const auto before = Folder();
     for (const Refusal& r : refusals) {
-        const auto [ok, status] = ProcessRun(r.in, r.out, r.pdist, r.settings);
+        const auto [ok, status, warnings] = ProcessRun(r.in, r.out, r.pdist, r.settings);
         EXPECT_FALSE(ok) << status;
         EXPECT_EQ(status.rfind("Error: ", 0), 0U) << status;
         EXPECT_NE(status.find(r.text), std::string::npos) << status;

@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(in, std::ios::binary)
             .write(alignment.data(), static_cast<std::streamsize>(alignment.size()));
     }
-    const auto [ok, status] =
+    const auto [ok, status, warnings] =
         tavlo::ProcessRun(in.string(), out.string(), pdist.string(), settings, {threads});
 
     const bool success = decimalsAccepted && memory.converted.ok;

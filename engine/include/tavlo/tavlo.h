@@ -34,6 +34,31 @@ struct RunOptions {
     std::function<void(int percent)> progress = nullptr;
 };
 
+// The layout of the distance matrix file; the statistics file is the same in
+// every layout, and a pair without compared sites is "NaN" in all of them.
+enum class MatrixLayout {
+    Phylip,  // the lower triangle, as PHYLIP's programs write it
+    Square,  // the full PHYLIP square matrix, diagonal included
+    Tsv,     // square, a header row of names and the names in the first column
+    Csv,     // the same, comma-separated
+    Long,    // one tab-separated line for each pair, in the lower triangle's order
+};
+
+// How a run reads its input and lays out its files. The input's format comes
+// from its content: gzip by its magic bytes, FASTA when its first non-blank
+// character is '>', PHYLIP interleaved otherwise. The defaults write every
+// file of a PHYLIP input as they always were.
+struct FormatOptions {
+    // PHYLIP whose first-block names end at the first blank and may be longer
+    // than 10 characters.
+    bool relaxed = false;
+    // Names longer than 10 characters written whole, padded to the longest
+    // name plus one space, in all three files; by default they are cut to 10
+    // characters, and a run whose cut names clash is refused.
+    bool fullNames = false;
+    MatrixLayout layout = MatrixLayout::Phylip;
+};
+
 // The outcome of one Process run: whether it wrote its results, and the status
 // text shown to the user, on success exactly
 // "Processing...\nNo error. Processed succesfully."; on refusal a single
@@ -41,13 +66,23 @@ struct RunOptions {
 struct ProcessResult {
     bool ok = false;
     std::string status;
+    // Warnings of a run that went on, one a line starting with "Warning:" (a
+    // PHYLIP header whose site count differs from the sites read); empty
+    // when there are none.
+    std::string warnings;
 };
 
 // Runs the Process command. A refused or failed run leaves every existing file
-// as it was and creates none.
+// as it was and creates none. IN "-" reads standard input; OUT "-" writes the
+// converted alignment to standard output as the run goes.
 ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
-                         const RunOptions& options = {});
+                         const RunOptions& options = {}, const FormatOptions& formats = {});
+
+// Reads and checks the input as a run would and writes nothing: on success the
+// status text is "No error.", on refusal the run's message.
+ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& settings,
+                         const FormatOptions& formats = {});
 
 // The statistics file's name for a matrix file's name.
 std::string StatisticsFileName(const std::string& pdistFile);

@@ -1,0 +1,53 @@
+// The input alignment of a run, in whichever format its content shows: FASTA
+// when its first non-blank character is '>', PHYLIP interleaved otherwise
+// (relaxed PHYLIP when asked for); gzip is inflated as it is read. Each format
+// has a reader of its own; all of them fill the same SiteMatrix and write the
+// converted alignment and the matrix file's first line.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "conversion_pass.h"
+#include "line_reader.h"
+#include "relaxed_phylip.h"
+#include "site_matrix.h"
+#include "tavlo/tavlo.h"
+#include "text_writer.h"
+
+namespace tavlo {
+
+class AlignmentInput {
+public:
+    // Opens `path` ("-": standard input) and tells its format. Returns false
+    // with the system's reason when it cannot be opened.
+    bool open(const std::string& path, const FormatOptions& formats, std::string& error);
+
+    // Reads the whole input: writes the converted alignment to `out` and the
+    // taxon count line to `matrixFile`, and fills `matrix` with its labels.
+    ConversionOutcome convert(TextWriter& out, TextWriter& matrixFile, ConversionMode mode,
+                              SiteMatrix& matrix);
+
+    [[nodiscard]] bool fasta() const { return fasta_; }
+    // The bytes the input will likely give, or 0 when not known.
+    [[nodiscard]] std::size_t likelyBytes() const { return likelyBytes_; }
+    // Told the bytes read so far after every read.
+    void onRead(std::function<void(std::size_t)> told) { reader_.onRead(std::move(told)); }
+    // Empty, or the reason why reading failed.
+    [[nodiscard]] const std::string& readError() const { return reader_.readError(); }
+
+private:
+    LineReader reader_;
+    FormatOptions formats_;
+    RelaxedLayout relaxed_;
+    std::size_t likelyBytes_ = 0;
+    bool fasta_ = false;
+};
+
+// The warning for a PHYLIP header whose site count differs from the sites
+// read, or empty ("Warning: infile X: the header gives 8 sites, 11 were read").
+std::string SiteCountWarning(const std::string& shownPath, const ConversionOutcome& outcome,
+                             bool fasta);
+
+}  // namespace tavlo

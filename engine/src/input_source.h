@@ -1,0 +1,56 @@
+// The bytes of an input alignment: a file, or standard input for "-", taken
+// as they are, or inflated when they start with gzip's magic bytes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tavlo {
+
+class InputSource {
+public:
+    InputSource() = default;
+    virtual ~InputSource() = default;
+    InputSource(const InputSource&) = delete;
+    InputSource& operator=(const InputSource&) = delete;
+
+    // Reads up to `n` bytes into `to`; returns 0 at the end of the input or
+    // when reading failed, and then error() says which.
+    virtual std::size_t read(char* to, std::size_t n) = 0;
+    // Empty, or the reason why reading failed.
+    [[nodiscard]] virtual const std::string& error() const = 0;
+};
+
+// The name that stands for standard input (as IN) or output (as OUT).
+inline constexpr std::string_view kStandardStream = "-";
+
+// What an opened input turned out to be.
+struct OpenedInput {
+    std::unique_ptr<InputSource> source;
+    // The size of a regular uncompressed file, or 0 when it is not known.
+    std::size_t sizeHint = 0;
+    // The bytes the input will likely give, or 0: for gzip, the length that
+    // the last member's trailer records (its low 32 bits), only a guess.
+    std::size_t likelyBytes = 0;
+    bool gzip = false;
+};
+
+// Opens `path` ("-": standard input) and looks at its first bytes: gzip data
+// is inflated as it is read. Returns an empty source with the system's reason
+// in `error` when the file cannot be opened or is a directory.
+OpenedInput OpenInput(const std::string& path, std::string& error);
+
+// Reads `prefix` first and then `rest`: bytes looked at, or rewritten, before
+// the reader takes over.
+std::unique_ptr<InputSource> Prefixed(std::string prefix, std::unique_ptr<InputSource> rest);
+
+// The first byte of `source` that is not white space, or -1 when there is
+// none; `source` is left to read from its start again.
+int PeekFirstNonBlank(std::unique_ptr<InputSource>& source);
+
+// Serves bytes from memory (for tests).
+std::unique_ptr<InputSource> MemorySource(std::string bytes);
+
+}  // namespace tavlo

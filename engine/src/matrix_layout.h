@@ -1,0 +1,45 @@
+// The layouts of the distance matrix file. Each is a writer of its own behind
+// the distance pass's row loop, which hands it the counts of every row; the
+// statistics file is the same in every layout.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "matrix_value.h"
+#include "pair_counts.h"
+#include "site_matrix.h"
+#include "tavlo/tavlo.h"
+#include "text_writer.h"
+
+namespace tavlo {
+
+class MatrixLayoutWriter {
+public:
+    MatrixLayoutWriter() = default;
+    virtual ~MatrixLayoutWriter() = default;
+    MatrixLayoutWriter(const MatrixLayoutWriter&) = delete;
+    MatrixLayoutWriter& operator=(const MatrixLayoutWriter&) = delete;
+
+    // Writes what stands before row 1; in the PHYLIP layouts the readers
+    // have written the matrix file's first line, the taxon count, already.
+    virtual void begin(TextWriter& matrixFile) = 0;
+    // Appends the text of row `e`, whose pairs with taxa 1 to e are `pairs`.
+    // Called once for every e from 1 on, in any order, from several threads
+    // at once, each with a `values` of its own.
+    virtual void appendRow(std::string& text, std::size_t e, const PairCount* pairs,
+                           MatrixValueWriter& values) = 0;
+    // Writes what stands after the last row.
+    virtual void end(TextWriter& matrixFile, unsigned threads) = 0;
+};
+
+std::unique_ptr<MatrixLayoutWriter> MakeLayoutWriter(MatrixLayout layout, const SiteMatrix& matrix,
+                                                     const ProcessSettings& settings);
+
+// True for the layouts whose first line is the taxon count.
+inline bool StartsWithTaxonCount(MatrixLayout layout) {
+    return layout == MatrixLayout::Phylip || layout == MatrixLayout::Square;
+}
+
+}  // namespace tavlo
