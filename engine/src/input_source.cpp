@@ -13,6 +13,8 @@
 #endif
 
 #include "gzip_source.h"
+#include "platform/input_file.h"
+#include "platform/stream_io.h"
 
 namespace tavlo {
 
@@ -31,13 +33,9 @@ public:
         if (ended_) {
             return 0;
         }
-        errno = 0;
-        const std::size_t got = std::fread(to, 1, n, file_);
+        const std::size_t got = platform::ReadSome(file_, to, n, error_);
         if (got == 0) {
             ended_ = true;
-            if (std::ferror(file_) != 0) {
-                error_ = std::strerror(errno != 0 ? errno : EIO);
-            }
         }
         return got;
     }
@@ -114,28 +112,18 @@ OpenedInput OpenInput(const std::string& path, std::string& error) {
 #ifdef _WIN32
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
+        struct stat st {};
+        if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+            opened.sizeHint = static_cast<std::size_t>(st.st_size);
+        }
     } else {
-        file = std::fopen(path.c_str(), "rb");
+        // Names are UTF-8, folders refused as "Is a directory", on every system.
+        file = platform::OpenInput(path, opened.sizeHint, error);
         if (file == nullptr) {
-            error = std::strerror(errno);
             return opened;
         }
     }
     auto source = std::make_unique<FileSource>(file, !standard);
-    struct stat st {};
-    if (fstat(fileno(file), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            error = std::strerror(EISDIR);
-            return opened;
-        }
-        if (S_ISREG(st.st_mode)) {
-            opened.sizeHint = static_cast<std::size_t>(st.st_size);
-#if defined(POSIX_FADV_SEQUENTIAL)
-            // Read once from start to end: the system may read ahead further.
-            ::posix_fadvise(fileno(file), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-        }
-    }
     std::setvbuf(file, nullptr, _IONBF, 0);
 
     // The magic bytes decide, whatever the name says.
