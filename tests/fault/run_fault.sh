@@ -180,7 +180,8 @@ esac
 runner=()
 case $needs in
   fsize) runner=(bash -c 'ulimit -f 512 && exec "$@"' fsize) ;;
-  strace) runner=(strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
+  # LeakSanitizer cannot work under ptrace; the sanitizer build still checks the rest.
+  strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   nodac)
     if [ "$(id -u)" -eq 0 ]; then
