@@ -25,6 +25,20 @@ bool IsHeaderSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsBlankCharacter(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsNotSite(char c) { return !IsSiteCharacter(c); }
+
+// A first-block line whose name runs on past its width and then has spaces
+// before its sequence, as in formats that allow longer names.
+bool LooksLikeLongerName(std::string_view line, std::size_t width) {
+    if (width == 0 || line.size() <= width + 1 || line[width - 1] == ' ' || line[width] == ' ') {
+        return false;
+    }
+    const std::size_t space = line.find(' ', width);
+    return space != std::string_view::npos &&
+           line.find_first_not_of(' ', space) != std::string_view::npos;
+}
+
 std::string Label(std::string_view firstBlockLine, std::size_t width) {
     std::string label(firstBlockLine.substr(0, width));
     label.resize(width, ' ');
@@ -68,6 +82,14 @@ private:
     bool convert(const Line& line, std::size_t from, std::size_t taxon, std::size_t& index,
                  std::size_t& column);
 
+    // "taxon 3 (Gamma)": its number and, once its first-block line was read,
+    // its label.
+    [[nodiscard]] std::string taxonName(std::size_t taxon) const;
+    [[nodiscard]] std::string nameHint() const {
+        return ": names are exactly " + std::to_string(nameWidth_) + " characters";
+    }
+    bool matchesTaxon2(const Line& line, std::size_t from, ConversionOutcome& outcome) const;
+
     static bool refuse(ConversionOutcome& outcome, std::size_t line, std::string problem) {
         outcome.line = line;
         outcome.problem = std::move(problem);
@@ -91,6 +113,57 @@ private:
     std::size_t pendingLine_ = 0;
     bool hasPending_ = false;
 };
+
+std::string Converter::taxonName(std::size_t taxon) const {
+    std::string name = "taxon " + std::to_string(taxon + 1);
+    if (taxon >= matrix_.labels.size()) {
+        return name;
+    }
+    std::string_view label = matrix_.labels[taxon];
+    label = label.substr(0, label.find_last_not_of(' ') + 1);
+    if (label.empty()) {
+        return name;
+    }
+    name += " (";
+    for (const char c : label) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            name += "\\x";
+            name.push_back(kHex[u >> 4U]);
+            name.push_back(kHex[u & 15U]);
+        } else {
+            name.push_back(c);
+        }
+    }
+    return name + ")";
+}
+
+// Row 0 takes taxon 1's characters where taxon 2 has its sites, so a taxon 1
+// line shifted against the others (one space too many, a name of more bytes
+// than characters) would give wrong distances: both lines must have their
+// sites in the same places.
+bool Converter::matchesTaxon2(const Line& line, std::size_t from,
+                              ConversionOutcome& outcome) const {
+    const std::string_view x = line.text;
+    const std::size_t end = std::max(x.size(), reference_.size());
+    for (std::size_t p = from; p < end; ++p) {
+        const bool site = p < x.size() && IsSiteCharacter(x[p]);
+        const bool referenceSite = p < reference_.size() && IsSiteCharacter(reference_[p]);
+        if (site != referenceSite) {
+            std::string problem = std::string("expected ") +
+                                  (site ? "a site character" : "no site character") +
+                                  " at column " + std::to_string(p + 1) + " of " + taxonName(0);
+            // A longer name explains the shift better than taxon 2 does.
+            problem +=
+                from > 0 && (LooksLikeLongerName(reference_, from) || LooksLikeLongerName(x, from))
+                    ? nameHint()
+                    : " as in " + taxonName(1);
+            return refuse(outcome, referenceLine_, std::move(problem));
+        }
+    }
+    return true;
+}
 
 bool Converter::readNumber(long long& value) {
     while (IsHeaderSpace(in_.peek())) {
@@ -143,9 +216,9 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
     // The header's site count only sizes the matrix; a file cannot hold more
     // sites per taxon than it has bytes per taxon.
     std::size_t expected = sites > 0 ? static_cast<std::size_t>(sites) : 0;
-    if (in_.sizeHint() > 0) {
-        expected = std::min(expected, in_.sizeHint() / taxa_ + 1);
-    }
+    // From a pipe the header is all there is, and it may overstate: the
+    // matrix then starts small and grows with what is read.
+    expected = std::min(expected, in_.sizeHint() > 0 ? in_.sizeHint() / taxa_ + 1 : 4096);
     matrix_.reset(taxa_, expected);
     return true;
 }
@@ -307,26 +380,34 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
                               std::size_t& taxon2Reached, ConversionOutcome& outcome) {
     const std::size_t lineNumber = in_.lineNumber();
     Line line;
-    if (!in_.readLine(line)) {
+    std::size_t column = 0;
+    // A line cannot go on past the reference line with sites, so a run of
+    // garbage is refused where it starts, not after it is all read.
+    const LineReader::Bounded read =
+        in_.readBoundedLine(line, reference_.size(), IsNotSite, column);
+    if (read == LineReader::Bounded::End) {
         return refuse(outcome, lineNumber,
-                      "expected the line of taxon " + std::to_string(taxon + 1) + " of " +
-                          std::to_string(taxa_) + " in the block that starts on line " +
-                          std::to_string(referenceLine_) + ", found the end of the file");
+                      "expected the line of " + taxonName(taxon) + " of " + std::to_string(taxa_) +
+                          " in the block that starts on line " + std::to_string(referenceLine_) +
+                          ", found the end of the file");
     }
+    const bool whole = read == LineReader::Bounded::Line;
     if (first) {
         matrix_.labels.push_back(Label(line.text, nameWidth_));
     }
     const std::size_t from = first ? nameWidth_ : 0;
+    if (whole && taxon == 1 && !matchesTaxon2(line, from, outcome)) {
+        return false;
+    }
     std::size_t index = start;
-    std::size_t column = 0;
-    const bool converted = taxon == 1 ? convert<true>(line, from, taxon, index, column)
-                                      : convert<false>(line, from, taxon, index, column);
+    const bool converted = whole && (taxon == 1 ? convert<true>(line, from, taxon, index, column)
+                                                : convert<false>(line, from, taxon, index, column));
     if (!converted) {
         return refuse(outcome, lineNumber,
-                      "expected no site character past the end of the block's first line "
-                      "(line " +
+                      "expected no site character past the block's first line (line " +
                           std::to_string(referenceLine_) + "), found one at column " +
-                          std::to_string(column));
+                          std::to_string(column) + " of " + taxonName(taxon) +
+                          (first && LooksLikeLongerName(line.text, nameWidth_) ? nameHint() : ""));
     }
     out_.commit();
     if (taxon == 1) {
@@ -335,9 +416,10 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
     }
     if (index != taxon2Reached) {
         return refuse(outcome, lineNumber,
-                      "expected " + std::to_string(taxon2Reached - start) + " sites for taxon " +
-                          std::to_string(taxon + 1) + " in this block as for taxon 2, found " +
-                          std::to_string(index - start));
+                      "expected " + std::to_string(taxon2Reached - start) + " sites for " +
+                          taxonName(taxon) + " in this block as for " + taxonName(1) + ", found " +
+                          std::to_string(index - start) +
+                          (first && LooksLikeLongerName(line.text, nameWidth_) ? nameHint() : ""));
     }
     return true;
 }
@@ -366,10 +448,12 @@ void Converter::absorbBlankLines(bool first) {
 bool Converter::readSeparator(bool first, ConversionOutcome& outcome) {
     const std::size_t lineNumber = in_.lineNumber();
     Line line;
-    if (!in_.readLine(line)) {
+    std::size_t column = 0;
+    const LineReader::Bounded read = in_.readBoundedLine(line, 3, IsBlankCharacter, column);
+    if (read == LineReader::Bounded::End) {
         return true;
     }
-    if (!IsSeparator(line.text)) {
+    if (read == LineReader::Bounded::Refused || !IsSeparator(line.text)) {
         return refuse(outcome, lineNumber,
                       "expected an empty line after the block that starts on line " +
                           std::to_string(referenceLine_));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -43,7 +44,7 @@ bool LineReader::open(const std::string& path, std::string& error) {
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
     capacity_ = kChunk;
-    buffer_.reset(new char[capacity_]);
+    buffer_ = std::make_unique<char[]>(capacity_);
     data_ = buffer_.get();
     return true;
 }
@@ -74,7 +75,7 @@ bool LineReader::refill() {
         pos_ = 0;
     }
     if (end_ == capacity_) {
-        std::unique_ptr<char[]> grown(new char[capacity_ * 2]);
+        auto grown = std::make_unique<char[]>(capacity_ * 2);
         std::memcpy(grown.get(), buffer_.get(), end_);
         buffer_ = std::move(grown);
         capacity_ *= 2;
@@ -129,6 +130,45 @@ bool LineReader::readLineAcrossRefills(Line& line) {
             return true;
         }
         scanned = end_;
+    }
+}
+
+LineReader::Bounded LineReader::readBoundedLine(Line& line, std::size_t limit,
+                                                bool (*allowed)(char), std::size_t& column) {
+    // Characters of the line from pos_ on that have been looked at already;
+    // a refill moves the line to the buffer's start, pos_ with it.
+    std::size_t checked = 0;
+    for (;;) {
+        const char* start = data_ + pos_;
+        const std::size_t available = end_ - pos_;
+        const void* nl = std::memchr(start + checked, '\n', available - checked);
+        const std::size_t upto =
+            nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - start)
+                          : available;
+        for (std::size_t p = std::max(checked, limit); p < upto; ++p) {
+            if (!allowed(start[p])) {
+                column = p + 1;
+                line.text = std::string_view(start, p + 1);
+                line.hasLineEnd = false;
+                return Bounded::Refused;
+            }
+        }
+        if (nl != nullptr) {
+            takeLine(line, static_cast<const char*>(nl));
+            return Bounded::Line;
+        }
+        checked = upto;
+        if (!refill()) {
+            if (pos_ == end_) {
+                ranIntoEnd_ = true;
+                return Bounded::End;
+            }
+            line.text = std::string_view(data_ + pos_, end_ - pos_);
+            line.hasLineEnd = false;
+            pos_ = end_;
+            ranIntoEnd_ = true;
+            return Bounded::Line;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
-// Reads an input alignment line by line, as a text-mode stream does on every
-// platform: CR LF is one line end, a lone CR is an ordinary character and a
-// Ctrl-Z ends the input as if the file ended there.
+// Reads an input alignment line by line, with the format's own rules for
+// what ends a line: CR LF is one line end, a lone CR is an ordinary character,
+// and a Ctrl-Z (code 26) ends the input as if the file ended there, on every
+// system (as a Windows text-mode stream would; Linux streams do not).
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,15 @@ public:
         return true;
     }
 
+    // Reads the next line as readLine() does, unless it goes on past `limit`
+    // characters with one for which `allowed` is false: then nothing is
+    // taken, `line` is the line up to that character (without a line end),
+    // `column` (from 1) its place, and the result is Refused. Such a line is
+    // held only as far as the chunk that shows it.
+    enum class Bounded { Line, End, Refused };
+    Bounded readBoundedLine(Line& line, std::size_t limit, bool (*allowed)(char),
+                            std::size_t& column);
+
     // The next character (a CR LF pair reads as one '\n') or EOF.
     int peek();
     int get();
@@ -80,7 +90,7 @@ private:
 
     std::FILE* file_ = nullptr;
     std::unique_ptr<InputSource> source_;
-    std::unique_ptr<char[]> buffer_;  // filled by reads, so never cleared first
+    std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     const char* data_ = nullptr;
     std::size_t pos_ = 0;

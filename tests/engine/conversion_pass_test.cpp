@@ -100,17 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"SpacesInsideSequencesAreNoSites", kToPoint,
                        "2 4\nA         AC GT\nB         AC GA\n",
                        "2 4\nA         AC GT\nB         .. .A\n", 4, "ACGA"},
-        ConversionCase{"DotUnderReferenceSpaceStays", kToNormal,
-                       "2 3\nA         A C\nB         ...\n", "2 3\nA         A C\nB         A.C\n",
-                       3, "A.C"},
         ConversionCase{"OneTaxonCollectsNothing", kToPoint, "1 4\nA         AC\n\nGT\n",
                        "1 4\nA         AC\n\nGT\n", 0, ""},
         ConversionCase{"CommaEqualToReferenceBecomesDot", kToPoint,
                        "2 2\nA         A,C\nB         A,C\n", "2 2\nA         A,C\nB         ...\n",
                        2, "AC"},
-        ConversionCase{"DotUnderReferenceCommaIsCollected", kToNormal,
-                       "2 2\nA         A,C\nB         ...\n", "2 2\nA         A,C\nB         A.C\n",
-                       3, "A.C"},
         ConversionCase{"CrLfReadsAsLineEnds", kToPoint,
                        "2 4\r\nA         AC\r\nB         AG\r\n\r\nTT\r\nTA\r\n",
                        "2 4\nA         AC\nB         .G\n\nTT\n.A\n", 4, "AGTA"},
@@ -135,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConversionTest, ReferenceRowTakesTheReferenceWhereTaxonTwoHasSites) {
     const Converted got = Convert(kToPoint, "3 3\nA         ACG\nB         A T\nC         TTT\n");
     ASSERT_FALSE(got.outcome.ok);  // taxon 3 has 3 sites where taxon 2 has 2
-    const Converted two = Convert(kToPoint, "2 3\nA         ACG\nB         A T\n");
+    const Converted two = Convert(kToPoint, "2 3\nA         A G\nB         A T\n");
     ASSERT_TRUE(two.outcome.ok);
     EXPECT_EQ(Row(two.matrix, 0), "AG");
     EXPECT_EQ(Row(two.matrix, 1), "AT");
@@ -188,15 +182,35 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FirstBlockCutShort", "3 2\nA         AC\nB         AG\n", 4,
                     "taxon 3 of 3 in the block that starts on line 2"},
         RefusalCase{"LaterBlockCutShort", "2 4\nA         AC\nB         AG\n\nTT\n", 6,
-                    "taxon 2 of 2"},
+                    "taxon 2 (B) of 2"},
         RefusalCase{"DifferentSiteCounts", "3 2\nA         AC\nB         AG\nC         A\n", 4,
-                    "expected 2 sites for taxon 3 in this block as for taxon 2, found 1"},
+                    "expected 2 sites for taxon 3 (C) in this block as for taxon 2 (B), found 1"},
         RefusalCase{"ShortFirstBlockLineBesideLongerOnes", "3 2\nA         AC\nB         AG\nC\n",
                     4, "expected 2 sites for taxon 3"},
         RefusalCase{"SitePastTheReferenceLine", "2 2\nA         AC\nB         ACG\n", 3,
                     "found one at column 13"},
         RefusalCase{"SeparatorThatIsNotBlank", "2 4\nA         AC\nB         AG\nTTTT\nTA\n", 4,
-                    "expected an empty line"}),
+                    "expected an empty line"},
+        RefusalCase{"ReferenceLineShiftedBySpace", "2 2\nA          AC\nB         AC\n", 2,
+                    "expected a site character at column 11 of taxon 1 (A) as in taxon 2 (B)"},
+        RefusalCase{"ReferenceNameOfMoreBytesThanCharacters",
+                    "2 2\nB\xc3\xa4ume     AC\nBeta      AC\n", 2,
+                    "expected a site character at column 11 of taxon 1"},
+        RefusalCase{"ReferenceSiteWhereTaxonTwoHasNone",
+                    "2 4\nA         AC\nB         AG\n\nAC\nA \n", 5,
+                    "expected no site character at column 2 of taxon 1 (A) as in taxon 2 (B)"},
+        // A dot is a site, so taxon 1 needs one there too.
+        RefusalCase{"DotUnderReferenceSpace", "2 3\nA         A C\nB         ...\n", 2,
+                    "expected a site character at column 12 of taxon 1 (A) as in taxon 2 (B)"},
+        RefusalCase{"DotUnderReferenceComma", "2 2\nA         A,C\nB         ...\n", 2,
+                    "expected a site character at column 12 of taxon 1 (A) as in taxon 2 (B)"},
+        RefusalCase{
+            "LongerNamesGetAHint", "2 2\nAlpha_long_name  AC\nBeta_longer_name AC\n", 2,
+            "expected a site character at column 16 of taxon 1 (Alpha_long): names are exactly 10 "
+            "characters"},
+        RefusalCase{"GarbageAfterABlockRefusedAtItsStart",
+                    "2 2\nA         AC\nB         AG\n" + std::string(1 << 20, 'x'), 4,
+                    "expected an empty line after the block that starts on line 2"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 }  // namespace
@@ -289,6 +303,19 @@ void PickSites(ConversionMode mode, const std::string& x, const std::string& r, 
     }
 }
 
+// Taxon 1's line must have its sites where taxon 2's has them: a site of
+// taxon 1 where taxon 2 has none becomes a comma, and the other way round an
+// "A". A comma is never blank, so a reference line stays one.
+void SitesWhereTaxonTwoHasThem(std::string& r, const std::string& b, std::size_t from) {
+    r.resize(std::max(r.size(), b.size()), ',');
+    for (std::size_t p = from; p < r.size(); ++p) {
+        const bool site = p < b.size() && IsSiteCharacter(b[p]);
+        if (site != IsSiteCharacter(r[p])) {
+            r[p] = site ? 'A' : ',';
+        }
+    }
+}
+
 TEST(ConversionTest, CollectsExactlyTheSitesOfMixedLines) {
     MixedLines gen;
     for (int round = 0; round < 400; ++round) {
@@ -296,11 +323,13 @@ TEST(ConversionTest, CollectsExactlyTheSitesOfMixedLines) {
         // Dense rounds size the matrix exactly from the header, so that the
         // rows end close behind the last sites.
         const bool dense = round % 4 >= 2;
-        const std::string r1 = "A         " + gen.reference(gen.width());
+        std::string r1 = "A         " + gen.reference(gen.width());
         const std::string b1 = "B         " + gen.line(r1.substr(10), gen.delta(), dense);
+        SitesWhereTaxonTwoHasThem(r1, b1, 10);
         const std::string c1 = "C         " + gen.alike(b1.substr(10));
-        const std::string r2 = gen.reference(gen.width());
+        std::string r2 = gen.reference(gen.width());
         const std::string b2 = gen.line(r2, gen.delta(), dense);
+        SitesWhereTaxonTwoHasThem(r2, b2, 0);
         const std::string c2 = gen.alike(b2);
         std::string rows[3];
         std::string ignored;

@@ -14,7 +14,8 @@ set -u
 #   "nodac" to run without the right to bypass file permissions, which root
 #   otherwise has; "fsize" to run with files limited to 512 KiB; "noproc" to
 #   run without /proc, where no unnamed temporary file can be given a name;
-#   "strace" to run under strace, its log in @K/trace; "fullout" with
+#   "pipe=FEED" to read the input from the shell function FEED through a
+#   pipe, with 400 MB of address space; "strace" to run under strace, its log in @K/trace; "fullout" with
 #   standard output on /dev/full.
 #   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
 #   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
@@ -65,6 +66,9 @@ cases=(
   "killed|-|big_input|@T/slow @T/out @T/dist|signal KILL"
   "terminated_without_proc|noproc|big_input|@T/slow @T/out @T/dist|signal TERM"
   "stale_lock_of_a_crashed_run|-|: >.dist.tavlo-lock|@T/in.phy @T/out @T/dist|ok [ ! -e .dist.tavlo-lock ] && cmp dist @D/three.dist"
+  "shifted_reference_line|-|sed '2s/^Alpha     /Alpha      /' in.phy >shifted.phy|@T/shifted.phy @T/out @T/dist|Error: infile @T/shifted.phy, line 2: expected a site character at column 11 of taxon 1 (Alpha) as in taxon 2 (Beta). No file was changed."
+  "piped_overstated_header|pipe=overstated_header|:|/dev/stdin @T/out @T/dist|ok head -1 out \| grep -qx '400 2000000000' && [ \"\$(wc -l <dist_stat.txt)\" = 402 ]"
+  "garbage_after_a_block_not_held|pipe=garbage_after_block|:|/dev/stdin @T/out @T/dist|Error: infile /dev/stdin, line 9: expected an empty line after the block that starts on line 6. No file was changed."
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -125,6 +129,15 @@ big_input() {
   fi
   mkfifo slow
 }
+# Inputs through a pipe: a header that claims 2,000,000,000 sites for 400
+# taxa of 4, and a valid alignment followed by 300 MB without a line end.
+overstated_header() { echo '400 2000000000'; many_taxa | tail -n +2; }
+garbage_after_block() { cat "$T/in.phy"; head -c 300000000 /dev/zero | tr '\0' x; }
+from_pipe() {
+  local feed=$1
+  shift
+  (ulimit -v 400000 && "$feed" | "$@")
+}
 # Retries a check for a while: a FIFO's reader finishes after the run.
 eventually() {
   for _ in $(seq 100); do "$@" && return 0; sleep 0.05; done
@@ -183,6 +196,7 @@ case $needs in
   # LeakSanitizer cannot work under ptrace; the sanitizer build still checks the rest.
   strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
+  pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
   nodac)
     if [ "$(id -u)" -eq 0 ]; then
       command -v setpriv >/dev/null || skip "root reads any file and setpriv is missing to drop that right"
