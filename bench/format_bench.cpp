@@ -49,7 +49,7 @@ void SetPairs(benchmark::State& state) {
 
 void BenchValues(benchmark::State& state, ProcessSettings settings, bool repeated) {
     const std::vector<PairCount>& pairs = PairsOf(repeated);
-    MatrixValueWriter writer(settings, pairs.size());
+    MatrixValueWriter writer(settings);
     std::string text;
     for (auto _ : state) {
         text.clear();

@@ -15,6 +15,7 @@
 #include "bit_planes.h"
 #include "distance_pass.h"
 #include "pair_counts.h"
+#include "plain_counts.h"
 #include "plain_process.h"
 #include "ratio_reporter.h"
 #include "text_writer.h"

@@ -119,7 +119,7 @@ private:
         const std::vector<std::size_t> bounds = SplitEvenly(from, to, values, workers_);
         pieces_.resize(bounds.size() - 1);
         ParallelFor(workers_, pieces_.size(), [&](std::size_t i) {
-            MatrixValueWriter own(settings_, 0);
+            MatrixValueWriter own(settings_);
             pieces_[i].matrix.clear();
             pieces_[i].statistics.clear();
             FormatRows(matrix_, counts, first, bounds[i], bounds[i + 1], layout_, own,
@@ -165,7 +165,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     statisticsFile.write(matrix.labels[0]);
     statisticsFile.lineEnd();
 
-    MatrixValueWriter values(settings, taxa * (taxa - 1) / 2);
+    MatrixValueWriter values(settings);
     BlockWriter rows(matrixFile, statisticsFile, settings, matrix, layout, values,
                      ResolveThreads(threads));
     PairCounter counter(matrix, threads);

@@ -184,7 +184,7 @@ public:
                 std::min(piecesAtOnce, (taxa - from + rowsPerPiece - 1) / rowsPerPiece);
             texts.resize(pieces);
             ParallelFor(workers, pieces, [&](std::size_t i) {
-                MatrixValueWriter values(settings_, 0);
+                MatrixValueWriter values(settings_);
                 std::vector<PairCount> row(taxa);
                 std::string scratch;
                 texts[i].clear();

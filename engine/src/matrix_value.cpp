@@ -1,7 +1,6 @@
 #include "matrix_value.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -137,25 +136,18 @@ void MatrixValueWriter::WriteRow(MatrixValueWriter& w, TextCursor& out, const Pa
     out.advanceTo(at);
 }
 
-MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings, std::size_t values)
+MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings)
     : settings_(settings),
       width_(FieldFor(settings).width),
       left_(FieldFor(settings).left),
       valueRoom_(static_cast<std::size_t>(std::max(settings.decimalPlaces, 0)) + 7),
-      writeRow_(nullptr),
-      // Up to kMaxRoundedDecimals the integer path is faster than looking up;
-      // past it, a table filled once pays from about as many values as slots.
-      cached_(settings.decimalPlaces > kMaxRoundedDecimals &&
-              settings.decimalPlaces + 6 < static_cast<int>(kText) && values >= kSlots) {
+      writeRow_(nullptr) {
     static constexpr auto kFastRows = []<std::size_t... N>(std::index_sequence<N...>) {
         return std::array<RowWriter, sizeof...(N)>{&WriteRow<static_cast<int>(N)>...};
     }
     (std::make_index_sequence<static_cast<std::size_t>(kMaxRoundedDecimals) + 1>());
     if (settings.decimalPlaces >= 0 && settings.decimalPlaces <= kMaxRoundedDecimals) {
         writeRow_ = kFastRows[static_cast<std::size_t>(settings.decimalPlaces)];
-    }
-    if (cached_) {
-        slots_.resize(kSlots);
     }
 }
 
@@ -179,38 +171,7 @@ void MatrixValueWriter::append(std::string& out, std::uint64_t diffs, std::uint6
 
 void MatrixValueWriter::appendSlowly(std::string& out, std::uint64_t diffs,
                                      std::uint64_t compared) {
-    if (compared == 0) {
-        AppendMissing(out, settings_);
-        return;
-    }
-    const float p = Proportion(diffs, compared);
-    // Every so often a short trial tells whether the remembered texts are
-    // being reused; where they are not, looking them up only costs time.
-    if (++seen_ == kWindow) {
-        seen_ = 0;
-        hits_ = 0;
-        misses_ = 0;
-    }
-    const bool trial = seen_ < kTrial;
-    if (!cached_ || (!trial && hits_ < misses_)) {
-        AppendValue(out, p, settings_);
-        return;
-    }
-    const auto key = std::bit_cast<std::uint32_t>(p);
-    Slot& slot = slots_[(key * 2654435761U) >> 16];
-    const bool hit = slot.length != 0 && slot.key == key;
-    if (trial) {
-        (hit ? hits_ : misses_) += 1;
-    }
-    if (hit) {
-        out.append(slot.text.data(), slot.length);
-        return;
-    }
-    const std::size_t start = out.size();
-    AppendValue(out, p, settings_);
-    slot.key = key;
-    slot.length = static_cast<std::uint8_t>(out.size() - start);
-    std::memcpy(slot.text.data(), out.data() + start, slot.length);
+    AppendMatrixValue(out, diffs, compared, settings_);
 }
 
 }  // namespace tavlo

@@ -3,11 +3,9 @@
 // composed fixed-point field and followed by one space.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "number_format.h"
 #include "pair_counts.h"
@@ -26,27 +24,15 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
 
 // The same text as AppendMatrixValue, faster: up to kMaxRoundedDecimals
 // decimals the value is rounded exactly with integers and written through a
-// raw pointer; past that, texts of recent values are remembered, as an
-// alignment has far fewer distinct proportions than pairs.
+// raw pointer; past that, each value is written the plain way.
 class MatrixValueWriter {
 public:
-    // `values` is how many values the writer will write: a small matrix is
-    // written without remembering anything.
-    MatrixValueWriter(const ProcessSettings& settings, std::size_t values);
+    explicit MatrixValueWriter(const ProcessSettings& settings);
     // Appends the values of `count` pairs, in order.
     void appendRow(std::string& out, const PairCount* pairs, std::size_t count);
     void append(std::string& out, std::uint64_t diffs, std::uint64_t compared);
 
 private:
-    static constexpr std::size_t kSlots = std::size_t{1} << 16;
-    static constexpr std::size_t kText = 31;
-    static constexpr std::uint32_t kWindow = 1U << 16;
-    static constexpr std::uint32_t kTrial = 1U << 13;
-    struct Slot {
-        std::uint32_t key = 0;
-        std::uint8_t length = 0;  // 0: empty
-        std::array<char, kText> text{};
-    };
     using RowWriter = void (*)(MatrixValueWriter&, TextCursor&, const PairCount*, std::size_t);
     template <int N>
     static void WriteRow(MatrixValueWriter& w, TextCursor& out, const PairCount* pairs,
@@ -59,12 +45,7 @@ private:
     // The most a value of a pair with diffs <= compared takes, space included.
     std::size_t valueRoom_;
     RowWriter writeRow_;  // none past kMaxRoundedDecimals
-    bool cached_;
-    std::vector<Slot> slots_;
     std::string scratch_;
-    std::uint32_t seen_ = 0;
-    std::uint32_t hits_ = 0;
-    std::uint32_t misses_ = 0;
 };
 
 }  // namespace tavlo

@@ -74,16 +74,6 @@ PairCounter::~PairCounter() = default;
 
 unsigned PairCounter::planes() const { return impl_->planes.planes(); }
 
-PairCount CountPairPlain(const char* a, const char* b, std::size_t sites) {
-    PairCount c;
-    for (std::size_t i = 0; i < sites; ++i) {
-        const bool commonGap = a[i] == '-' && b[i] == '-';
-        c.compared += commonGap ? 0 : 1;
-        c.diffs += a[i] != b[i] ? 1 : 0;
-    }
-    return c;
-}
-
 void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out) const {
     out.resize(TriangleOffset(first, last, 0));
     const Spreading& spreading = impl_->spreading;

@@ -101,7 +101,4 @@ inline constexpr std::size_t kPairsPerBlock = std::size_t{1} << 22;
 // as many rows as keep the block within kPairsPerBlock pairs, at least one.
 std::size_t RowBlockEnd(std::size_t first, std::size_t rows);
 
-// The plain byte-by-byte comparison of two rows; the reference for tests.
-PairCount CountPairPlain(const char* a, const char* b, std::size_t sites);
-
 }  // namespace tavlo

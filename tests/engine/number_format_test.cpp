@@ -173,17 +173,17 @@ TEST(FixedTest, LongestAcceptedValueFits) {
 namespace tavlo {
 namespace {
 
-TEST(MatrixValueWriterTest, RemembersTheSameTextItWouldWrite) {
+TEST(MatrixValueWriterTest, WritesValueByValueAsThePlainWayDoes) {
     for (const int decimals : {0, 4, 12, 16, 24, 30}) {
         for (int form = 0; form < 4; ++form) {
             ProcessSettings s;
             s.asPercent = form & 1;
             s.asSimilarity = form >> 1;
             s.decimalPlaces = decimals;
-            MatrixValueWriter writer(s, 600'000);
+            MatrixValueWriter writer(s);
             std::string cached;
             std::string plain;
-            // Far more proportions than the writer has room for, most seen twice.
+            // Many proportions, most seen twice, and missing values between.
             for (std::uint64_t i = 0; i < 300'000; ++i) {
                 const std::uint64_t compared = 1 + (i * 7919) % 70'001;
                 const std::uint64_t diffs = (i * 104'729) % (compared + 1);
@@ -222,7 +222,7 @@ TEST(MatrixValueWriterTest, RowsAreWrittenAsTheValuesAre) {
             s.asPercent = form & 1;
             s.asSimilarity = form >> 1;
             s.decimalPlaces = decimals;
-            MatrixValueWriter writer(s, pairs.size());
+            MatrixValueWriter writer(s);
             std::string fast = "T2           ";
             std::string plain = fast;
             writer.appendRow(fast, pairs.data(), pairs.size());

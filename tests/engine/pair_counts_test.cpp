@@ -1,4 +1,5 @@
 #include "pair_counts.h"
+#include "plain_counts.h"
 
 #include <gtest/gtest.h>
 

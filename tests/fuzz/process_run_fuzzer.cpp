@@ -24,6 +24,7 @@
 #include "distance_pass.h"
 #include "line_reader.h"
 #include "pair_counts.h"
+#include "plain_counts.h"
 #include "tavlo/tavlo.h"
 #include "text_writer.h"
 
