@@ -245,10 +245,15 @@ void CAlignDlg::OnRunFinished(const tavlo::ProcessResult& result) {
     m_running = false;
     QApplication::restoreOverrideCursor();
     qApp->removeEventFilter(this);
-    m_statusInFull = QString::fromStdString(result.status);
+    const QString status = QString::fromStdString(result.status);
     const QWidget* label = GetDlgItem(IDC_STATUS);
-    m_status = StatusLabelText(m_statusInFull, result.ok, {m_inFile, m_outFile, m_pdistFile},
-                               label->font(), label->size());
+    m_status = StatusLabelText(status, result.ok, {m_inFile, m_outFile, m_pdistFile}, label->font(),
+                               label->size());
+    // The label keeps the success text exact; warnings go with the full text.
+    m_statusInFull = status;
+    if (!result.warnings.empty()) {
+        m_statusInFull += QLatin1Char('\n') + QString::fromStdString(result.warnings);
+    }
     UpdateData(false);
     ShowStatusInFull();
     if (m_closeWhenDone) {
@@ -291,12 +296,12 @@ void CAlignDlg::OnStatusMenu(const QPoint& pos) {
     copySelection->setEnabled(label->hasSelectedText());
     QAction* copyAll = menu.addAction(tr("Copy &full message"));
     copyAll->setEnabled(!m_statusInFull.isEmpty() || !m_status.isEmpty());
-    const QAction* chosen = menu.exec(label->mapToGlobal(pos));
-    if (chosen == copySelection) {
-        QGuiApplication::clipboard()->setText(label->selectedText());
-    } else if (chosen == copyAll) {
+    connect(copySelection, &QAction::triggered, label,
+            [label] { QGuiApplication::clipboard()->setText(label->selectedText()); });
+    connect(copyAll, &QAction::triggered, this, [this] {
         QGuiApplication::clipboard()->setText(m_statusInFull.isEmpty() ? m_status : m_statusInFull);
-    }
+    });
+    menu.exec(label->mapToGlobal(pos));
 }
 
 void CAlignDlg::OnHelpButton() {

@@ -1,15 +1,21 @@
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "align_dlg.h"
 #include "dialog_driver.h"
@@ -64,6 +70,8 @@ private slots:
     void processWithMissingNames();
     void processWithAllNames();
     void processAfterInvalidEntryUsesPreviousValue();
+    void refusalShowsNamesWithFullTextBeside();
+    void warningsGoWithTheFullText();
 
     void enterKey_data();
     void enterKey();
@@ -450,6 +458,67 @@ void TestAlignDialog::processAfterInvalidEntryUsesPreviousValue() {
     QCOMPARE(dlg.m_decimals, 2);
     QCOMPARE(decimals->text(), QStringLiteral("2"));
     QCOMPARE(StatusText(dlg), kAllMissing);
+    dlg.reject();
+}
+
+void TestAlignDialog::refusalShowsNamesWithFullTextBeside() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    const QString folder = m_dir->filePath(QString(60, u'f'));
+    QVERIFY(QDir().mkpath(folder));
+    dlg.m_inFile = QDir(folder).filePath(QStringLiteral("missing.phy"));
+    dlg.m_outFile = QDir(folder).filePath(QStringLiteral("out.phy"));
+    dlg.m_pdistFile = QDir(folder).filePath(QStringLiteral("dist.txt"));
+    Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
+    auto* label = Control<QLabel>(dlg, "IDC_STATUS");
+    const QString full = label->toolTip();
+    QVERIFY2(full.startsWith("Error: cannot open infile " + dlg.m_inFile + " ("), qPrintable(full));
+    QVERIFY2(label->text().startsWith(QStringLiteral("Error: cannot open infile missing.phy (")),
+             qPrintable(label->text()));
+    QVERIFY(!label->text().contains(folder));
+
+    // The label's menu copies the full text.
+    QApplication::clipboard()->clear();
+    auto* timer = new QTimer(&dlg);
+    connect(timer, &QTimer::timeout, timer, [timer] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || menu->objectName() != QStringLiteral("statusMenu")) {
+            return;
+        }
+        timer->stop();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Copy &full message")) {
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    timer->start(10);
+    QContextMenuEvent menuClick(QContextMenuEvent::Mouse, label->rect().center(),
+                                label->mapToGlobal(label->rect().center()));
+    QApplication::sendEvent(label, &menuClick);
+    QTRY_COMPARE(QApplication::clipboard()->text(), full);
+    dlg.reject();
+}
+
+void TestAlignDialog::warningsGoWithTheFullText() {
+    CAlignDlg dlg;
+    ShowDialog(dlg);
+    // The header promises more sites than the blocks hold.
+    const QString in = m_dir->filePath(QStringLiteral("short.phy"));
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("2 9\nAlpha     ACGT\nBeta      ACGA\n");
+    file.close();
+    dlg.m_inFile = in;
+    dlg.m_outFile = m_dir->filePath(QStringLiteral("out.phy"));
+    dlg.m_pdistFile = m_dir->filePath(QStringLiteral("dist.txt"));
+    Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
+    QCOMPARE(StatusText(dlg), kSuccess);
+    const QString full = Control<QLabel>(dlg, "IDC_STATUS")->toolTip();
+    QVERIFY2(full.startsWith(kSuccess + QStringLiteral("\nWarning:")), qPrintable(full));
     dlg.reject();
 }
 
