@@ -44,7 +44,7 @@ bool LineReader::open(const std::string& path, std::string& error) {
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
     capacity_ = kChunk;
-    buffer_ = std::make_unique<char[]>(capacity_);
+    buffer_.reset(new char[capacity_]);
     data_ = buffer_.get();
     return true;
 }
@@ -75,7 +75,7 @@ bool LineReader::refill() {
         pos_ = 0;
     }
     if (end_ == capacity_) {
-        auto grown = std::make_unique<char[]>(capacity_ * 2);
+        std::unique_ptr<char[]> grown(new char[capacity_ * 2]);
         std::memcpy(grown.get(), buffer_.get(), end_);
         buffer_ = std::move(grown);
         capacity_ *= 2;

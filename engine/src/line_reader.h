@@ -90,7 +90,7 @@ private:
 
     std::FILE* file_ = nullptr;
     std::unique_ptr<InputSource> source_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> buffer_;  // filled by reads, so never cleared first
     std::size_t capacity_ = 0;
     const char* data_ = nullptr;
     std::size_t pos_ = 0;

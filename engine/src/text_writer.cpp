@@ -29,7 +29,7 @@ void TextWriter::makeRoom(std::size_t n) {
     flush();
     if (n > capacity_) {
         capacity_ = std::max(n, kFlushAt + kSlack);
-        data_ = std::make_unique<char[]>(capacity_);
+        data_.reset(new char[capacity_]);
     }
 }
 

@@ -40,9 +40,9 @@ public:
         }
     }
     void lineEnd() { write(kLineEnd); }
-    // Room for `n` characters at the end of the buffer, counted as written:
-    // the caller fills every one of them before the next write, then calls
-    // commit().
+    // Room for `n` characters at the end of the buffer, left uninitialised
+    // and counted as written: the caller fills every one of them before the
+    // next write, then calls commit().
     char* extend(std::size_t n) {
         if (capacity_ - size_ < n) {
             makeRoom(n);
@@ -78,7 +78,7 @@ private:
 
     std::FILE* file_ = nullptr;
     std::string* sink_ = nullptr;
-    std::unique_ptr<char[]> data_;
+    std::unique_ptr<char[]> data_;  // filled by writes, so never cleared first
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::string formatted_;

@@ -1,0 +1,104 @@
+// Tavlo's help viewer on Windows, installed as winhlp32.exe beside Tavlo.exe
+// so that the Help! button's "winhlp32.exe Tavlo.hlp" finds it first:
+// "winhlp32.exe [-n TOPIC] FILE" shows FILE at TOPIC.
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "help_text.h"
+#include "help_viewer_window.h"
+
+namespace {
+
+std::string Narrowed(const std::wstring& wide) {
+    std::string narrow;
+    for (const wchar_t c : wide) {
+        narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return narrow;
+}
+
+std::wstring FileNamePart(const std::wstring& path) {
+    const auto slash = path.find_last_of(L"\\/:");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& content) {
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        content.append(buffer, got);
+    }
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+// The name as given (Windows compares names without case), else a file of
+// that name in the viewer's own folder, where Tavlo ships its help file.
+bool ReadHelpFile(const std::wstring& requested, std::string& content) {
+    if (requested.empty()) {
+        return false;
+    }
+    if (ReadWholeFile(requested, content)) {
+        return true;
+    }
+    std::wstring own(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()))) ==
+           own.size()) {
+        own.resize(own.size() * 2);
+    }
+    own.resize(length);
+    const std::wstring folder = own.substr(0, own.size() - FileNamePart(own).size());
+    content.clear();
+    return !folder.empty() && ReadWholeFile(folder + FileNamePart(requested), content);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
+                   int showCommand) {
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> arguments;
+    for (int i = 1; words != nullptr && i < count; ++i) {
+        arguments.emplace_back(words[i]);
+    }
+    LocalFree(words);
+
+    unsigned topic = 0;
+    if (arguments.size() >= 2 && arguments[0] == L"-n") {
+        ParseTopicNumber(Narrowed(arguments[1]), topic);
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    const std::wstring requested = arguments.empty() ? std::wstring() : arguments[0];
+    std::string content;
+    if (!ReadHelpFile(requested, content)) {
+        const std::wstring message = L"Cannot find the help file \"" + requested + L"\".";
+        MessageBoxW(nullptr, message.c_str(), L"Help", MB_OK | MB_ICONWARNING);
+        return 1;
+    }
+    std::vector<HelpTopic> topics = ParseHelpTopics(content);
+    const std::size_t index = TopicIndex(topics, topic);
+    HelpViewerWindow window(std::move(topics), FileNamePart(requested));
+    if (!window.Create(instance, showCommand, index)) {
+        return 1;
+    }
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(window.Handle(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Starts the Win32 help viewer under Wine on a virtual screen and drives it
+# as a user would. Usage: help_viewer.sh VIEWER.exe HELPFILE EMULATOR...
+# Exit 77 (skip) when the virtual screen or xdotool is missing.
+set -u
+viewer=$1 helpfile=$2
+shift 2
+for tool in xvfb-run openbox xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool not found; install xvfb, openbox, xdotool"; exit 77; }
+done
+if [ -z "${TAVLO_ON_SCREEN:-}" ]; then
+  TAVLO_ON_SCREEN=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$viewer" "$helpfile" "$@"
+fi
+
+scratch=$(mktemp -d)
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null; rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The window whose title is exactly $1, waited for; empty after 60 s.
+window_titled() {
+  local id
+  for _ in $(seq 120); do
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.5
+  done
+}
+
+# The viewer and its file in one folder, started from another one, with the
+# file named in other letters: the viewer finds it beside itself.
+mkdir "$scratch/app" "$scratch/elsewhere"
+cp "$viewer" "$scratch/app/winhlp32.exe"
+cp "$helpfile" "$scratch/app/Tavlo.hlp"
+(cd "$scratch/elsewhere" && exec "$@" "$scratch/app/winhlp32.exe" -n 0x20066 TAVLO.HLP) &
+pid=$!
+id=$(window_titled "TAVLO.HLP - The main dialog")
+if [ -z "$id" ]; then
+  fail "no viewer window at topic 0x20066"
+else
+  xdotool windowactivate --sync "$id"
+  xdotool key Down
+  [ -n "$(window_titled "TAVLO.HLP - The point form")" ] || fail "Down did not show the next topic"
+  xdotool key Home
+  [ -n "$(window_titled "TAVLO.HLP - Contents")" ] || fail "Home did not show the first topic"
+  xdotool key alt+F4
+fi
+wait $pid || fail "the viewer exited with $?"
+
+# A file that is nowhere: the viewer says so and ends with a failure.
+(cd "$scratch/elsewhere" && exec "$@" "$scratch/app/winhlp32.exe" missing.hlp) &
+pid=$!
+id=$(window_titled "Help")
+if [ -z "$id" ]; then
+  fail "no message for a missing help file"
+else
+  xdotool windowactivate --sync "$id"
+  xdotool key Return
+fi
+wait $pid && fail "the viewer succeeded without a help file"
+
+[ $failures -eq 0 ] && echo "help viewer: all checks passed"
+exit $((failures > 0))

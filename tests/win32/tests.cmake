@@ -1,0 +1,47 @@
+# The Win32 side of the dialog application. The help viewer's reading of the
+# help file runs in every build; the resources and the viewer itself run in
+# a mingw-w64 build, under Wine.
+# The help file as the build makes it, made here too for builds without the
+# dialog application.
+set(TAVLO_TEST_HELP_FILE ${CMAKE_CURRENT_BINARY_DIR}/win32/Tavlo.hlp)
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/res/Tavlo.hlp.in
+          -DMESSAGES=${PROJECT_SOURCE_DIR}/res/status_messages.json
+          -DOUTPUT=${TAVLO_TEST_HELP_FILE} -P ${PROJECT_SOURCE_DIR}/res/make_help.cmake
+  COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/res/Tavlo.hlp.in ${PROJECT_SOURCE_DIR}/res/status_messages.json
+             ${PROJECT_SOURCE_DIR}/res/make_help.cmake)
+
+add_executable(tavlo_help_text_tests ${CMAKE_CURRENT_LIST_DIR}/help_text_test.cpp
+                                     ${PROJECT_SOURCE_DIR}/app/helpviewer/win32/help_text.cpp)
+target_include_directories(tavlo_help_text_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/helpviewer/win32)
+target_compile_definitions(tavlo_help_text_tests PRIVATE
+                           TAVLO_HELP_FILE="${TAVLO_TEST_HELP_FILE}")
+target_link_libraries(tavlo_help_text_tests PRIVATE GTest::gtest_main)
+tavlo_warnings(tavlo_help_text_tests)
+gtest_discover_tests(tavlo_help_text_tests DISCOVERY_TIMEOUT 60)
+
+if(NOT TAVLO_BUILD_WIN32_APP)
+  return()
+endif()
+
+# The resources as Tavlo.exe links them, read back from a program that
+# links them the same way.
+add_executable(tavlo_win32_resources_tests ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
+target_link_libraries(tavlo_win32_resources_tests PRIVATE tavlo_win32_resources version
+                                                          GTest::gtest_main)
+tavlo_warnings(tavlo_win32_resources_tests)
+gtest_discover_tests(tavlo_win32_resources_tests DISCOVERY_TIMEOUT 60)
+
+# The viewer on a screen of its own: Wine's server of a prefix talks to the
+# screen its first program found, so the screen tests have a prefix apart.
+set(TAVLO_SCREEN_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+list(POP_BACK TAVLO_SCREEN_EMULATOR TAVLO_WINE_PREFIX)
+list(APPEND TAVLO_SCREEN_EMULATOR ${TAVLO_WINE_PREFIX}-screen)
+add_test(NAME win32.help_viewer
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/help_viewer.sh
+                 $<TARGET_FILE:tavlo_win32_help_viewer> ${TAVLO_WIN32_HELP_FILE}
+                 ${TAVLO_SCREEN_EMULATOR})
+set_tests_properties(win32.help_viewer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS windows
+                     RESOURCE_LOCK tavlo_wine_screen)
