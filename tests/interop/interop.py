@@ -345,12 +345,111 @@ def case_missing(tavlo, source, work):
     assert list(frame.loc["Delta", [0, 1]]) == [1.0, 1.0], frame
 
 
+def lower_triangle(pdist):
+    """The values of a lower-triangular matrix file, by pair of names."""
+    with open(pdist) as f:
+        lines = f.read().splitlines()
+    names = [lines[1].split()[0]]
+    values = {}
+    for line in lines[2:]:
+        words = line.split()
+        for j, v in enumerate(words[1:]):
+            values[(words[0], names[j])] = values[(names[j], words[0])] = float(v)
+        names.append(words[0])
+    return names, values
+
+
+def case_pandas_layouts(tavlo, source, work):
+    """pandas reads square, tsv, csv and long as the same values as the lower triangle."""
+    pd = need("pandas", "python3-pandas")
+    inp = primates(source)
+    out = os.path.join(work, "out")
+    lower = os.path.join(work, "lower.dist")
+    run_tavlo(tavlo, inp, out, lower)
+    names, values = lower_triangle(lower)
+    files = {}
+    for layout in ("square", "tsv", "csv", "long"):
+        files[layout] = os.path.join(work, layout + ".dist")
+        run_tavlo(tavlo, inp, out, files[layout], "--format", layout)
+        assert read_bytes(files[layout] + "_stat.txt") == read_bytes(lower + "_stat.txt")
+    frames = {
+        "square": pd.read_csv(files["square"], sep=r"\s+", skiprows=1, header=None,
+                              index_col=0, names=["taxon", *names]),
+        "tsv": pd.read_csv(files["tsv"], sep="\t", index_col=0),
+        "csv": pd.read_csv(files["csv"], index_col=0),
+    }
+    for layout, frame in frames.items():
+        assert list(frame.index) == names, (layout, list(frame.index))
+        assert list(frame.columns) == names, (layout, list(frame.columns))
+        for a in names:
+            assert frame.loc[a, a] == 0.0, (layout, a)
+            for b in names:
+                if a != b:
+                    assert frame.loc[a, b] == values[(a, b)], (layout, a, b)
+    pairs = pd.read_csv(files["long"], sep="\t")
+    assert list(pairs.columns) == ["taxon1", "taxon2", "differences", "compared", "value"]
+    assert len(pairs) == len(names) * (len(names) - 1) // 2
+    for row in pairs.itertuples():
+        assert row.value == values[(row.taxon1, row.taxon2)], row
+        assert abs(row.differences / row.compared - row.value) < 0.0001, row
+
+
+def case_biopython_fasta_gz(tavlo, source, work):
+    """A gzip FASTA file that Biopython writes gives the same files as its PHYLIP source."""
+    need("Bio", "python3-biopython")
+    from Bio import AlignIO
+    alignment = AlignIO.read(primates(source), "phylip")
+    fasta_gz = os.path.join(work, "primates.fa.gz")
+    with gzip.open(fasta_gz, "wt") as f:
+        AlignIO.write(alignment, f, "fasta")
+    phy_dist = os.path.join(work, "phy.dist")
+    fa_dist = os.path.join(work, "fa.dist")
+    run_tavlo(tavlo, primates(source), os.path.join(work, "phy.out"), phy_dist)
+    fa_out = os.path.join(work, "fa.out")
+    run_tavlo(tavlo, fasta_gz, fa_out, fa_dist)
+    assert read_bytes(fa_dist) == read_bytes(phy_dist)
+    assert read_bytes(fa_dist + "_stat.txt") == read_bytes(phy_dist + "_stat.txt")
+    # And the converted alignment is PHYLIP that Biopython reads back.
+    back = AlignIO.read(fa_out, "phylip")
+    assert [str(r.seq) for r in back] == [str(r.seq) for r in alignment]
+
+
+def case_phangorn_readdist(tavlo, source, work):
+    """R's phangorn::readDist reads the square layout."""
+    rscript = shutil.which("Rscript")
+    if rscript is None:
+        raise Skip("Rscript not found; install the Debian packages r-base-core and r-cran-phangorn")
+    check = subprocess.run([rscript, "-e", "library(phangorn)"], capture_output=True)
+    if check.returncode != 0:
+        raise Skip("R package phangorn not installed; install the Debian package r-cran-phangorn")
+    square = os.path.join(work, "square.dist")
+    lower = os.path.join(work, "lower.dist")
+    run_tavlo(tavlo, primates(source), os.path.join(work, "out"), square, "--format", "square")
+    run_tavlo(tavlo, primates(source), os.path.join(work, "out"), lower)
+    names, values = lower_triangle(lower)
+    proc = subprocess.run(
+        [rscript, "-e", f"d <- as.matrix(phangorn::readDist('{square}')); "
+                        "write.table(d, sep='\\t', quote=FALSE)"],
+        capture_output=True, text=True)
+    assert proc.returncode == 0, proc.stderr
+    lines = proc.stdout.splitlines()
+    header = lines[0].split("\t")
+    for line in lines[1:]:
+        cells = line.split("\t")
+        for b, v in zip(header, cells[1:]):
+            if cells[0] != b:
+                assert float(v) == values[(cells[0], b)], (cells[0], b, v)
+
+
 CASES = {
     "real_alignments": case_real,
     "biopython_alignio": case_alignio,
     "biopython_identity": case_identity,
     "skbio_matrix": case_skbio,
     "pandas_missing_value": case_missing,
+    "pandas_layouts": case_pandas_layouts,
+    "biopython_fasta_gz": case_biopython_fasta_gz,
+    "phangorn_readdist": case_phangorn_readdist,
 }
 
 

@@ -69,7 +69,7 @@ struct ProcessResult {
     // Warnings of a run that went on, one a line starting with "Warning:" (a
     // PHYLIP header whose site count differs from the sites read); empty
     // when there are none.
-    std::string warnings;
+    std::string warnings = {};
 };
 
 // Runs the Process command. A refused or failed run leaves every existing file
