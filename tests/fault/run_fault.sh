@@ -15,8 +15,9 @@ set -u
 #   otherwise has; "fsize" to run with files limited to 512 KiB; "noproc" to
 #   run without /proc, where no unnamed temporary file can be given a name;
 #   "pipe=FEED" to read the input from the shell function FEED through a
-#   pipe, with 400 MB of address space; "strace" to run under strace, its log in @K/trace; "fullout" with
-#   standard output on /dev/full.
+#   pipe, with 400 MB of address space; "nobody" to run as user 65534 (set
+#   up by root); "strace" to run under strace, its log in @K/trace;
+#   "fullout" with standard output on /dev/full.
 #   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
 #   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
 #   status N; "signal SIG": the run is sent SIG while it writes, its input
@@ -48,6 +49,7 @@ cases=(
   "control_characters_in_name|-|:|@T/\$'a\\nNo error. Processed succesfully.' @T/out @T/dist|Error: cannot open infile @T/a\\nNo error. Processed succesfully. (No such file or directory)"
   "last_rename_refused_mount|root|printf 'mounted\\n' >m && mount --bind m dist_stat.txt|@T/in.phy @T/out @T/dist|Error: cannot replace statistics file @T/dist_stat.txt (Device or resource busy). No file was changed."
   "last_rename_refused_immutable|root|chattr +i dist_stat.txt 2>/dev/null \|\| skip the file system has no immutable files|@T/in.phy @T/out @T/dist|Error: cannot replace statistics file @T/dist_stat.txt (Operation not permitted). No file was changed."
+  "last_rename_refused_sticky|nobody|chmod 1777 . && chown 65534:65534 in.phy out dist && chmod 666 dist_stat.txt|@T/in.phy @T/out @T/dist|Error: cannot replace statistics file @T/dist_stat.txt (Operation not permitted). No file was changed."
   "fifo_written_through|-|mkfifo fifo && { cat fifo >got; touch got.done; } &|@T/in.phy @T/fifo @T/dist|ok eventually test -e got.done && [ -p fifo ] && cmp got in.phy"
   "null_device_node|root|mknod null c 1 3|@T/in.phy @T/null @T/dist|ok [ -c null ] && [ \"\$(stat -c %t:%T null)\" = 1:3 ] && cmp dist @D/three.dist"
   "dev_stdout_appends|-|:|@T/in.phy /dev/stdout @T/dist|ok cat @D/three.phy @D/success.txt \| cmp - @K/stdout"
@@ -187,7 +189,7 @@ concurrent_sets() {
 }
 
 case $needs in
-  root|noproc) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
+  root|noproc|nobody) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
   strace) command -v strace >/dev/null || skip "strace is missing" ;;
 esac
 runner=()
@@ -197,6 +199,9 @@ case $needs in
   strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
+  nobody)
+    command -v setpriv >/dev/null || skip "setpriv is missing to run as another user"
+    runner=(setpriv --reuid 65534 --regid 65534 --clear-groups) ;;
   nodac)
     if [ "$(id -u)" -eq 0 ]; then
       command -v setpriv >/dev/null || skip "root reads any file and setpriv is missing to drop that right"

@@ -684,8 +684,15 @@ CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs) {
             }
             continue;
         }
+        struct stat folder {};
         if (S_ISDIR(st.st_mode)) {
             error = EISDIR;
+            failed = i;
+        } else if (::fstat(s.folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+                   ::geteuid() != 0 && st.st_uid != ::geteuid() && folder.st_uid != ::geteuid()) {
+            // In a shared folder only the owner of a file may replace it, and
+            // a backup link made here could not be removed again.
+            error = EPERM;
             failed = i;
         } else if (!NewBackup(steps[i], false, error)) {
             if (OnlyLinksAreMissing(error)) {
