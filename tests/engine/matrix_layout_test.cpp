@@ -6,6 +6,7 @@
 
 #include "distance_pass.h"
 #include "matrix_layout.h"
+#include "text_writer.h"
 
 namespace tavlo {
 namespace {
@@ -31,6 +32,10 @@ std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
+        // The engine ends its lines the platform's way (CR LF on Windows).
+        if (kLineEnd.size() == 2 && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         lines.push_back(line);
     }
     return lines;
