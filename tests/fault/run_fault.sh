@@ -138,7 +138,13 @@ garbage_after_block() { cat "$T/in.phy"; head -c 300000000 /dev/zero | tr '\0' x
 from_pipe() {
   local feed=$1
   shift
-  (ulimit -v 400000 && "$feed" | "$@")
+  # AddressSanitizer reserves terabytes of address space at start, so under
+  # the limit it would never run; a sanitizer build checks the behaviour alone.
+  if grep -qa __asan_init "$exe"; then
+    "$feed" | "$@"
+  else
+    (ulimit -v 400000 && "$feed" | "$@")
+  fi
 }
 # Retries a check for a while: a FIFO's reader finishes after the run.
 eventually() {
