@@ -31,3 +31,7 @@ set(TAVLO_WINE_FAULT_ROWS
   pdist_written_two_ways statistics_is_output statistics_symlink_to_input
   new_names_through_linked_folder control_characters_in_name last_rename_refused_mount
   last_rename_refused_immutable longest_names concurrent_runs_unmixed)
+
+# Command-line rows not yet made for Windows: gzip input (no zlib in the
+# Windows build), and standard streams and /dev/null as the POSIX names.
+set(TAVLO_WINE_CLI_LEFT_OUT fasta_gzip stdin_gzip stdin_stdout dev_null_out check_good)
