@@ -173,6 +173,18 @@ void CheckBounds(std::string_view alignment, const InMemory& r, int decimals) {
           std::to_string(r.stat.size()) + " > " + std::to_string(statBound));
 }
 
+// The in-memory reference reads PHYLIP only; a run takes gzip by its magic
+// bytes and FASTA by its first non-blank '>', so those inputs get only the
+// checks that hold for every format.
+bool PhylipInput(std::string_view alignment) {
+    if (alignment.size() >= 2 && static_cast<unsigned char>(alignment[0]) == 0x1f &&
+        static_cast<unsigned char>(alignment[1]) == 0x8b) {
+        return false;
+    }
+    const std::size_t first = alignment.find_first_not_of(" \t\n\r\v\f");
+    return first == std::string_view::npos || alignment[first] != '>';
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -211,6 +223,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [ok, status, warnings] =
         tavlo::ProcessRun(in.string(), out.string(), pdist.string(), settings, {threads});
 
+    if (!PhylipInput(alignment)) {
+        Check(ok == (status == kSuccess), "success and its text agree", status);
+        if (!ok) {
+            Check(status.rfind("Error: ", 0) == 0, "a refusal starts with Error:", status);
+            Check(status.find('\n') == std::string::npos, "a refusal is one line", status);
+        }
+        std::error_code ec;
+        fs::remove(out, ec);
+        fs::remove(pdist, ec);
+        fs::remove(stat, ec);
+        return 0;
+    }
     const bool success = decimalsAccepted && memory.converted.ok;
     if (success) {
         Check(ok && status == kSuccess, "a good run reports success", status);
