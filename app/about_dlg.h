@@ -4,8 +4,6 @@
 #include "platform/cdialog.h"
 
 class CAboutDlg : public CDialog {
-    Q_OBJECT
-
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit CAboutDlg(CDialog* parent = nullptr);
 };

@@ -4,8 +4,6 @@
 #include "platform/cfiledialog.h"
 
 class abrindo : public CFileDialog {
-    Q_OBJECT
-
 public:
     using CFileDialog::CFileDialog;
 };

@@ -5,19 +5,19 @@
 
 CAlignApp theApp;
 
-bool CAlignApp::InitInstance() {
+BOOL CAlignApp::InitInstance() {
     // Controls on this platform have the three-dimensional look already.
     CAlignDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
-    return false;
+    return FALSE;
 }
 
-bool CAlignApp::OnCmdMsg(unsigned id) {
+BOOL CAlignApp::OnCmdMsg(UINT id) {
     if (id == ID_HELP) {
         OnHelp();
-        return true;
+        return TRUE;
     }
     return CWinApp::OnCmdMsg(id);
 }

@@ -7,6 +7,6 @@ class CAlignApp : public CWinApp {
 public:
     CAlignApp() = default;
 
-    bool InitInstance() override;
-    bool OnCmdMsg(unsigned id) override;
+    BOOL InitInstance() override;
+    BOOL OnCmdMsg(UINT id) override;
 };

@@ -1,101 +1,64 @@
 #include "align_dlg.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QEvent>
-#include <QFile>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
-#include <QTimer>
+#include <utility>
 
 #include "about_dlg.h"
+#include "platform/clipboard.h"
 #include "platform/cmenu.h"
 #include "platform/cpaintdc.h"
 #include "platform/data_exchange.h"
 #include "platform/resources.h"
-#include "platform/winexec.h"
 #include "resource.h"
 #include "status_wording.h"
 
 namespace {
 
 // The first line of the success text, shown while a run lasts.
-const QString kRunning = QStringLiteral("Processing...");
+constexpr const char* kRunning = "Processing...";
 
 // Runs shorter than this end before a percentage would be worth reading.
-constexpr int kShowProgressAfterMs = 1000;
+constexpr std::chrono::milliseconds kShowProgressAfter{1000};
+constexpr UINT_PTR kProgressTimer = 1;
 
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            return false;
-    }
-}
+// The status label's own menu.
+constexpr UINT kCopySelection = 1;
+constexpr UINT kCopyAll = 2;
 
 }  // namespace
 
-CAlignDlg::CAlignDlg(QWidget* parent)
+CAlignDlg::CAlignDlg(CDialog* parent)
     : CDialog(IDD_ALIGN_DIALOG, parent),
-      m_openDlg(true, QString(), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT),
-      m_saveDlg(false, QString(), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT),
-      m_hIcon(LoadResIcon(IDR_MAINFRAME)) {
-    const auto connectButton = [this](int id, void (CAlignDlg::*handler)()) {
-        if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(id))) {
-            connect(button, &QPushButton::clicked, this, handler);
-        }
-    };
-    connectButton(IDC_IN_FILE, &CAlignDlg::OnInFile);
-    connectButton(IDC_OUT_FILE, &CAlignDlg::OnOutFile);
-    connectButton(IDC_PDIST_FILE, &CAlignDlg::OnPDistFile);
-    connectButton(IDC_PROCESS, &CAlignDlg::OnProcess);
-    connectButton(IDC_HELP_BUTTON, &CAlignDlg::OnHelpButton);
-    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS))) {
-        // Selectable, so that a message can be copied, but still no tab stop.
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(label, &QLabel::customContextMenuRequested, this, &CAlignDlg::OnStatusMenu);
-    }
-}
+      m_openDlg(TRUE, CString(), CString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT),
+      m_saveDlg(FALSE, CString(), CString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT),
+      m_hIcon(LoadResIcon(IDR_MAINFRAME)) {}
 
 CAlignDlg::~CAlignDlg() {
     if (m_run.joinable()) {
         m_run.join();
     }
     if (m_running) {
-        QApplication::restoreOverrideCursor();
+        EndWaitCursor();
     }
 }
 
-QPoint CAlignDlg::IconOrigin(const QSize& client, const QSize& icon) {
-    return {(client.width() - icon.width() + 1) / 2, (client.height() - icon.height() + 1) / 2};
+CPoint CAlignDlg::IconOrigin(CSize client, CSize icon) {
+    return {(client.cx - icon.cx + 1) / 2, (client.cy - icon.cy + 1) / 2};
 }
 
-bool CAlignDlg::OnInitDialog() {
+BOOL CAlignDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     const CString aboutMenu = LoadResString(IDS_ABOUTBOX);
-    if (!aboutMenu.isEmpty()) {
-        CMenu* sysMenu = GetSystemMenu(false);
+    if (!aboutMenu.empty()) {
+        CMenu* sysMenu = GetSystemMenu(FALSE);
         sysMenu->AppendMenu(MF_SEPARATOR);
         sysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutMenu);
     }
-    SetIcon(m_hIcon, true);
-    SetIcon(m_hIcon, false);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    // Selectable, so that a message can be copied, but still no tab stop.
+    SetDlgItemSelectable(IDC_STATUS);
     ShowChosenFiles();
-    return true;
+    return TRUE;
 }
 
 void CAlignDlg::DoDataExchange(CDataExchange* pDX) {
@@ -107,8 +70,30 @@ void CAlignDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_DECIMALS, m_decimals);
 }
 
-void CAlignDlg::OnSysCommand(unsigned nID, qintptr lParam) {
-    if ((nID & SC_MASK) == IDM_ABOUTBOX) {
+BOOL CAlignDlg::OnCommand(UINT id) {
+    switch (id) {
+        case IDC_IN_FILE:
+            OnInFile();
+            return TRUE;
+        case IDC_OUT_FILE:
+            OnOutFile();
+            return TRUE;
+        case IDC_PDIST_FILE:
+            OnPDistFile();
+            return TRUE;
+        case IDC_PROCESS:
+            OnProcess();
+            return TRUE;
+        case IDC_HELP_BUTTON:
+            OnHelpButton();
+            return TRUE;
+        default:
+            return CDialog::OnCommand(id);
+    }
+}
+
+void CAlignDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if ((nID & kSysCommandMask) == IDM_ABOUTBOX) {
         CAboutDlg dlgAbout(this);
         dlgAbout.DoModal();
     } else {
@@ -123,17 +108,17 @@ void CAlignDlg::OnPaint() {
     }
     CPaintDC dc(this);
     dc.IconEraseBackground();
-    const QSize icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
-    const QPoint origin = IconOrigin(rect().size(), icon);
-    dc.DrawIcon(origin.x(), origin.y(), m_hIcon);
+    const CSize icon{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+    const CPoint origin = IconOrigin(GetClientRect().Size(), icon);
+    dc.DrawIcon(origin.x, origin.y, m_hIcon);
 }
 
-QIcon CAlignDlg::OnQueryDragIcon() { return m_hIcon; }
+HICON CAlignDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CAlignDlg::OnInFile() {
     m_openDlg.SetTitle(tr("Open alignment"));
     if (m_openDlg.DoModal() == IDOK) {
-        UpdateData(true);
+        UpdateData(TRUE);
         m_inFile = m_openDlg.GetPathName();
         ShowChosenFiles();
     }
@@ -142,7 +127,7 @@ void CAlignDlg::OnInFile() {
 void CAlignDlg::OnOutFile() {
     m_saveDlg.SetTitle(tr("Save converted alignment"));
     if (m_saveDlg.DoModal() == IDOK) {
-        UpdateData(true);
+        UpdateData(TRUE);
         m_outFile = m_saveDlg.GetPathName();
         ShowChosenFiles();
     }
@@ -151,7 +136,7 @@ void CAlignDlg::OnOutFile() {
 void CAlignDlg::OnPDistFile() {
     m_saveDlg.SetTitle(tr("Save distance matrix"));
     if (m_saveDlg.DoModal() == IDOK) {
-        UpdateData(true);
+        UpdateData(TRUE);
         m_pdistFile = m_saveDlg.GetPathName();
         ShowChosenFiles();
     }
@@ -159,9 +144,7 @@ void CAlignDlg::OnPDistFile() {
 
 void CAlignDlg::ShowChosenFiles() {
     const auto show = [this](int id, const CString& path) {
-        if (QWidget* button = GetDlgItem(id)) {
-            button->setToolTip(path.isEmpty() ? tr("No file chosen") : path);
-        }
+        SetDlgItemToolTip(id, path.empty() ? tr("No file chosen") : path);
     };
     show(IDC_IN_FILE, m_inFile);
     show(IDC_OUT_FILE, m_outFile);
@@ -172,7 +155,7 @@ void CAlignDlg::OnProcess() {
     if (m_running) {
         return;
     }
-    UpdateData(true);
+    UpdateData(TRUE);
     tavlo::ProcessSettings settings;
     settings.mode =
         m_mode == 1 ? tavlo::ConversionMode::NormalToPoint : tavlo::ConversionMode::PointToNormal;
@@ -184,28 +167,23 @@ void CAlignDlg::OnProcess() {
     // repaints and shows how far the run has come.
     m_running = true;
     m_percent = -1;
-    m_runClock.start();
+    m_runStart = std::chrono::steady_clock::now();
     m_status = kRunning;
     m_statusInFull.clear();
-    UpdateData(false);
-    ShowStatusInFull();
-    qApp->installEventFilter(this);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QTimer::singleShot(kShowProgressAfterMs, this, &CAlignDlg::ShowRunning);
+    UpdateData(FALSE);
+    SetDlgItemToolTip(IDC_STATUS, m_statusInFull);
+    HoldInput(true);
+    BeginWaitCursor();
+    SetTimer(kProgressTimer, static_cast<UINT>(kShowProgressAfter.count()));
 
     tavlo::RunOptions options;
     options.progress = [this](int percent) {
-        QMetaObject::invokeMethod(
-            this, [this, percent] { OnRunProgress(percent); }, Qt::QueuedConnection);
+        PostTask([this, percent] { OnRunProgress(percent); });
     };
-    m_run = std::thread([this, in = QFile::encodeName(m_inFile).toStdString(),
-                         out = QFile::encodeName(m_outFile).toStdString(),
-                         pdist = QFile::encodeName(m_pdistFile).toStdString(), settings,
+    m_run = std::thread([this, in = m_inFile, out = m_outFile, pdist = m_pdistFile, settings,
                          options = std::move(options)] {
         tavlo::ProcessResult result = RunProcess(in, out, pdist, settings, options);
-        QMetaObject::invokeMethod(
-            this, [this, result = std::move(result)] { OnRunFinished(result); },
-            Qt::QueuedConnection);
+        PostTask([this, result = std::move(result)] { OnRunFinished(result); });
     });
 }
 
@@ -216,9 +194,20 @@ tavlo::ProcessResult CAlignDlg::RunProcess(const std::string& inFile, const std:
     return tavlo::ProcessRun(inFile, outFile, pdistFile, settings, options);
 }
 
+bool CAlignDlg::ShowsProgress() const {
+    return std::chrono::steady_clock::now() - m_runStart >= kShowProgressAfter;
+}
+
+void CAlignDlg::OnTimer(UINT_PTR id) {
+    if (id == kProgressTimer) {
+        KillTimer(kProgressTimer);
+        ShowRunning();
+    }
+}
+
 void CAlignDlg::OnRunProgress(int percent) {
     m_percent = percent;
-    if (m_runClock.elapsed() >= kShowProgressAfterMs) {
+    if (ShowsProgress()) {
         ShowRunning();
     }
 }
@@ -227,43 +216,36 @@ void CAlignDlg::ShowRunning() {
     if (!m_running) {
         return;
     }
-    QString text = kRunning;
-    if (m_percent >= 0 && m_runClock.elapsed() >= kShowProgressAfterMs) {
-        text += QStringLiteral(" %1%").arg(m_percent);
+    CString text = kRunning;
+    if (m_percent >= 0 && ShowsProgress()) {
+        text += ' ' + std::to_string(m_percent) + '%';
     }
     if (m_closeWhenDone) {
-        text += QLatin1Char('\n') + tr("Tavlo closes when the run ends.");
+        text += '\n' + tr("Tavlo closes when the run ends.");
     }
     m_status = text;
-    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS))) {
-        label->setText(text);
-    }
+    SetDlgItemText(IDC_STATUS, text);
 }
 
 void CAlignDlg::OnRunFinished(const tavlo::ProcessResult& result) {
     m_run.join();
     m_running = false;
-    QApplication::restoreOverrideCursor();
-    qApp->removeEventFilter(this);
-    const QString status = QString::fromStdString(result.status);
-    const QWidget* label = GetDlgItem(IDC_STATUS);
-    m_status = StatusLabelText(status, result.ok, {m_inFile, m_outFile, m_pdistFile}, label->font(),
-                               label->size());
+    KillTimer(kProgressTimer);
+    EndWaitCursor();
+    HoldInput(false);
+    m_status = StatusLabelText(result.status, result.ok, {m_inFile, m_outFile, m_pdistFile},
+                               [this](const CString& text) {
+                                   return DlgItemTextFits(IDC_STATUS, text);
+                               });
     // The label keeps the success text exact; warnings go with the full text.
-    m_statusInFull = status;
+    m_statusInFull = result.status;
     if (!result.warnings.empty()) {
-        m_statusInFull += QLatin1Char('\n') + QString::fromStdString(result.warnings);
+        m_statusInFull += '\n' + result.warnings;
     }
-    UpdateData(false);
-    ShowStatusInFull();
+    UpdateData(FALSE);
+    SetDlgItemToolTip(IDC_STATUS, m_statusInFull);
     if (m_closeWhenDone) {
         CDialog::OnCancel();
-    }
-}
-
-void CAlignDlg::ShowStatusInFull() {
-    if (QWidget* label = GetDlgItem(IDC_STATUS)) {
-        label->setToolTip(m_statusInFull);
     }
 }
 
@@ -277,33 +259,29 @@ void CAlignDlg::OnCancel() {
     CDialog::OnCancel();
 }
 
-bool CAlignDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (m_running && IsUserInput(event->type())) {
-        for (const QObject* object = watched; object != nullptr; object = object->parent()) {
-            if (object == this) {
-                return true;
-            }
-        }
+BOOL CAlignDlg::OnContextMenu(int controlId, CPoint screenPos) {
+    if (controlId != IDC_STATUS) {
+        return FALSE;
     }
-    return CDialog::eventFilter(watched, event);
+    const CString selected = GetDlgItemSelectedText(IDC_STATUS);
+    const CString& full = m_statusInFull.empty() ? m_status : m_statusInFull;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING | (selected.empty() ? MF_GRAYED : MF_ENABLED), kCopySelection,
+                    tr("&Copy"));
+    menu.AppendMenu(MF_STRING | (full.empty() ? MF_GRAYED : MF_ENABLED), kCopyAll,
+                    tr("Copy &full message"));
+    switch (menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, screenPos.x, screenPos.y, this)) {
+        case kCopySelection:
+            SetClipboardText(selected);
+            break;
+        case kCopyAll:
+            SetClipboardText(full);
+            break;
+        default:
+            break;
+    }
+    return TRUE;
 }
 
-void CAlignDlg::OnStatusMenu(const QPoint& pos) {
-    auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS));
-    QMenu menu(label);
-    menu.setObjectName(QStringLiteral("statusMenu"));
-    QAction* copySelection = menu.addAction(tr("&Copy"));
-    copySelection->setEnabled(label->hasSelectedText());
-    QAction* copyAll = menu.addAction(tr("Copy &full message"));
-    copyAll->setEnabled(!m_statusInFull.isEmpty() || !m_status.isEmpty());
-    connect(copySelection, &QAction::triggered, label,
-            [label] { QGuiApplication::clipboard()->setText(label->selectedText()); });
-    connect(copyAll, &QAction::triggered, this, [this] {
-        QGuiApplication::clipboard()->setText(m_statusInFull.isEmpty() ? m_status : m_statusInFull);
-    });
-    menu.exec(label->mapToGlobal(pos));
-}
-
-void CAlignDlg::OnHelpButton() {
-    WinExec(QStringLiteral("winhlp32.exe Tavlo.hlp"), SW_SHOWMAXIMIZED);
-}
+void CAlignDlg::OnHelpButton() { WinExec("winhlp32.exe Tavlo.hlp", SW_SHOWMAXIMIZED); }

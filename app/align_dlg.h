@@ -2,9 +2,7 @@
 // Process command.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QPoint>
-#include <QSize>
+#include <chrono>
 #include <thread>
 
 #include "abrindo.h"
@@ -14,17 +12,15 @@
 #include "tavlo/tavlo.h"
 
 class CAlignDlg : public CDialog {
-    Q_OBJECT
-
 public:
-    explicit CAlignDlg(QWidget* parent = nullptr);
+    explicit CAlignDlg(CDialog* parent = nullptr);
     ~CAlignDlg() override;
     CAlignDlg(const CAlignDlg&) = delete;
     CAlignDlg& operator=(const CAlignDlg&) = delete;
 
     // Where a minimized dialog draws its icon; each half is truncated toward
     // zero, also when the icon is larger than the client area.
-    static QPoint IconOrigin(const QSize& client, const QSize& icon);
+    static CPoint IconOrigin(CSize client, CSize icon);
 
     CString m_pdistFile;
     CString m_outFile;
@@ -38,13 +34,15 @@ public:
     int m_decimals = 4;
 
 protected:
-    bool OnInitDialog() override;
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnSysCommand(unsigned nID, qintptr lParam) override;
+    BOOL OnCommand(UINT id) override;
+    void OnSysCommand(UINT nID, LPARAM lParam) override;
     void OnPaint() override;
-    QIcon OnQueryDragIcon() override;
+    HICON OnQueryDragIcon() override;
     void OnCancel() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnTimer(UINT_PTR id) override;
+    BOOL OnContextMenu(int controlId, CPoint screenPos) override;
 
     // The Process command's run, on a thread of its own: it touches no
     // control and tells its progress through the options.
@@ -66,8 +64,7 @@ private:
     // The label while a run lasts: "Processing...", its progress once the
     // run has taken a while, and that the dialog closes when it ends.
     void ShowRunning();
-    void ShowStatusInFull();
-    void OnStatusMenu(const QPoint& pos);
+    [[nodiscard]] bool ShowsProgress() const;
 
     HICON m_hIcon;
     // The status text in full, with whole paths; the label may show it short.
@@ -76,5 +73,5 @@ private:
     bool m_running = false;
     bool m_closeWhenDone = false;
     int m_percent = -1;
-    QElapsedTimer m_runClock;
+    std::chrono::steady_clock::time_point m_runStart;
 };

@@ -4,8 +4,6 @@
 #include "platform/cfiledialog.h"
 
 class Csalvando : public CFileDialog {
-    Q_OBJECT
-
 public:
     using CFileDialog::CFileDialog;
 };

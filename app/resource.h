@@ -1,6 +1,8 @@
 // Numbers of the program's resources and of their controls.
 #pragma once
 
+#include "platform/win_defs.h"
+
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDS_ABOUTBOX = 101;
 inline constexpr int IDD_ALIGN_DIALOG = 102;
@@ -19,4 +21,4 @@ inline constexpr int IDC_AS_SIMILARITY = 1011;
 inline constexpr int IDC_DECIMALS = 1013;
 
 // The system-menu command that opens the About box.
-inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+inline constexpr UINT IDM_ABOUTBOX = 0x0010;

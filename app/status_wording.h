@@ -6,14 +6,14 @@
 // and the success text are shown as they are.
 #pragma once
 
-#include <QFont>
-#include <QSize>
-#include <QString>
-#include <QStringList>
+#include <functional>
+#include <vector>
 
-// True when text, wrapped at word boundaries as the label wraps it, fits room.
-bool FitsStatusLabel(const QString& text, const QFont& font, const QSize& room);
+#include "platform/win_defs.h"
+
+// True when the text, wrapped as the label wraps it, fits the label.
+using LabelFits = std::function<bool(const CString& text)>;
 
 // The label's wording of the status text of a run with these three names.
-QString StatusLabelText(const QString& status, bool succeeded, const QStringList& names,
-                        const QFont& font, const QSize& room);
+CString StatusLabelText(const CString& status, bool succeeded, const std::vector<CString>& names,
+                        const LabelFits& fits);

@@ -2,35 +2,34 @@
 // in it and starts from that name the next time.
 #pragma once
 
-#include <QObject>
-#include <QString>
-
 #include "win_defs.h"
 
-class QWidget;
+class CDialog;
 
-class CFileDialog : public QObject {
-    Q_OBJECT
-
+class CFileDialog {
 public:
-    explicit CFileDialog(bool openFileDialog, const QString& defExt = {},
-                         const QString& fileName = {},
-                         unsigned flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                         const QString& filter = {}, QWidget* parentWnd = nullptr);
+    explicit CFileDialog(BOOL openFileDialog, const CString& defExt = {},
+                         const CString& fileName = {},
+                         DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                         const CString& filter = {}, CDialog* parentWnd = nullptr);
+    virtual ~CFileDialog() = default;
+    CFileDialog(const CFileDialog&) = default;
+    CFileDialog& operator=(const CFileDialog&) = default;
 
     // IDOK when a name was chosen, IDCANCEL otherwise; only IDOK changes
-    // the remembered name.
-    int DoModal();
-    [[nodiscard]] QString GetPathName() const { return m_fileName; }
+    // the remembered name. The chooser is modal over parentWnd, or over the
+    // dialog that is active when there is none.
+    INT_PTR DoModal();
+    [[nodiscard]] CString GetPathName() const { return m_fileName; }
     // The chooser's title from its next showing on; empty for the platform's.
-    void SetTitle(const QString& title) { m_title = title; }
+    void SetTitle(const CString& title) { m_title = title; }
 
-private:
-    bool m_openFileDialog;
-    QString m_defExt;
-    QString m_fileName;
-    unsigned m_flags;
-    QString m_filter;
-    QString m_title;
-    QWidget* m_parentWnd;
+protected:
+    BOOL m_openFileDialog;
+    CString m_defExt;
+    CString m_fileName;
+    DWORD m_flags;
+    CString m_filter;
+    CString m_title;
+    CDialog* m_parentWnd;
 };

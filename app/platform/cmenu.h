@@ -1,29 +1,36 @@
-// A window's system menu: its standard commands and the items a dialog
-// appends, each given to the dialog as a system command.
+// A menu: a window's system menu, whose items reach the dialog as system
+// commands, or a popup menu that returns the chosen command.
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <functional>
+#include <memory>
 
-class QMenu;
-class QWidget;
+#include "win_defs.h"
 
-class CMenu : public QObject {
-    Q_OBJECT
+class CDialog;
 
+class CMenu {
 public:
-    using CommandHandler = std::function<void(unsigned)>;
+    CMenu();
+    ~CMenu();
+    CMenu(const CMenu&) = delete;
+    CMenu& operator=(const CMenu&) = delete;
 
-    CMenu(QWidget* owner, CommandHandler handler);
+    // Makes this an empty popup menu; FALSE when it is one already.
+    BOOL CreatePopupMenu();
+    // MF_SEPARATOR, or MF_STRING with a command and its text; MF_GRAYED
+    // shows the item but it cannot be chosen.
+    BOOL AppendMenu(UINT flags, UINT_PTR id = 0, const CString& text = {});
 
-    // MF_SEPARATOR or MF_STRING with a command and its text.
-    bool AppendMenu(unsigned flags, unsigned id = 0, const QString& text = {});
-    void TrackPopupMenu(const QPoint& globalPos);
+    // Shows a popup menu at a point on the screen until the user chooses or
+    // leaves it. With TPM_RETURNCMD it returns the chosen command, 0 for
+    // none; the system menu instead gives its command to the owner's
+    // OnSysCommand.
+    BOOL TrackPopupMenu(UINT flags, int x, int y, CDialog* owner);
 
-    [[nodiscard]] QMenu* menu() const { return m_menu; }
+    // The backend's menu, for the backend and its tests.
+    struct Impl;
+    [[nodiscard]] Impl& GetImpl() const { return *m_impl; }
 
 private:
-    QMenu* m_menu;
-    CommandHandler m_handler;
+    std::unique_ptr<Impl> m_impl;
 };

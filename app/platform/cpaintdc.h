@@ -1,23 +1,26 @@
-// Painting a window during its paint event.
+// Painting a dialog while it handles OnPaint.
 #pragma once
 
-#include <QIcon>
-#include <QPainter>
+#include <memory>
 
-class QWidget;
+#include "win_defs.h"
+
+class CDialog;
 
 class CPaintDC {
 public:
-    explicit CPaintDC(QWidget* window);
+    explicit CPaintDC(CDialog* window);
+    ~CPaintDC();
+    CPaintDC(const CPaintDC&) = delete;
+    CPaintDC& operator=(const CPaintDC&) = delete;
 
     // Fills the client area as the background behind a minimized icon.
     void IconEraseBackground();
-    void DrawIcon(int x, int y, const QIcon& icon);
+    // Draws the icon at its SM_CXICON by SM_CYICON size.
+    BOOL DrawIcon(int x, int y, HICON icon);
+
+    struct Impl;
 
 private:
-    QWidget* m_window;
-    QPainter m_painter;
+    std::unique_ptr<Impl> m_impl;
 };
-
-// Only the icon sizes are asked for.
-int GetSystemMetrics(int index);

@@ -1,81 +1,63 @@
 #include "data_exchange.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "cdialog.h"
 #include "message_box.h"
-#include "win_defs.h"
 
 namespace {
 
 // Only this many characters of an edit box are looked at.
-constexpr qsizetype kIntegerTextLimit = 31;
+constexpr std::size_t kIntegerTextLimit = 31;
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-QString ControlText(QWidget* control) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        return edit->text();
+// The first count characters of UTF-8 text, never cutting one in two.
+CString FirstCharacters(const CString& text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+            ++end;
+        }
     }
-    if (auto* label = qobject_cast<QLabel*>(control)) {
-        return label->text();
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        return button->text();
-    }
-    return control != nullptr ? control->windowTitle() : QString();
-}
-
-void SetControlText(QWidget* control, const QString& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setText(text);
-    } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(text);
-    }
+    return text.substr(0, end);
 }
 
 }  // namespace
 
-CDataExchange::CDataExchange(CDialog* dialog, bool saveAndValidate)
+CDataExchange::CDataExchange(CDialog* dialog, BOOL saveAndValidate)
     : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
 
 void CDataExchange::PrepareEditCtrl(int id) { m_lastEditId = id; }
 
 void CDataExchange::Fail() {
     m_failed = true;
-    if (auto* edit = qobject_cast<QLineEdit*>(m_pDlgWnd->GetDlgItem(m_lastEditId))) {
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
+    if (m_lastEditId >= 0) {
+        m_pDlgWnd->GotoDlgCtrl(m_lastEditId);
     }
 }
 
-bool ParseDialogInteger(const QString& fullText, int& value) {
-    const QString text = fullText.left(kIntegerTextLimit);
-    qsizetype i = 0;
+bool ParseDialogInteger(const CString& fullText, int& value) {
+    const CString text = FirstCharacters(fullText, kIntegerTextLimit);
+    std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) {
         ++i;
     }
-    const bool startsWithZero = i < text.size() && text[i] == u'0';
+    const bool startsWithZero = i < text.size() && text[i] == '0';
     bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
     }
-    const qsizetype firstDigit = i;
+    const std::size_t firstDigit = i;
     constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<int>::max()} + 1;
     std::int64_t magnitude = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
         if (magnitude <= kLimit) {
-            magnitude = magnitude * 10 + (text[i].unicode() - u'0');
+            magnitude = magnitude * 10 + (text[i] - '0');
         }
         ++i;
     }
@@ -101,15 +83,14 @@ bool ParseDialogInteger(const QString& fullText, int& value) {
     return true;
 }
 
-void DDX_Text(CDataExchange* pDX, int id, QString& value) {
+void DDX_Text(CDataExchange* pDX, int id, CString& value) {
     if (pDX->Failed()) {
         return;
     }
-    QWidget* control = pDX->m_pDlgWnd->GetDlgItem(id);
     if (pDX->m_bSaveAndValidate) {
-        value = ControlText(control);
+        value = pDX->m_pDlgWnd->GetDlgItemText(id);
     } else {
-        SetControlText(control, value);
+        pDX->m_pDlgWnd->SetDlgItemText(id, value);
     }
 }
 
@@ -118,15 +99,13 @@ void DDX_Text(CDataExchange* pDX, int id, int& value) {
         return;
     }
     pDX->PrepareEditCtrl(id);
-    QWidget* control = pDX->m_pDlgWnd->GetDlgItem(id);
     if (!pDX->m_bSaveAndValidate) {
-        SetControlText(control, QString::number(value));
+        pDX->m_pDlgWnd->SetDlgItemText(id, std::to_string(value));
         return;
     }
     int read = 0;
-    if (!ParseDialogInteger(ControlText(control), read)) {
-        AfxMessageBox(QCoreApplication::translate("CDataExchange", "Please enter an integer."),
-                      MB_OK | MB_ICONWARNING);
+    if (!ParseDialogInteger(pDX->m_pDlgWnd->GetDlgItemText(id), read)) {
+        AfxMessageBox(CDialog::tr("Please enter an integer."), MB_OK | MB_ICONWARNING);
         pDX->Fail();
         return;
     }
@@ -137,29 +116,19 @@ void DDX_Radio(CDataExchange* pDX, int id, int& value) {
     if (pDX->Failed()) {
         return;
     }
-    const QList<QWidget*> group = pDX->m_pDlgWnd->GroupOf(id);
-    int index = 0;
-    int checked = -1;
-    for (QWidget* control : group) {
-        auto* radio = qobject_cast<QRadioButton*>(control);
-        if (radio == nullptr) {
-            continue;
-        }
-        if (pDX->m_bSaveAndValidate) {
-            if (radio->isChecked()) {
-                checked = index;
-            }
-        } else {
-            // Exclusive buttons cannot all be cleared one by one.
-            const bool exclusive = radio->autoExclusive();
-            radio->setAutoExclusive(false);
-            radio->setChecked(index == value);
-            radio->setAutoExclusive(exclusive);
-        }
-        ++index;
-    }
+    const std::vector<int> group = pDX->m_pDlgWnd->GetRadioGroup(id);
     if (pDX->m_bSaveAndValidate) {
-        value = checked;
+        value = -1;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (pDX->m_pDlgWnd->IsDlgButtonChecked(group[i]) == BST_CHECKED) {
+                value = static_cast<int>(i);
+            }
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        pDX->m_pDlgWnd->CheckDlgButton(
+            group[i], static_cast<int>(i) == value ? BST_CHECKED : BST_UNCHECKED);
     }
 }
 
@@ -167,20 +136,12 @@ void DDX_Check(CDataExchange* pDX, int id, int& value) {
     if (pDX->Failed()) {
         return;
     }
-    auto* box = qobject_cast<QCheckBox*>(pDX->m_pDlgWnd->GetDlgItem(id));
-    if (box == nullptr) {
-        return;
-    }
     if (pDX->m_bSaveAndValidate) {
-        value = box->checkState() == Qt::Checked ? 1 : (box->checkState() == Qt::Unchecked ? 0 : 2);
+        value = static_cast<int>(pDX->m_pDlgWnd->IsDlgButtonChecked(id));
         return;
     }
     if (value < 0 || value > 2) {
         value = 0;
     }
-    if (value == 2) {
-        box->setTristate(true);
-    }
-    box->setCheckState(value == 1 ? Qt::Checked
-                                  : (value == 2 ? Qt::PartiallyChecked : Qt::Unchecked));
+    pDX->m_pDlgWnd->CheckDlgButton(id, static_cast<UINT>(value));
 }

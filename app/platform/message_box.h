@@ -1,11 +1,11 @@
 // The platform's message box, titled with the application's name.
 #pragma once
 
-#include <QString>
+#include "win_defs.h"
 
 // The program file's name without its extension, unless the application
 // object names itself.
-QString AfxGetAppName();
+CString AfxGetAppName();
 
-// Runs a modal message box over the active window; returns the button's id.
-int AfxMessageBox(const QString& text, unsigned type);
+// Runs a modal message box over the active dialog; returns the button's id.
+int AfxMessageBox(const CString& text, UINT type = MB_OK);
