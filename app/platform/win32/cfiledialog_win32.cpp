@@ -1,0 +1,71 @@
+#include "cfiledialog.h"
+
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cdialog.h"
+#include "dialog_impl.h"
+#include "utf16.h"
+
+namespace {
+
+// "Text files|*.txt|All files|*.*||" as the chooser takes it: pairs
+// separated by NULs, ending in two.
+std::wstring FilterPairs(const CString& filter) {
+    std::wstring pairs = Widen(filter);
+    std::replace(pairs.begin(), pairs.end(), L'|', L'\0');
+    pairs.append(2, L'\0');
+    return pairs;
+}
+
+}  // namespace
+
+CFileDialog::CFileDialog(BOOL openFileDialog, const CString& defExt, const CString& fileName,
+                         DWORD flags, const CString& filter, CDialog* parentWnd)
+    : m_openFileDialog(openFileDialog),
+      m_defExt(defExt),
+      m_fileName(fileName),
+      m_flags(flags),
+      m_filter(filter),
+      m_parentWnd(parentWnd) {}
+
+INT_PTR CFileDialog::DoModal() {
+    // The chosen path, terminator included, fits in MAX_PATH characters; a
+    // remembered name that does not is not offered again.
+    std::vector<wchar_t> path(MAX_PATH, L'\0');
+    const std::wstring start = Widen(m_fileName);
+    if (start.size() < path.size()) {
+        std::copy(start.begin(), start.end(), path.begin());
+    }
+    const std::wstring filter = m_filter.empty() ? std::wstring() : FilterPairs(m_filter);
+    const std::wstring defExt = Widen(m_defExt);
+    const std::wstring title = Widen(m_title);
+
+    OPENFILENAMEW chooser{};
+    chooser.lStructSize = sizeof(chooser);
+    chooser.hwndOwner =
+        m_parentWnd != nullptr ? m_parentWnd->GetImpl().window : GetActiveWindow();
+    chooser.lpstrFile = path.data();
+    chooser.nMaxFile = static_cast<DWORD>(path.size());
+    chooser.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    chooser.lpstrDefExt = defExt.empty() ? nullptr : defExt.c_str();
+    chooser.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    // Neither chooser insists on an existing file; only saving asks before
+    // an existing one is replaced.
+    DWORD flags = m_flags | OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    flags &= ~static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_SHOWHELP);
+    if (m_openFileDialog) {
+        flags &= ~static_cast<DWORD>(OFN_OVERWRITEPROMPT);
+    }
+    chooser.Flags = flags;
+    const BOOL chosen = m_openFileDialog ? GetOpenFileNameW(&chooser) : GetSaveFileNameW(&chooser);
+    if (chosen == FALSE) {
+        return IDCANCEL;
+    }
+    m_fileName = Narrow(path.data());
+    return IDOK;
+}
