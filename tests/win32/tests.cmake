@@ -45,3 +45,19 @@ add_test(NAME win32.help_viewer
                  ${TAVLO_SCREEN_EMULATOR})
 set_tests_properties(win32.help_viewer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS windows
                      RESOURCE_LOCK tavlo_wine_screen)
+
+# The main dialog on Win32, driven in-process on a screen of its own.
+add_executable(tavlo_win32_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/dialog_driver_test.cpp
+                                        ${PROJECT_SOURCE_DIR}/app/win32/Tavlo_manifest.rc)
+target_compile_definitions(tavlo_win32_dialog_tests PRIVATE
+                           TAVLO_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples"
+                           TAVLO_PROCESS_EXE="$<TARGET_FILE:tavlo-process>")
+target_link_libraries(tavlo_win32_dialog_tests PRIVATE tavlo_win32_dialogs tavlo_win32_resources
+                                                       GTest::gtest_main)
+add_dependencies(tavlo_win32_dialog_tests tavlo-process)
+tavlo_warnings(tavlo_win32_dialog_tests)
+add_test(NAME win32.dialog_driver
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/on_screen.sh ${TAVLO_SCREEN_EMULATOR}
+                 $<TARGET_FILE:tavlo_win32_dialog_tests>)
+set_tests_properties(win32.dialog_driver PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS windows
+                     RESOURCE_LOCK tavlo_wine_screen)
