@@ -61,3 +61,15 @@ add_test(NAME win32.dialog_driver
                  $<TARGET_FILE:tavlo_win32_dialog_tests>)
 set_tests_properties(win32.dialog_driver PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS windows
                      RESOURCE_LOCK tavlo_wine_screen)
+
+# Tavlo.exe in a real window, driven with xdotool; it reads the status label
+# through a small Win32 program of its own.
+add_executable(tavlo_win32_window_text ${CMAKE_CURRENT_LIST_DIR}/window_text.cpp)
+target_link_options(tavlo_win32_window_text PRIVATE -municode)
+tavlo_warnings(tavlo_win32_window_text)
+add_test(NAME win32.tavlo_window
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/on_screen.sh bash
+                 ${CMAKE_CURRENT_LIST_DIR}/tavlo_window.sh $<TARGET_FILE:tavlo_win32_dialog>
+                 $<TARGET_FILE:tavlo_win32_window_text> ${TAVLO_SCREEN_EMULATOR})
+set_tests_properties(win32.tavlo_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS windows
+                     RESOURCE_LOCK tavlo_wine_screen)
