@@ -54,8 +54,8 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(),
-                                                        static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -300,9 +300,9 @@ TEST_F(Win32Dialog, FocusStartsOnExitAndTabFollowsTheTemplate) {
 
     // Labels are no tab stops; of the radio group, Windows makes the checked
     // button one, in the group's place.
-    const int order[] = {IDC_IN_FILE,     IDC_OUT_FILE,   IDC_PROCESS,
-                         IDC_POINT_TO_NORMAL, IDC_HELP_BUTTON, IDC_PDIST_FILE,
-                         IDC_AS_PERCENT,  IDC_AS_SIMILARITY, IDC_DECIMALS, IDOK};
+    const int order[] = {
+        IDC_IN_FILE,    IDC_OUT_FILE,   IDC_PROCESS,       IDC_POINT_TO_NORMAL, IDC_HELP_BUTTON,
+        IDC_PDIST_FILE, IDC_AS_PERCENT, IDC_AS_SIMILARITY, IDC_DECIMALS,        IDOK};
     HWND at = run.Item(IDOK);
     for (const int id : order) {
         at = GetNextDlgTabItem(run.Window(), at, FALSE);
@@ -473,8 +473,7 @@ TEST_F(Win32Dialog, ProcessWithAllNamesWritesWhatTheCommandLineWrites) {
     run.Choose(IDC_IN_FILE, L"Open alignment", in);
     run.Choose(IDC_OUT_FILE, L"Save converted alignment", InDir(L"dlg.out"));
     // The save chooser is shared: it starts from the name chosen last.
-    EXPECT_EQ(run.Choose(IDC_PDIST_FILE, L"Save distance matrix", InDir(L"dlg.dist")),
-              L"dlg.out");
+    EXPECT_EQ(run.Choose(IDC_PDIST_FILE, L"Save distance matrix", InDir(L"dlg.dist")), L"dlg.out");
     SendMessageW(run.Item(IDC_NORMAL_TO_POINT), BM_CLICK, 0, 0);
     run.Click(IDC_PROCESS);
     EXPECT_TRUE(WaitFor([&] { return run.Text(IDC_STATUS) == kSuccess; }))

@@ -26,8 +26,8 @@ std::string Narrow(const std::wstring& wide) {
 std::wstring ControlText(HWND control) {
     std::wstring text(32768, L'\0');
     // WM_GETTEXT crosses into the other program, GetWindowText would not.
-    const LRESULT length = SendMessageW(control, WM_GETTEXT, text.size(),
-                                        reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT length =
+        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -86,7 +86,8 @@ int wmain(int argc, wchar_t** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < end);
-    std::printf("%s\n", found ? ("control " + std::to_string(id) + " shows: " + Narrow(seen)).c_str()
-                              : ("no window titled " + Narrow(title)).c_str());
+    std::printf("%s\n", found
+                            ? ("control " + std::to_string(id) + " shows: " + Narrow(seen)).c_str()
+                            : ("no window titled " + Narrow(title)).c_str());
     return 1;
 }

@@ -91,8 +91,7 @@ HWND CDialog::Impl::Item(int id) const {
     return window != nullptr ? GetDlgItem(window, id) : nullptr;
 }
 
-INT_PTR CALLBACK CDialog::Impl::Procedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+INT_PTR CALLBACK CDialog::Impl::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* impl = reinterpret_cast<Impl*>(lParam);
         SetPropW(window, kDialogProperty, impl);
@@ -119,8 +118,8 @@ BOOL CDialog::Impl::InitDialog(HWND dialogWindow) {
         queue->window = window;
     }
     toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     // Long paths wrap instead of running off the screen.
     SendMessageW(toolTip, TTM_SETMAXTIPWIDTH, 0, 480);

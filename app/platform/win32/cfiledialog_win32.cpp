@@ -47,8 +47,7 @@ INT_PTR CFileDialog::DoModal() {
 
     OPENFILENAMEW chooser{};
     chooser.lStructSize = sizeof(chooser);
-    chooser.hwndOwner =
-        m_parentWnd != nullptr ? m_parentWnd->GetImpl().window : GetActiveWindow();
+    chooser.hwndOwner = m_parentWnd != nullptr ? m_parentWnd->GetImpl().window : GetActiveWindow();
     chooser.lpstrFile = path.data();
     chooser.nMaxFile = static_cast<DWORD>(path.size());
     chooser.lpstrFilter = filter.empty() ? nullptr : filter.c_str();

@@ -63,8 +63,8 @@ CString CWinApp::HelpFilePath() const {
 void CWinApp::WinHelp(DWORD topic) {
     // Windows looks for the viewer in the program's folder first, where
     // Tavlo's own lies.
-    std::wstring commandLine = L"winhlp32.exe -n " + std::to_wstring(topic) + L" \"" +
-                               Widen(HelpFilePath()) + L"\"";
+    std::wstring commandLine =
+        L"winhlp32.exe -n " + std::to_wstring(topic) + L" \"" + Widen(HelpFilePath()) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;

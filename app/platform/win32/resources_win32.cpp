@@ -5,8 +5,8 @@
 CString LoadResString(UINT id) {
     const wchar_t* text = nullptr;
     // With no buffer, LoadStringW points into the resource itself.
-    const int length = LoadStringW(GetModuleHandleW(nullptr), id,
-                                   reinterpret_cast<LPWSTR>(&text), 0);
+    const int length =
+        LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
     return length > 0 ? Narrow(text, length) : CString();
 }
 
