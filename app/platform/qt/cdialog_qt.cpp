@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
@@ -66,6 +67,13 @@ private:
 // True when text, wrapped at word boundaries as a label wraps it, fits room.
 bool FitsLabel(const QString& text, const QFont& font, const QSize& room) {
     const QFontMetrics metrics(font);
+    // A line breaks only between words, so no word may be wider than a line.
+    static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
+    for (const QString& word : text.split(kBlanks, Qt::SkipEmptyParts)) {
+        if (metrics.horizontalAdvance(word) > room.width()) {
+            return false;
+        }
+    }
     int lines = 0;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font);

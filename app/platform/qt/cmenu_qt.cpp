@@ -50,8 +50,15 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CDialog* owner) {
         menu->popup(QPoint(x, y));
         return TRUE;
     }
-    const QAction* chosen = menu->exec(QPoint(x, y));
-    const auto command = static_cast<UINT>(chosen != nullptr ? chosen->data().toULongLong() : 0);
+    // An item may be chosen by other means than a click, and the menu's own
+    // answer knows only clicks.
+    UINT command = 0;
+    const QMetaObject::Connection chosen =
+        QObject::connect(menu, &QMenu::triggered, menu, [&command](const QAction* action) {
+            command = static_cast<UINT>(action->data().toULongLong());
+        });
+    menu->exec(QPoint(x, y));
+    QObject::disconnect(chosen);
     if ((flags & TPM_RETURNCMD) != 0) {
         return static_cast<BOOL>(command);
     }

@@ -273,7 +273,8 @@ void DialogWindow::changeEvent(QEvent* event) {
 
 void DialogWindow::StartDialogTimer(UINT_PTR id, UINT elapseMs) {
     KillDialogTimer(id);
-    m_timers.insert(id, startTimer(static_cast<int>(elapseMs)));
+    // Never early: the dialog may count on the time having passed.
+    m_timers.insert(id, startTimer(static_cast<int>(elapseMs), Qt::PreciseTimer));
 }
 
 void DialogWindow::KillDialogTimer(UINT_PTR id) {

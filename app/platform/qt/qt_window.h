@@ -2,10 +2,11 @@
 // its tests.
 #pragma once
 
-class CDialog;
-class CMenu;
-class QDialog;
-class QMenu;
+#include <QDialog>
+#include <QMenu>
+
+#include "platform/cdialog.h"
+#include "platform/cmenu.h"
 
 // Null once the window has been destroyed.
 QDialog* QtWindowOf(const CDialog& dialog);
