@@ -9,6 +9,7 @@
 
 #include "align_dlg.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_window.h"
 #include "tavlo_version.h"
 
 namespace {
@@ -69,7 +70,8 @@ void TestAboutBox::cleanup() {
 }
 
 void TestAboutBox::systemMenuEndsWithAboutItem() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::AltModifier);
@@ -88,7 +90,8 @@ void TestAboutBox::systemMenuEndsWithAboutItem() {
 }
 
 void TestAboutBox::aboutItemOpensAboutBox() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     AboutRecord about;
@@ -118,12 +121,13 @@ void TestAboutBox::systemCommands() {
     QFETCH(uint, command);
     QFETCH(bool, about);
     QFETCH(bool, closes);
-    SysCommandDlg dlg;
+    SysCommandDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     AboutRecord record;
     CloseAboutBox(&dlg, &record);
-    dlg.OnSysCommand(command, 0);
+    dialog.OnSysCommand(command, 0);
     QCOMPARE(record.seen, about);
     QCOMPARE(dlg.isVisible(), !closes);
     StopWatching();
@@ -131,7 +135,8 @@ void TestAboutBox::systemCommands() {
 }
 
 void TestAboutBox::rightClickInFreeAreaOpensSystemMenu() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     auto* exit = dlg.findChild<QPushButton*>(QStringLiteral("IDOK"));
@@ -167,7 +172,8 @@ void TestAboutBox::keysOpenSystemMenu() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, focus);
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     auto* target = dlg.findChild<QWidget*>(focus);

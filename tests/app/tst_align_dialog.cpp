@@ -19,6 +19,7 @@
 
 #include "align_dlg.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_window.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ template <typename T>
 T* Control(QWidget& dlg, const char* name) {
     return dlg.findChild<T*>(QString::fromLatin1(name));
 }
+
+QString Text(const CString& text) { return QString::fromStdString(text); }
 
 QString StatusText(QWidget& dlg) { return Control<QLabel>(dlg, "IDC_STATUS")->text(); }
 
@@ -82,7 +85,7 @@ private slots:
     void iconOriginTruncatesTowardZero();
 
 private:
-    void ShowDialog(CAlignDlg& dlg);
+    static void ShowDialog(QDialog& dlg);
     QTemporaryDir* m_dir = nullptr;
 };
 
@@ -98,7 +101,7 @@ void TestAlignDialog::cleanup() {
     }
 }
 
-void TestAlignDialog::ShowDialog(CAlignDlg& dlg) {
+void TestAlignDialog::ShowDialog(QDialog& dlg) {
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.activateWindow();
@@ -106,7 +109,8 @@ void TestAlignDialog::ShowDialog(CAlignDlg& dlg) {
 }
 
 void TestAlignDialog::startsWithInitialSettings() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Ormick"));
     QVERIFY(Control<QRadioButton>(dlg, "IDC_POINT_TO_NORMAL")->isChecked());
@@ -172,7 +176,8 @@ void TestAlignDialog::controlsFollowTemplate() {
     QFETCH(QString, name);
     QFETCH(QString, text);
     QFETCH(QRect, pixels);
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     auto* control = dlg.findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
@@ -202,7 +207,8 @@ void TestAlignDialog::controlsFollowTemplate() {
 }
 
 void TestAlignDialog::tabOrderIsTemplateOrder() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     const QStringList expected = {"IDC_IN_FILE",       "IDC_OUT_FILE",   "IDC_PROCESS",
                                   "IDC_HELP_BUTTON",   "IDC_PDIST_FILE", "IDC_AS_PERCENT",
@@ -226,7 +232,8 @@ void TestAlignDialog::mnemonicsReachControls_data() {
 void TestAlignDialog::mnemonicsReachControls() {
     QFETCH(int, key);
     QFETCH(QString, name);
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     auto* button = dlg.findChild<QAbstractButton*>(name);
     QVERIFY(!button->isChecked());
@@ -243,7 +250,8 @@ void TestAlignDialog::mnemonicsReachControls() {
 }
 
 void TestAlignDialog::openChooserSetsInFile() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     const QString missing = m_dir->filePath(QStringLiteral("not-there.phy"));
     ModalRecord chooser;
@@ -251,7 +259,7 @@ void TestAlignDialog::openChooserSetsInFile() {
     Press(dlg, "IDC_IN_FILE");
     QVERIFY(chooser.seen);
     QCOMPARE(chooser.objectName, QStringLiteral("abrindo"));
-    QCOMPARE(dlg.m_inFile, missing);
+    QCOMPARE(Text(dialog.m_inFile), missing);
     QVERIFY(!QFileInfo::exists(missing));
 
     // The chooser starts from the name chosen last.
@@ -263,7 +271,8 @@ void TestAlignDialog::openChooserSetsInFile() {
 }
 
 void TestAlignDialog::saveChooserStartsFromLastNameOfEitherButton() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     const QString out = m_dir->filePath(QStringLiteral("out.phy"));
     const QString pdist = m_dir->filePath(QStringLiteral("dist.txt"));
@@ -272,30 +281,31 @@ void TestAlignDialog::saveChooserStartsFromLastNameOfEitherButton() {
     ChooseFile(&dlg, out, &outChooser);
     Press(dlg, "IDC_OUT_FILE");
     QCOMPARE(outChooser.objectName, QStringLiteral("Csalvando"));
-    QCOMPARE(dlg.m_outFile, out);
+    QCOMPARE(Text(dialog.m_outFile), out);
 
     ModalRecord pdistChooser;
     ChooseFile(&dlg, pdist, &pdistChooser);
     Press(dlg, "IDC_PDIST_FILE");
     QCOMPARE(pdistChooser.text, out);
-    QCOMPARE(dlg.m_pdistFile, pdist);
+    QCOMPARE(Text(dialog.m_pdistFile), pdist);
 
     ModalRecord outAgain;
     CancelChooser(&dlg, &outAgain);
     Press(dlg, "IDC_OUT_FILE");
     QCOMPARE(outAgain.text, QStringLiteral("dist.txt"));
-    QCOMPARE(dlg.m_outFile, out);
+    QCOMPARE(Text(dialog.m_outFile), out);
     dlg.reject();
 }
 
 void TestAlignDialog::cancelledChooserKeepsName() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     ModalRecord open;
     CancelChooser(&dlg, &open);
     Press(dlg, "IDC_IN_FILE");
     QVERIFY(open.seen);
-    QCOMPARE(dlg.m_inFile, QString());
+    QCOMPARE(Text(dialog.m_inFile), QString());
 
     const QString out = m_dir->filePath(QStringLiteral("out.phy"));
     ModalRecord chosen;
@@ -305,13 +315,14 @@ void TestAlignDialog::cancelledChooserKeepsName() {
     CancelChooser(&dlg, &cancelled);
     Press(dlg, "IDC_OUT_FILE");
     QVERIFY(cancelled.seen);
-    QCOMPARE(dlg.m_outFile, out);
-    QCOMPARE(dlg.m_pdistFile, QString());
+    QCOMPARE(Text(dialog.m_outFile), out);
+    QCOMPARE(Text(dialog.m_pdistFile), QString());
     dlg.reject();
 }
 
 void TestAlignDialog::saveChooserConfirmsOverwrite() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     const QString existing = m_dir->filePath(QStringLiteral("old.txt"));
     QFile file(existing);
@@ -323,7 +334,7 @@ void TestAlignDialog::saveChooserConfirmsOverwrite() {
     ChooseFile(&dlg, existing, &chooser, &question);
     Press(dlg, "IDC_PDIST_FILE");
     QVERIFY(question.seen);
-    QCOMPARE(dlg.m_pdistFile, existing);
+    QCOMPARE(Text(dialog.m_pdistFile), existing);
 
     // Opening an existing file asks nothing.
     ModalRecord open;
@@ -331,12 +342,13 @@ void TestAlignDialog::saveChooserConfirmsOverwrite() {
     ChooseFile(&dlg, existing, &open, &noQuestion);
     Press(dlg, "IDC_IN_FILE");
     QVERIFY(!noQuestion.seen);
-    QCOMPARE(dlg.m_inFile, existing);
+    QCOMPARE(Text(dialog.m_inFile), existing);
     dlg.reject();
 }
 
 void TestAlignDialog::chooserGoesOnAfterInvalidEntry() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     Control<QLineEdit>(dlg, "IDC_DECIMALS")->setText(QStringLiteral("x"));
     const QString in = m_dir->filePath(QStringLiteral("in.phy"));
@@ -347,13 +359,14 @@ void TestAlignDialog::chooserGoesOnAfterInvalidEntry() {
     Press(dlg, "IDC_IN_FILE");
     QVERIFY(warning.seen);
     QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
-    QCOMPARE(dlg.m_inFile, in);
-    QCOMPARE(dlg.m_decimals, 4);
+    QCOMPARE(Text(dialog.m_inFile), in);
+    QCOMPARE(dialog.m_decimals, 4);
     dlg.reject();
 }
 
 void TestAlignDialog::buttonsShowChosenPaths() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     const QStringList buttons = {"IDC_IN_FILE", "IDC_OUT_FILE", "IDC_PDIST_FILE"};
     const QStringList titles = {"Open alignment", "Save converted alignment",
@@ -382,7 +395,8 @@ void TestAlignDialog::buttonsShowChosenPaths() {
 }
 
 void TestAlignDialog::processWithMissingNames() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     Press(dlg, "IDC_PROCESS");
     QTRY_VERIFY(RunEnded());
@@ -404,7 +418,8 @@ void TestAlignDialog::processWithMissingNames() {
 }
 
 void TestAlignDialog::processWithAllNames() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     const QString in = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
     const QString out = m_dir->filePath(QStringLiteral("out.phy"));
@@ -425,23 +440,24 @@ void TestAlignDialog::processWithAllNames() {
     QVERIFY(QFileInfo::exists(out));
     QVERIFY(QFileInfo::exists(pdist));
     QVERIFY(QFileInfo::exists(pdist + QStringLiteral("_stat.txt")));
-    QCOMPARE(dlg.m_mode, 1);
+    QCOMPARE(dialog.m_mode, 1);
     dlg.reject();
 }
 
 void TestAlignDialog::processAfterInvalidEntryUsesPreviousValue() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     auto* decimals = Control<QLineEdit>(dlg, "IDC_DECIMALS");
     decimals->setText(QStringLiteral("2"));
     Press(dlg, "IDC_PROCESS");
     QTRY_VERIFY(RunEnded());
-    QCOMPARE(dlg.m_decimals, 2);
+    QCOMPARE(dialog.m_decimals, 2);
 
     QTest::mouseClick(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT"), Qt::LeftButton);
     QTest::mouseClick(Control<QCheckBox>(dlg, "IDC_AS_SIMILARITY"), Qt::LeftButton);
     decimals->setText(QStringLiteral("two"));
-    dlg.m_status.clear();
+    dialog.m_status.clear();
     ModalRecord warning;
     AnswerMessageBox(&dlg, &warning);
     Press(dlg, "IDC_PROCESS");
@@ -453,27 +469,28 @@ void TestAlignDialog::processAfterInvalidEntryUsesPreviousValue() {
     QCOMPARE(warning.icon, int(QMessageBox::Warning));
     // The members before the box were read, the box kept its old value, and
     // the run went on with it.
-    QCOMPARE(dlg.m_mode, 1);
-    QCOMPARE(dlg.m_asSimilarity, 1);
-    QCOMPARE(dlg.m_decimals, 2);
+    QCOMPARE(dialog.m_mode, 1);
+    QCOMPARE(dialog.m_asSimilarity, 1);
+    QCOMPARE(dialog.m_decimals, 2);
     QCOMPARE(decimals->text(), QStringLiteral("2"));
     QCOMPARE(StatusText(dlg), kAllMissing);
     dlg.reject();
 }
 
 void TestAlignDialog::refusalShowsNamesWithFullTextBeside() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     const QString folder = m_dir->filePath(QString(60, u'f'));
     QVERIFY(QDir().mkpath(folder));
-    dlg.m_inFile = QDir(folder).filePath(QStringLiteral("missing.phy"));
-    dlg.m_outFile = QDir(folder).filePath(QStringLiteral("out.phy"));
-    dlg.m_pdistFile = QDir(folder).filePath(QStringLiteral("dist.txt"));
+    dialog.m_inFile = QDir(folder).filePath(QStringLiteral("missing.phy")).toStdString();
+    dialog.m_outFile = QDir(folder).filePath(QStringLiteral("out.phy")).toStdString();
+    dialog.m_pdistFile = QDir(folder).filePath(QStringLiteral("dist.txt")).toStdString();
     Press(dlg, "IDC_PROCESS");
     QTRY_VERIFY(RunEnded());
     auto* label = Control<QLabel>(dlg, "IDC_STATUS");
     const QString full = label->toolTip();
-    QVERIFY2(full.startsWith("Error: cannot open infile " + dlg.m_inFile + " ("), qPrintable(full));
+    QVERIFY2(full.startsWith("Error: cannot open infile " + Text(dialog.m_inFile) + " ("), qPrintable(full));
     QVERIFY2(label->text().startsWith(QStringLiteral("Error: cannot open infile missing.phy (")),
              qPrintable(label->text()));
     QVERIFY(!label->text().contains(folder));
@@ -481,13 +498,15 @@ void TestAlignDialog::refusalShowsNamesWithFullTextBeside() {
     // The label's menu copies the full text.
     QApplication::clipboard()->clear();
     auto* timer = new QTimer(&dlg);
-    connect(timer, &QTimer::timeout, timer, [timer] {
+    QStringList items;
+    connect(timer, &QTimer::timeout, timer, [timer, &items] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || menu->objectName() != QStringLiteral("statusMenu")) {
+        if (menu == nullptr || menu->objectName() == QStringLiteral("systemMenu")) {
             return;
         }
         timer->stop();
         for (QAction* action : menu->actions()) {
+            items << action->text() + (action->isEnabled() ? "" : " (grayed)");
             if (action->text() == QStringLiteral("Copy &full message")) {
                 action->trigger();
             }
@@ -499,11 +518,14 @@ void TestAlignDialog::refusalShowsNamesWithFullTextBeside() {
                                 label->mapToGlobal(label->rect().center()));
     QApplication::sendEvent(label, &menuClick);
     QTRY_COMPARE(QApplication::clipboard()->text(), full);
+    // Nothing was selected to copy.
+    QCOMPARE(items, QStringList({"&Copy (grayed)", "Copy &full message"}));
     dlg.reject();
 }
 
 void TestAlignDialog::warningsGoWithTheFullText() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     // The header promises more sites than the blocks hold.
     const QString in = m_dir->filePath(QStringLiteral("short.phy"));
@@ -511,9 +533,9 @@ void TestAlignDialog::warningsGoWithTheFullText() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("2 9\nAlpha     ACGT\nBeta      ACGA\n");
     file.close();
-    dlg.m_inFile = in;
-    dlg.m_outFile = m_dir->filePath(QStringLiteral("out.phy"));
-    dlg.m_pdistFile = m_dir->filePath(QStringLiteral("dist.txt"));
+    dialog.m_inFile = in.toStdString();
+    dialog.m_outFile = m_dir->filePath(QStringLiteral("out.phy")).toStdString();
+    dialog.m_pdistFile = m_dir->filePath(QStringLiteral("dist.txt")).toStdString();
     Press(dlg, "IDC_PROCESS");
     QTRY_VERIFY(RunEnded());
     QCOMPARE(StatusText(dlg), kSuccess);
@@ -534,7 +556,8 @@ void TestAlignDialog::enterKey_data() {
 void TestAlignDialog::enterKey() {
     QFETCH(QString, focus);
     QFETCH(bool, closes);
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     auto* target = dlg.findChild<QWidget*>(focus);
     target->setFocus();
@@ -550,7 +573,8 @@ void TestAlignDialog::enterKey() {
 }
 
 void TestAlignDialog::exitWithInvalidEntryStaysOpen() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     auto* decimals = Control<QLineEdit>(dlg, "IDC_DECIMALS");
     decimals->setText(QStringLiteral("-0"));
@@ -566,11 +590,12 @@ void TestAlignDialog::exitWithInvalidEntryStaysOpen() {
     QTest::keyClick(decimals, Qt::Key_Return);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), IDOK);
-    QCOMPARE(dlg.m_decimals, 7);
+    QCOMPARE(dialog.m_decimals, 7);
 }
 
 void TestAlignDialog::escapeClosesWithoutReading() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
     Control<QLineEdit>(dlg, "IDC_DECIMALS")->setText(QStringLiteral("x"));
     ModalRecord warning;
@@ -581,13 +606,14 @@ void TestAlignDialog::escapeClosesWithoutReading() {
     QVERIFY(!warning.seen);
     StopWatching();
 
-    CAlignDlg closing;
+    CAlignDlg closingDialog;
+    QDialog& closing = *QtWindowOf(closingDialog);
     ShowDialog(closing);
     QTest::mouseClick(Control<QCheckBox>(closing, "IDC_AS_PERCENT"), Qt::LeftButton);
     closing.close();
     QVERIFY(!closing.isVisible());
     QCOMPARE(closing.result(), IDCANCEL);
-    QCOMPARE(closing.m_asPercent, 0);
+    QCOMPARE(closingDialog.m_asPercent, 0);
 }
 
 void TestAlignDialog::iconOriginTruncatesTowardZero_data() {
@@ -604,7 +630,9 @@ void TestAlignDialog::iconOriginTruncatesTowardZero() {
     QFETCH(QSize, client);
     QFETCH(QSize, icon);
     QFETCH(QPoint, origin);
-    QCOMPARE(CAlignDlg::IconOrigin(client, icon), origin);
+    const CPoint at = CAlignDlg::IconOrigin({client.width(), client.height()},
+                                            {icon.width(), icon.height()});
+    QCOMPARE(QPoint(at.x, at.y), origin);
 }
 
 QTEST_MAIN(TestAlignDialog)

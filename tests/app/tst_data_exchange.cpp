@@ -9,6 +9,7 @@
 
 #include "align_dlg.h"
 #include "platform/data_exchange.h"
+#include "platform/qt/qt_window.h"
 
 class TestDataExchange : public QObject {
     Q_OBJECT
@@ -62,45 +63,47 @@ void TestDataExchange::integerRules() {
     QFETCH(bool, accepted);
     QFETCH(int, value);
     int read = -42;
-    QCOMPARE(ParseDialogInteger(text, read), accepted);
+    QCOMPARE(ParseDialogInteger(text.toStdString(), read), accepted);
     QCOMPARE(read, accepted ? value : -42);
 }
 
 void TestDataExchange::writingShowsMembers() {
-    CAlignDlg dlg;
-    dlg.m_status = QStringLiteral("Processing...\nNo error. Processed succesfully.");
-    dlg.m_mode = 1;
-    dlg.m_asPercent = 1;
-    dlg.m_asSimilarity = 7;
-    dlg.m_decimals = -12;
-    QVERIFY(dlg.UpdateData(false));
-    QCOMPARE(dlg.findChild<QLabel*>("IDC_STATUS")->text(), dlg.m_status);
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
+    dialog.m_status = "Processing...\nNo error. Processed succesfully.";
+    dialog.m_mode = 1;
+    dialog.m_asPercent = 1;
+    dialog.m_asSimilarity = 7;
+    dialog.m_decimals = -12;
+    QVERIFY(dialog.UpdateData(false));
+    QCOMPARE(dlg.findChild<QLabel*>("IDC_STATUS")->text(), QString::fromStdString(dialog.m_status));
     QVERIFY(!dlg.findChild<QRadioButton*>("IDC_POINT_TO_NORMAL")->isChecked());
     QVERIFY(dlg.findChild<QRadioButton*>("IDC_NORMAL_TO_POINT")->isChecked());
     QVERIFY(dlg.findChild<QCheckBox*>("IDC_AS_PERCENT")->isChecked());
     // A stored value outside 0 to 2 is reset first, which clears the box.
-    QCOMPARE(dlg.m_asSimilarity, 0);
+    QCOMPARE(dialog.m_asSimilarity, 0);
     QVERIFY(!dlg.findChild<QCheckBox*>("IDC_AS_SIMILARITY")->isChecked());
     QCOMPARE(dlg.findChild<QLineEdit*>("IDC_DECIMALS")->text(), QStringLiteral("-12"));
 
-    dlg.m_mode = -1;
-    QVERIFY(dlg.UpdateData(false));
+    dialog.m_mode = -1;
+    QVERIFY(dialog.UpdateData(false));
     QVERIFY(!dlg.findChild<QRadioButton*>("IDC_POINT_TO_NORMAL")->isChecked());
     QVERIFY(!dlg.findChild<QRadioButton*>("IDC_NORMAL_TO_POINT")->isChecked());
-    dlg.m_mode = 0;
-    QVERIFY(dlg.UpdateData(true));
-    QCOMPARE(dlg.m_mode, -1);
+    dialog.m_mode = 0;
+    QVERIFY(dialog.UpdateData(true));
+    QCOMPARE(dialog.m_mode, -1);
 }
 
 void TestDataExchange::readingStopsAtUnreadableEntry() {
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.findChild<QRadioButton*>("IDC_NORMAL_TO_POINT")->setChecked(true);
     dlg.findChild<QCheckBox*>("IDC_AS_PERCENT")->setChecked(true);
     auto* decimals = dlg.findChild<QLineEdit*>("IDC_DECIMALS");
     decimals->setText(QStringLiteral("four"));
-    dlg.m_decimals = 9;
+    dialog.m_decimals = 9;
 
     QString text;
     QTimer::singleShot(0, &dlg, [&text] {
@@ -109,11 +112,11 @@ void TestDataExchange::readingStopsAtUnreadableEntry() {
             box->accept();
         }
     });
-    QVERIFY(!dlg.UpdateData(true));
+    QVERIFY(!dialog.UpdateData(true));
     QCOMPARE(text, QStringLiteral("Please enter an integer."));
-    QCOMPARE(dlg.m_mode, 1);
-    QCOMPARE(dlg.m_asPercent, 1);
-    QCOMPARE(dlg.m_decimals, 9);
+    QCOMPARE(dialog.m_mode, 1);
+    QCOMPARE(dialog.m_asPercent, 1);
+    QCOMPARE(dialog.m_decimals, 9);
     QCOMPARE(decimals->selectedText(), QStringLiteral("four"));
     dlg.reject();
 }

@@ -12,7 +12,8 @@
 #include "help_document.h"
 #include "help_instance.h"
 #include "help_window.h"
-#include "platform/winexec.h"
+#include "platform/qt/qt_window.h"
+#include "platform/qt/winexec_qt.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ void TestHelp::UseViewer(bool present) {
 
 void TestHelp::helpButtonStartsViewerMaximized() {
     UseViewer(true);
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QTest::mouseClick(dlg.findChild<QPushButton*>("IDC_HELP_BUTTON"), Qt::LeftButton);
@@ -99,7 +101,8 @@ void TestHelp::f1OpensTopicOfFocusedDialog() {
     UseViewer(true);
     const QString helpFile =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tst_help.HLP"));
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
@@ -121,7 +124,8 @@ void TestHelp::f1OpensTopicOfFocusedDialog() {
 
 void TestHelp::f1WithoutViewerSaysSo() {
     UseViewer(false);
-    CAlignDlg dlg;
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     ModalRecord message;

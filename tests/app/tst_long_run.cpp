@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "align_dlg.h"
+#include "platform/qt/qt_window.h"
 
 namespace {
 
@@ -92,20 +93,22 @@ void TestLongRun::cleanup() {
     }
 }
 
-void TestLongRun::StartHeldRun(HeldRunDlg& dlg) {
-    dlg.m_inFile = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
-    dlg.m_outFile = m_dir.filePath(QStringLiteral("out.phy"));
-    dlg.m_pdistFile = m_dir.filePath(QStringLiteral("dist.txt"));
+void TestLongRun::StartHeldRun(HeldRunDlg& dialog) {
+    dialog.m_inFile = TAVLO_TEST_DATA_DIR "/example.phy";
+    dialog.m_outFile = m_dir.filePath(QStringLiteral("out.phy")).toStdString();
+    dialog.m_pdistFile = m_dir.filePath(QStringLiteral("dist.txt")).toStdString();
+    QDialog& dlg = *QtWindowOf(dialog);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    dlg.m_status = kSuccess;
+    dialog.m_status = kSuccess.toStdString();
     dlg.findChild<QLabel*>(QStringLiteral("IDC_STATUS"))->setText(kSuccess);
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("IDC_PROCESS")), Qt::LeftButton);
 }
 
 void TestLongRun::dialogStaysAliveWhileRunning() {
-    HeldRunDlg dlg;
-    StartHeldRun(dlg);
+    HeldRunDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
+    StartHeldRun(dialog);
     // The last run's outcome is gone at once.
     QCOMPARE(StatusText(dlg), QStringLiteral("Processing..."));
     QVERIFY(ShowsWaitCursor());
@@ -132,12 +135,12 @@ void TestLongRun::dialogStaysAliveWhileRunning() {
     QVERIFY(ShowsWaitCursor());
     QVERIFY(dlg.isVisible());
 
-    dlg.Release();
+    dialog.Release();
     QTRY_COMPARE(StatusText(dlg), kSuccess);
     QVERIFY(!ShowsWaitCursor());
     QCoreApplication::processEvents();
-    QCOMPARE(dlg.runs.load(), 1);
-    QCOMPARE(dlg.m_asPercent, 0);
+    QCOMPARE(dialog.runs.load(), 1);
+    QCOMPARE(dialog.m_asPercent, 0);
     QVERIFY(dlg.isVisible());
 
     // The dialog takes input again.
@@ -147,18 +150,19 @@ void TestLongRun::dialogStaysAliveWhileRunning() {
 }
 
 void TestLongRun::closeWaitsForTheRun() {
-    HeldRunDlg dlg;
-    StartHeldRun(dlg);
+    HeldRunDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
+    StartHeldRun(dialog);
     dlg.close();
     QVERIFY(dlg.isVisible());
     QCOMPARE(StatusText(dlg), QStringLiteral("Processing...\nTavlo closes when the run ends."));
     QTRY_COMPARE(StatusText(dlg),
                  QStringLiteral("Processing... 42%\nTavlo closes when the run ends."));
 
-    dlg.Release();
+    dialog.Release();
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), IDCANCEL);
-    QCOMPARE(dlg.runs.load(), 1);
+    QCOMPARE(dialog.runs.load(), 1);
     QVERIFY(QFileInfo::exists(m_dir.filePath(QStringLiteral("dist.txt_stat.txt"))));
 }
 

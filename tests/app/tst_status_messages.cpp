@@ -13,6 +13,8 @@
 
 #include "align_dlg.h"
 #include "help_document.h"
+#include "platform/qt/qt_window.h"
+#include "resource.h"
 #include "status_wording.h"
 #include "tavlo/tavlo.h"
 
@@ -266,8 +268,8 @@ void TestStatusMessages::limitsAreTheProgramsOwn() {
 }
 
 void TestStatusMessages::everyTextFitsTheLabel() {
-    CAlignDlg dlg;
-    auto* label = dlg.findChild<QLabel*>(QStringLiteral("IDC_STATUS"));
+    CAlignDlg dialog;
+    auto* label = QtWindowOf(dialog)->findChild<QLabel*>(QStringLiteral("IDC_STATUS"));
     QVERIFY(label != nullptr);
     const QFontMetrics metrics(label->font());
 
@@ -294,8 +296,14 @@ void TestStatusMessages::everyTextFitsTheLabel() {
 
     for (const Run& run : runs) {
         const QString full = QString::fromStdString(run.result.status);
-        const QString shown =
-            StatusLabelText(full, run.result.ok, run.files, label->font(), label->size());
+        std::vector<CString> names;
+        for (const QString& file : run.files) {
+            names.push_back(file.toStdString());
+        }
+        const QString shown = QString::fromStdString(
+            StatusLabelText(run.result.status, run.result.ok, names, [&dialog](const CString& text) {
+                return dialog.DlgItemTextFits(IDC_STATUS, text);
+            }));
         label->setText(shown);
         QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
                  qPrintable(run.name + ": " + shown));

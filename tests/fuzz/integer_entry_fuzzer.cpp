@@ -91,7 +91,8 @@ int CheckCommandLine(std::string_view text) {
 void CheckDialogEntry(std::string_view text, const std::uint8_t* data, std::size_t size) {
     // As Latin-1 text, to compare with the command line.
     int value = 0;
-    const QString latin = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string latin =
+        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).toStdString();
     const bool accepted = ParseDialogInteger(latin, value);
     long long expected = 0;
     if (accepted) {
@@ -105,14 +106,17 @@ void CheckDialogEntry(std::string_view text, const std::uint8_t* data, std::size
         Check(false, "the dialog takes plain signed digits", text);
     }
 
-    // As UTF-16 code units, surrogates and all, for the checks on any text.
+    // As raw bytes, broken UTF-8 and all, and as UTF-16 code units,
+    // surrogates and all, for the checks on any text.
+    int ignored = 0;
+    ParseDialogInteger(std::string(text), ignored);
     std::u16string units(size / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
         units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     }
-    int ignored = 0;
-    ParseDialogInteger(QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())),
-                       ignored);
+    ParseDialogInteger(
+        QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString(),
+        ignored);
 
     // Every int, written out, reads back as itself.
     if (size >= 4) {
@@ -121,7 +125,7 @@ void CheckDialogEntry(std::string_view text, const std::uint8_t* data, std::size
                                                        (static_cast<std::uint32_t>(data[2]) << 16) |
                                                        (static_cast<std::uint32_t>(data[3]) << 24));
         int read = 0;
-        Check(ParseDialogInteger(QString::number(written), read) && read == written,
+        Check(ParseDialogInteger(std::to_string(written), read) && read == written,
               "an int written out reads back", text);
     }
 }

@@ -1,275 +1,412 @@
-#include "cdialog.h"
-
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QShortcut>
-#include <QStyle>
+#include <QTextLayout>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
-#include "classic_metrics.h"
-#include "cmenu.h"
-#include "cwinapp.h"
-#include "data_exchange.h"
-#include "dialog_units.h"
-#include "resources.h"
-#include "win_defs.h"
+#include "cdialog_impl.h"
+#include "cmenu_impl.h"
+#include "dialog_template.h"
+#include "qt_icon.h"
+#include "qt_text.h"
+#include "qt_window.h"
 
 namespace {
 
-QString TemplateText(const QString& text) {
-    return QCoreApplication::translate("DialogTemplate", text.toUtf8().constData());
-}
-
-QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
-    const QString text = TemplateText(control.text);
-    switch (control.kind) {
-        case ControlKind::PushButton:
-        case ControlKind::DefPushButton: {
-            auto* button = new QPushButton(text, parent);
-            button->setAutoDefault(true);
-            button->setDefault(control.kind == ControlKind::DefPushButton);
-            return button;
-        }
-        case ControlKind::AutoRadioButton: {
-            auto* radio = new QRadioButton(text, parent);
-            radio->setStyle(ClassicControlStyle());
-            return radio;
-        }
-        case ControlKind::AutoCheckBox: {
-            auto* box = new QCheckBox(text, parent);
-            box->setStyle(ClassicControlStyle());
-            return box;
-        }
-        case ControlKind::GroupBox:
-            return new QGroupBox(text, parent);
-        case ControlKind::EditText: {
-            auto* edit = new QLineEdit(parent);
-            edit->setFrame(control.HasStyle(QStringLiteral("border")));
-            return edit;
-        }
-        case ControlKind::Icon: {
-            auto* label = new QLabel(parent);
-            const int size = QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize);
-            label->setPixmap(LoadResIcon(control.text.toInt()).pixmap(size, size));
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            return label;
-        }
-        case ControlKind::LeftText:
-            break;
-    }
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-Qt::FocusPolicy FocusPolicyFor(const ControlTemplate& control) {
-    switch (control.kind) {
-        case ControlKind::LeftText:
-        case ControlKind::GroupBox:
-        case ControlKind::Icon:
-            return Qt::NoFocus;
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
         default:
-            return control.HasStyle(QStringLiteral("tabstop")) ? Qt::StrongFocus : Qt::ClickFocus;
+            return false;
     }
+}
+
+// Swallows the user's input to one window and everything in it; paint and
+// close events still reach it.
+class InputHold : public QObject {
+public:
+    explicit InputHold(QWidget* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (IsUserInput(event->type())) {
+            for (const QObject* object = watched; object != nullptr; object = object->parent()) {
+                if (object == m_window) {
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// True when text, wrapped at word boundaries as a label wraps it, fits room.
+bool FitsLabel(const QString& text, const QFont& font, const QSize& room) {
+    const QFontMetrics metrics(font);
+    // A line breaks only between words, so no word may be wider than a line.
+    static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
+    for (const QString& word : text.split(kBlanks, Qt::SkipEmptyParts)) {
+        if (metrics.horizontalAdvance(word) > room.width()) {
+            return false;
+        }
+    }
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room.width());
+            if (line.naturalTextWidth() > room.width()) {
+                layout.endLayout();
+                return false;
+            }
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    return lines * metrics.lineSpacing() <= room.height();
+}
+
+void SetRadioChecked(QRadioButton* radio, bool checked) {
+    // Exclusive buttons cannot all be cleared one by one.
+    const bool exclusive = radio->autoExclusive();
+    radio->setAutoExclusive(false);
+    radio->setChecked(checked);
+    radio->setAutoExclusive(exclusive);
 }
 
 }  // namespace
 
-CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    m_template = FindDialogTemplate(templateId);
-    if (m_template != nullptr) {
-        BuildControls(*m_template);
+CDialog::Impl::Impl(CDialog& dialog, QWidget* parent)
+    : window(new DialogWindow(dialog, FindDialogTemplate(static_cast<int>(dialog.GetTemplateId())),
+                              parent)),
+      taskTarget(window.data()) {}
+
+CDialog::Impl::~Impl() {
+    if (window != nullptr) {
+        window->Detach();
     }
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &CDialog::OnHelpKey);
-    // Window managers often take Alt+Space for their own menu; Shift+F10 and
-    // the context-menu key reach the system menu there too.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
-        auto* menuKey = new QShortcut(keys, this);
-        connect(menuKey, &QShortcut::activated, this,
-                [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+    while (waitCursors > 0) {
+        QApplication::restoreOverrideCursor();
+        --waitCursors;
     }
+    systemMenu.reset();
+    delete window.data();
 }
+
+QDialog* QtWindowOf(const CDialog& dialog) { return dialog.GetImpl().window.data(); }
+
+QMenu* QtMenuOf(const CMenu& menu) { return menu.GetImpl().menu.data(); }
+
+CDialog::CDialog(UINT templateId, CDialog* parent)
+    : m_templateId(templateId),
+      m_parent(parent),
+      m_impl(std::make_unique<Impl>(*this, parent != nullptr ? QtWindowOf(*parent) : nullptr)) {}
 
 CDialog::~CDialog() = default;
 
-void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
-    setObjectName(dialogTemplate.name);
-    setWindowTitle(TemplateText(dialogTemplate.caption));
-    QFont font(dialogTemplate.fontName, dialogTemplate.pointSize);
-    font.setStyleHint(QFont::SansSerif);
-    setFont(font);
-    const DialogBaseUnits baseUnits = BaseUnitsFor(font);
-    setFixedSize(
-        MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), baseUnits).size());
-
-    QWidget* previousTabStop = nullptr;
-    for (const ControlTemplate& control : dialogTemplate.controls) {
-        QWidget* widget = CreateControl(control, this);
-        widget->setObjectName(control.name);
-        widget->setGeometry(
-            MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), baseUnits));
-        widget->setFocusPolicy(FocusPolicyFor(control));
-        if (control.id >= 0) {
-            m_controls.insert(control.id, widget);
-        }
-        widget->setProperty("templateGroup", control.HasStyle(QStringLiteral("group")));
-        m_templateOrder << widget;
-        if (control.HasStyle(QStringLiteral("tabstop"))) {
-            if (previousTabStop != nullptr) {
-                setTabOrder(previousTabStop, widget);
-            }
-            previousTabStop = widget;
-        }
-        if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            if (control.id == IDOK) {
-                connect(button, &QPushButton::clicked, this, &CDialog::OnOK);
-            } else if (control.id == IDCANCEL) {
-                connect(button, &QPushButton::clicked, this, &CDialog::OnCancel);
-            }
-        }
+INT_PTR CDialog::DoModal() {
+    DialogWindow* window = m_impl->window.data();
+    if (window == nullptr || window->Template() == nullptr) {
+        return -1;
     }
-    // Earlier controls lie above later ones, so a group box drawn after its
-    // buttons never covers them.
-    for (qsizetype i = m_templateOrder.size() - 1; i >= 0; --i) {
-        m_templateOrder.at(i)->raise();
-    }
+    return window->exec();
 }
-
-int CDialog::DoModal() { return exec(); }
 
 void CDialog::EndDialog(int result) {
-    m_initialised = false;
-    done(result);
+    if (DialogWindow* window = m_impl->window.data()) {
+        window->End(result);
+    }
 }
 
-bool CDialog::UpdateData(bool saveAndValidate) {
-    CDataExchange exchange(this, saveAndValidate);
-    DoDataExchange(&exchange);
-    return !exchange.Failed();
+namespace {
+
+QWidget* ControlOf(const CDialog& dialog, int id) {
+    const DialogWindow* window = dialog.GetImpl().window.data();
+    return window != nullptr ? window->Control(id) : nullptr;
 }
 
-QWidget* CDialog::GetDlgItem(int id) const { return m_controls.value(id, nullptr); }
+}  // namespace
 
-QList<QWidget*> CDialog::GroupOf(int id) const {
-    QList<QWidget*> group;
-    const qsizetype first = m_templateOrder.indexOf(GetDlgItem(id));
+CString CDialog::GetDlgItemText(int id) const {
+    QWidget* control = ControlOf(*this, id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        return FromQString(edit->text());
+    }
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        return FromQString(label->text());
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return FromQString(button->text());
+    }
+    if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+        return FromQString(frame->title());
+    }
+    return {};
+}
+
+void CDialog::SetDlgItemText(int id, const CString& text) {
+    QWidget* control = ControlOf(*this, id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(ToQString(text));
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(ToQString(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(ToQString(text));
+    } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+        frame->setTitle(ToQString(text));
+    }
+}
+
+UINT CDialog::IsDlgButtonChecked(int id) const {
+    QWidget* control = ControlOf(*this, id);
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        switch (box->checkState()) {
+            case Qt::Checked:
+                return BST_CHECKED;
+            case Qt::PartiallyChecked:
+                return BST_INDETERMINATE;
+            case Qt::Unchecked:
+                break;
+        }
+        return BST_UNCHECKED;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    }
+    return BST_UNCHECKED;
+}
+
+void CDialog::CheckDlgButton(int id, UINT check) {
+    QWidget* control = ControlOf(*this, id);
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        if (check == BST_INDETERMINATE) {
+            box->setTristate(true);
+        }
+        box->setCheckState(check == BST_CHECKED
+                               ? Qt::Checked
+                               : (check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                             : Qt::Unchecked));
+    } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+        SetRadioChecked(radio, check == BST_CHECKED);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setChecked(check == BST_CHECKED);
+    }
+}
+
+void CDialog::CheckRadioButton(int firstId, int lastId, int checkId) {
+    for (int id = firstId; id <= lastId; ++id) {
+        if (auto* radio = qobject_cast<QRadioButton*>(ControlOf(*this, id))) {
+            SetRadioChecked(radio, id == checkId);
+        }
+    }
+}
+
+std::vector<int> CDialog::GetRadioGroup(int id) const {
+    std::vector<int> group;
+    const DialogWindow* window = m_impl->window.data();
+    if (window == nullptr) {
+        return group;
+    }
+    const QList<QWidget*>& order = window->TemplateOrder();
+    const qsizetype first = order.indexOf(window->Control(id));
     if (first < 0) {
         return group;
     }
-    group << m_templateOrder.at(first);
-    for (qsizetype i = first + 1; i < m_templateOrder.size(); ++i) {
-        if (m_templateOrder.at(i)->property("templateGroup").toBool()) {
+    for (qsizetype i = first; i < order.size(); ++i) {
+        if (i > first && DialogWindow::StartsGroup(order.at(i))) {
             break;
         }
-        group << m_templateOrder.at(i);
+        if (qobject_cast<QRadioButton*>(order.at(i)) != nullptr) {
+            group.push_back(window->ControlId(order.at(i)));
+        }
     }
     return group;
 }
 
-CMenu* CDialog::GetSystemMenu(bool revert) {
-    if (revert || m_sysMenu == nullptr) {
-        delete m_sysMenu;
-        m_sysMenu = new CMenu(this, [this](unsigned id) { OnSysCommand(id, 0); });
+void CDialog::GotoDlgCtrl(int id) {
+    QWidget* control = ControlOf(*this, id);
+    if (control == nullptr) {
+        return;
     }
-    return m_sysMenu;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->selectAll();
+    }
 }
 
-void CDialog::SetIcon(const QIcon& icon, bool bigIcon) {
-    (bigIcon ? m_bigIcon : m_smallIcon) = icon;
+void CDialog::SetDlgItemToolTip(int id, const CString& text) {
+    if (QWidget* control = ControlOf(*this, id)) {
+        control->setToolTip(ToQString(text));
+    }
+}
+
+void CDialog::SetDlgItemSelectable(int id) {
+    if (auto* label = qobject_cast<QLabel*>(ControlOf(*this, id))) {
+        // Selecting with the mouse only keeps the label out of the tab order.
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+}
+
+CString CDialog::GetDlgItemSelectedText(int id) const {
+    if (auto* label = qobject_cast<QLabel*>(ControlOf(*this, id))) {
+        return FromQString(label->selectedText());
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(ControlOf(*this, id))) {
+        return FromQString(edit->selectedText());
+    }
+    return {};
+}
+
+bool CDialog::DlgItemTextFits(int id, const CString& text) const {
+    const QWidget* control = ControlOf(*this, id);
+    return control != nullptr && FitsLabel(ToQString(text), control->font(), control->size());
+}
+
+CMenu* CDialog::GetSystemMenu(BOOL revert) {
+    DialogWindow* window = m_impl->window.data();
+    if (revert || m_impl->systemMenu == nullptr) {
+        m_impl->systemMenu = std::make_unique<CMenu>();
+        CMenu::Impl& menu = m_impl->systemMenu->GetImpl();
+        menu.menu = new QMenu(window);
+        menu.menu->setObjectName(QStringLiteral("systemMenu"));
+        menu.systemOwner = this;
+        m_impl->systemMenu->AppendMenu(MF_STRING, SC_MOVE, tr("&Move"));
+        m_impl->systemMenu->AppendMenu(MF_STRING, SC_CLOSE, tr("&Close\tAlt+F4"));
+    }
+    return m_impl->systemMenu.get();
+}
+
+void CDialog::SetIcon(HICON icon, BOOL bigIcon) {
+    (bigIcon ? m_impl->bigIcon : m_impl->smallIcon) = icon;
     QIcon windowIconSet;
-    for (const QIcon* part : {&m_bigIcon, &m_smallIcon}) {
-        for (const QSize& size : part->availableSizes()) {
-            windowIconSet.addPixmap(part->pixmap(size));
+    for (HICON part : {m_impl->bigIcon, m_impl->smallIcon}) {
+        const QIcon partIcon = QtIcon(part);
+        for (const QSize& size : partIcon.availableSizes()) {
+            windowIconSet.addPixmap(partIcon.pixmap(size));
         }
     }
-    setWindowIcon(windowIconSet);
+    if (QWidget* window = m_impl->window.data()) {
+        window->setWindowIcon(windowIconSet);
+    }
+}
+
+BOOL CDialog::IsIconic() const {
+    const QWidget* window = m_impl->window.data();
+    return window != nullptr && window->isMinimized() ? TRUE : FALSE;
+}
+
+CRect CDialog::GetClientRect() const {
+    const QWidget* window = m_impl->window.data();
+    return window != nullptr ? CRect{0, 0, window->width(), window->height()} : CRect{};
 }
 
 void CDialog::CenterWindow() {
-    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    QWidget* window = m_impl->window.data();
+    if (window == nullptr) {
+        return;
+    }
+    QWidget* owner = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
     QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return;
     }
     const QRect workArea = screen->availableGeometry();
     const QRect area = owner != nullptr ? owner->frameGeometry() : workArea;
-    const QSize frame = frameGeometry().size().expandedTo(size());
+    const QSize frame = window->frameGeometry().size().expandedTo(window->size());
     int x = area.x() + (area.width() - frame.width()) / 2;
     int y = area.y() + (area.height() - frame.height()) / 2;
     x = std::max(workArea.left(), std::min(x, workArea.right() + 1 - frame.width()));
     y = std::max(workArea.top(), std::min(y, workArea.bottom() + 1 - frame.height()));
-    move(x, y);
+    window->move(x, y);
 }
 
-void CDialog::setVisible(bool visible) {
-    if (visible && !m_initialised) {
-        m_initialised = true;
-        const bool platformSetsFocus = OnInitDialog();
-        if (m_template != nullptr && m_template->HasStyle(QStringLiteral("center"))) {
-            CenterWindow();
-        }
-        if (platformSetsFocus) {
-            for (QWidget* widget : std::as_const(m_templateOrder)) {
-                if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
-                    widget->setFocus(Qt::TabFocusReason);
-                    break;
-                }
-            }
-        }
-    }
-    const QSize before = frameGeometry().size();
-    QDialog::setVisible(visible);
-    // The frame is known only once the window is shown.
-    if (visible && m_template != nullptr && m_template->HasStyle(QStringLiteral("center")) &&
-        frameGeometry().size() != before) {
-        CenterWindow();
+void CDialog::SetTimer(UINT_PTR id, UINT elapseMs) {
+    if (DialogWindow* window = m_impl->window.data()) {
+        window->StartDialogTimer(id, elapseMs);
     }
 }
 
-void CDialog::accept() { OnOK(); }
-
-void CDialog::reject() { OnCancel(); }
-
-bool CDialog::OnInitDialog() {
-    UpdateData(false);
-    return true;
+void CDialog::KillTimer(UINT_PTR id) {
+    if (DialogWindow* window = m_impl->window.data()) {
+        window->KillDialogTimer(id);
+    }
 }
 
-void CDialog::DoDataExchange(CDataExchange* /*pDX*/) {}
+void CDialog::BeginWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++m_impl->waitCursors;
+}
 
-void CDialog::OnOK() {
-    if (!UpdateData(true)) {
+void CDialog::EndWaitCursor() {
+    if (m_impl->waitCursors > 0) {
+        QApplication::restoreOverrideCursor();
+        --m_impl->waitCursors;
+    }
+}
+
+void CDialog::HoldInput(bool hold) {
+    DialogWindow* window = m_impl->window.data();
+    if (window == nullptr) {
         return;
     }
-    EndDialog(IDOK);
+    if (hold && m_impl->inputHold == nullptr) {
+        m_impl->inputHold = new InputHold(window);
+        qApp->installEventFilter(m_impl->inputHold);
+    } else if (!hold && m_impl->inputHold != nullptr) {
+        qApp->removeEventFilter(m_impl->inputHold);
+        delete m_impl->inputHold.data();
+    }
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::PostTask(std::function<void()> task) {
+    // A receiver that is gone takes its queued calls with it.
+    QMetaObject::invokeMethod(m_impl->taskTarget, std::move(task), Qt::QueuedConnection);
+}
 
-void CDialog::OnSysCommand(unsigned nID, qintptr /*lParam*/) {
-    switch (nID & SC_MASK) {
+CString CDialog::tr(const char* sourceText) {
+    return FromQString(QCoreApplication::translate("CDialog", sourceText));
+}
+
+void CDialog::OnSysCommand(UINT nID, LPARAM /*lParam*/) {
+    QWidget* window = m_impl->window.data();
+    if (window == nullptr) {
+        return;
+    }
+    switch (nID & kSysCommandMask) {
         case SC_CLOSE:
-            close();
+            window->close();
             break;
         case SC_MOVE:
-            if (QWindow* window = windowHandle()) {
-                window->startSystemMove();
+            if (QWindow* handle = window->windowHandle()) {
+                handle->startSystemMove();
             }
             break;
         default:
@@ -279,43 +416,6 @@ void CDialog::OnSysCommand(unsigned nID, qintptr /*lParam*/) {
 
 void CDialog::OnPaint() {}
 
-QIcon CDialog::OnQueryDragIcon() { return windowIcon(); }
-
-void CDialog::paintEvent(QPaintEvent* /*event*/) { OnPaint(); }
-
-void CDialog::contextMenuEvent(QContextMenuEvent* event) {
-    // The context-menu key on a control without a menu of its own.
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
-        event->accept();
-        return;
-    }
-    // Only the free area: no control, or a control that takes no input.
-    const QWidget* child = childAt(event->pos());
-    if (child == nullptr || child->focusPolicy() == Qt::NoFocus) {
-        ShowSystemMenu(event->globalPos());
-        event->accept();
-        return;
-    }
-    QDialog::contextMenuEvent(event);
-}
-
-void CDialog::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange && IsIconic()) {
-        const QIcon icon = OnQueryDragIcon();
-        if (!icon.isNull()) {
-            setWindowIcon(icon);
-        }
-    }
-    QDialog::changeEvent(event);
-}
-
-void CDialog::ShowSystemMenu(const QPoint& globalPos) {
-    GetSystemMenu(false)->TrackPopupMenu(globalPos);
-}
-
-void CDialog::OnHelpKey() {
-    if (CWinApp* app = AfxGetApp()) {
-        app->OnCmdMsg(ID_HELP);
-    }
+HICON CDialog::OnQueryDragIcon() {
+    return m_impl->bigIcon != nullptr ? m_impl->bigIcon : m_impl->smallIcon;
 }

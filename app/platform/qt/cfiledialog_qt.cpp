@@ -1,11 +1,21 @@
-#include "cfiledialog.h"
+#include "platform/cfiledialog.h"
+
+#include <cxxabi.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTreeView>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "platform/cdialog.h"
+#include "qt_text.h"
+#include "qt_window.h"
 
 namespace {
 
@@ -30,10 +40,18 @@ void FitToColumns(QFileDialog& chooser) {
     }
 }
 
+// The name of the chooser's own class, such as the dialog's abrindo.
+QString ClassName(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    return QString::fromLatin1(status == 0 && name != nullptr ? name.get() : type.name());
+}
+
 }  // namespace
 
-CFileDialog::CFileDialog(bool openFileDialog, const QString& defExt, const QString& fileName,
-                         unsigned flags, const QString& filter, QWidget* parentWnd)
+CFileDialog::CFileDialog(BOOL openFileDialog, const CString& defExt, const CString& fileName,
+                         DWORD flags, const CString& filter, CDialog* parentWnd)
     : m_openFileDialog(openFileDialog),
       m_defExt(defExt),
       m_fileName(fileName),
@@ -41,27 +59,28 @@ CFileDialog::CFileDialog(bool openFileDialog, const QString& defExt, const QStri
       m_filter(filter),
       m_parentWnd(parentWnd) {}
 
-int CFileDialog::DoModal() {
-    QWidget* owner = m_parentWnd != nullptr ? m_parentWnd : QApplication::activeWindow();
+INT_PTR CFileDialog::DoModal() {
+    QWidget* owner =
+        m_parentWnd != nullptr ? QtWindowOf(*m_parentWnd) : QApplication::activeWindow();
     QFileDialog chooser(owner);
     // Tests and the help find a chooser by the class that runs it.
-    chooser.setObjectName(QString::fromLatin1(metaObject()->className()));
-    if (!m_title.isEmpty()) {
-        chooser.setWindowTitle(m_title);
+    chooser.setObjectName(ClassName(typeid(*this)));
+    if (!m_title.empty()) {
+        chooser.setWindowTitle(ToQString(m_title));
     }
     chooser.setAcceptMode(m_openFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // Neither chooser insists on an existing file.
     chooser.setFileMode(QFileDialog::AnyFile);
     const bool confirmOverwrite = !m_openFileDialog && (m_flags & OFN_OVERWRITEPROMPT) != 0;
     chooser.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
-    if (!m_filter.isEmpty()) {
-        chooser.setNameFilter(m_filter);
+    if (!m_filter.empty()) {
+        chooser.setNameFilter(ToQString(m_filter));
     }
-    if (!m_defExt.isEmpty()) {
-        chooser.setDefaultSuffix(m_defExt);
+    if (!m_defExt.empty()) {
+        chooser.setDefaultSuffix(ToQString(m_defExt));
     }
-    if (!m_fileName.isEmpty()) {
-        chooser.selectFile(m_fileName);
+    if (!m_fileName.empty()) {
+        chooser.selectFile(ToQString(m_fileName));
     }
     FitToColumns(chooser);
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) {
@@ -71,6 +90,6 @@ int CFileDialog::DoModal() {
     if (chosen.size() >= MAX_PATH) {
         return IDCANCEL;
     }
-    m_fileName = chosen;
+    m_fileName = FromQString(chosen);
     return IDOK;
 }

@@ -1,21 +1,35 @@
-#include "cpaintdc.h"
+#include "platform/cpaintdc.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPainter>
 #include <QStyle>
-#include <QWidget>
 
-#include "win_defs.h"
+#include "platform/cdialog.h"
+#include "qt_icon.h"
+#include "qt_window.h"
 
-CPaintDC::CPaintDC(QWidget* window) : m_window(window), m_painter(window) {}
+struct CPaintDC::Impl {
+    explicit Impl(QWidget* widget) : window(widget), painter(widget) {}
+    QWidget* window;
+    QPainter painter;
+};
+
+CPaintDC::CPaintDC(CDialog* window) : m_impl(std::make_unique<Impl>(QtWindowOf(*window))) {}
+
+CPaintDC::~CPaintDC() = default;
 
 void CPaintDC::IconEraseBackground() {
-    m_painter.fillRect(m_window->rect(), m_window->palette().window());
+    m_impl->painter.fillRect(m_impl->window->rect(), m_impl->window->palette().window());
 }
 
-void CPaintDC::DrawIcon(int x, int y, const QIcon& icon) {
-    const int cx = GetSystemMetrics(SM_CXICON);
-    const int cy = GetSystemMetrics(SM_CYICON);
-    icon.paint(&m_painter, x, y, cx, cy);
+BOOL CPaintDC::DrawIcon(int x, int y, HICON icon) {
+    if (icon == nullptr) {
+        return FALSE;
+    }
+    QtIcon(icon).paint(&m_impl->painter, x, y, GetSystemMetrics(SM_CXICON),
+                       GetSystemMetrics(SM_CYICON));
+    return TRUE;
 }
 
 int GetSystemMetrics(int index) {

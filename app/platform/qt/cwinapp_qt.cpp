@@ -1,12 +1,13 @@
-#include "cwinapp.h"
+#include "platform/cwinapp.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
-#include "cdialog.h"
-#include "message_box.h"
-#include "win_defs.h"
-#include "winexec.h"
+#include "dialog_window.h"
+#include "platform/cdialog.h"
+#include "platform/message_box.h"
+#include "qt_text.h"
+#include "winexec_qt.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ const QString kHelpViewer = QStringLiteral("winhlp32.exe");
 
 }  // namespace
 
-CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName) { g_app = this; }
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName != nullptr ? appName : "") {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this) {
@@ -26,7 +29,7 @@ CWinApp::~CWinApp() {
 
 CWinApp* AfxGetApp() { return g_app; }
 
-bool CWinApp::InitInstance() { return true; }
+BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::ExitInstance() { return 0; }
 
@@ -35,7 +38,7 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-bool CWinApp::OnCmdMsg(unsigned /*id*/) { return false; }
+BOOL CWinApp::OnCmdMsg(UINT /*id*/) { return FALSE; }
 
 void CWinApp::OnHelp() {
     // While a dialog runs modally it is the one that holds the focus.
@@ -43,25 +46,25 @@ void CWinApp::OnHelp() {
     if (window == nullptr) {
         window = QApplication::activeWindow();
     }
-    const auto* dialog = qobject_cast<const CDialog*>(window);
-    WinHelp(HID_BASE_RESOURCE +
-            static_cast<unsigned>(dialog != nullptr ? dialog->GetTemplateId() : 0));
+    const auto* dialog = qobject_cast<const DialogWindow*>(window);
+    const CDialog* owner = dialog != nullptr ? dialog->Owner() : nullptr;
+    WinHelp(HID_BASE_RESOURCE + (owner != nullptr ? owner->GetTemplateId() : 0));
 }
 
-QString CWinApp::HelpFilePath() const {
+CString CWinApp::HelpFilePath() const {
     const QFileInfo program(QCoreApplication::applicationFilePath());
     QString base = program.absoluteFilePath();
     if (!program.suffix().isEmpty()) {
         base.chop(program.suffix().size() + 1);
     }
-    return base + QStringLiteral(".HLP");
+    return FromQString(base + QStringLiteral(".HLP"));
 }
 
-void CWinApp::WinHelp(unsigned topic) {
-    const QStringList arguments = {QStringLiteral("-n"), QString::number(topic), HelpFilePath()};
+void CWinApp::WinHelp(DWORD topic) {
+    const QStringList arguments = {QStringLiteral("-n"), QString::number(topic),
+                                   ToQString(HelpFilePath())};
     if (!StartProgram(kHelpViewer, arguments, SW_SHOWMAXIMIZED)) {
-        AfxMessageBox(QCoreApplication::translate("CWinApp", "Failed to launch help."),
-                      MB_OK | MB_ICONWARNING);
+        AfxMessageBox(CDialog::tr("Failed to launch help."), MB_OK | MB_ICONWARNING);
     }
 }
 

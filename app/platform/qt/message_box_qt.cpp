@@ -1,28 +1,28 @@
-#include "message_box.h"
+#include "platform/message_box.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "cwinapp.h"
-#include "win_defs.h"
+#include "platform/cwinapp.h"
+#include "qt_text.h"
 
-QString AfxGetAppName() {
-    if (const CWinApp* app = AfxGetApp(); app != nullptr && !app->m_pszAppName.isEmpty()) {
+CString AfxGetAppName() {
+    if (const CWinApp* app = AfxGetApp(); app != nullptr && !app->m_pszAppName.empty()) {
         return app->m_pszAppName;
     }
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
-int AfxMessageBox(const QString& text, unsigned type) {
+int AfxMessageBox(const CString& text, UINT type) {
     QWidget* owner = QApplication::activeModalWidget();
     if (owner == nullptr) {
         owner = QApplication::activeWindow();
     }
     QMessageBox box(owner);
     box.setObjectName(QStringLiteral("AfxMessageBox"));
-    box.setWindowTitle(AfxGetAppName());
-    box.setText(text);
+    box.setWindowTitle(ToQString(AfxGetAppName()));
+    box.setText(ToQString(text));
     box.setIcon((type & MB_ICONWARNING) == MB_ICONWARNING ? QMessageBox::Warning
                                                           : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);

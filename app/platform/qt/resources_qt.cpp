@@ -1,4 +1,4 @@
-#include "resources.h"
+#include "platform/resources.h"
 
 #include <QFile>
 #include <QHash>
@@ -6,6 +6,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
+#include <map>
+#include <memory>
+
+#include "dialog_template.h"
+#include "qt_icon.h"
+#include "qt_text.h"
 
 namespace {
 
@@ -105,13 +111,24 @@ const DialogTemplate* FindDialogTemplate(int id) {
     return nullptr;
 }
 
-QString LoadResString(int id) { return Resources().strings.value(QString::number(id)).toString(); }
+CString LoadResString(UINT id) {
+    return FromQString(Resources().strings.value(QString::number(id)).toString());
+}
 
-QIcon LoadResIcon(int id) {
-    QIcon icon;
-    const QStringList pictures = ToStringList(Resources().icons.value(QString::number(id)));
-    for (const QString& picture : pictures) {
-        icon.addPixmap(QPixmap(QStringLiteral(":/res/") + picture));
+HICON LoadResIcon(UINT id) {
+    // Handles stay valid for the whole program, as resource icons do; the
+    // table is never freed, so no icon outlives the window system.
+    static auto* const loaded = new std::map<UINT, std::unique_ptr<HICON__>>;
+    if (const auto found = loaded->find(id); found != loaded->end()) {
+        return found->second.get();
     }
-    return icon;
+    const QStringList pictures = ToStringList(Resources().icons.value(QString::number(id)));
+    if (pictures.isEmpty()) {
+        return nullptr;
+    }
+    auto icon = std::make_unique<HICON__>();
+    for (const QString& picture : pictures) {
+        icon->icon.addPixmap(QPixmap(QStringLiteral(":/res/") + picture));
+    }
+    return loaded->emplace(id, std::move(icon)).first->second.get();
 }

@@ -1,4 +1,4 @@
-#include "winexec.h"
+#include "winexec_qt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,7 +6,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
-#include "win_defs.h"
+#include "platform/win_defs.h"
+#include "qt_text.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ namespace {
 // where programs of ours look for it.
 const QString kShowCmdVariable = QStringLiteral("TAVLO_SHOWCMD");
 
-constexpr unsigned kFileNotFound = 2;
+constexpr UINT kFileNotFound = 2;
 
 // The installed helpers' folder, relative to the installed program's.
 const QString kHelperDir = QStringLiteral(TAVLO_HELPER_DIR);
@@ -77,11 +78,11 @@ bool StartProgram(const QString& program, const QStringList& arguments, int show
     return process.startDetached();
 }
 
-unsigned WinExec(const QString& commandLine, int showCmd) {
-    QStringList parts = SplitCommandLine(commandLine);
+UINT WinExec(const char* commandLine, UINT showCmd) {
+    QStringList parts = SplitCommandLine(QString::fromUtf8(commandLine));
     if (parts.isEmpty()) {
         return kFileNotFound;
     }
     const QString program = parts.takeFirst();
-    return StartProgram(program, parts, showCmd) ? kWinExecOk : kFileNotFound;
+    return StartProgram(program, parts, static_cast<int>(showCmd)) ? kWinExecOk : kFileNotFound;
 }

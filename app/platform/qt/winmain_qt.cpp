@@ -1,3 +1,3 @@
-#include "cwinapp.h"
+#include "platform/cwinapp.h"
 
 int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
