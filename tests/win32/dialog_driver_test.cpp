@@ -521,9 +521,14 @@ TEST_F(Win32Dialog, RunHoldsTheControlsAndEscapeClosesWhenItEnds) {
     bool waiting = false;
     ASSERT_TRUE(run.OnDialogThread([&] { waiting = dlg.GetImpl().ShowsWaitCursor(); }));
     EXPECT_TRUE(waiting);
-    // Exit is held; Escape asks to close once the run has ended.
+    // Exit is held; Escape, pressed where the focus is, asks to close once
+    // the run has ended.
     run.Click(IDOK);
-    PostMessageW(run.Window(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    ASSERT_TRUE(GetGUIThreadInfo(run.Thread(), &thread));
+    EXPECT_EQ(thread.hwndFocus, run.Window());
+    PostMessageW(thread.hwndFocus, WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_TRUE(WaitFor([&] {
         return run.Text(IDC_STATUS) == L"Processing...\nTavlo closes when the run ends.";
     })) << Narrow(run.Text(IDC_STATUS));

@@ -51,13 +51,13 @@ int ControlId(HWND control) {
 // while its handler runs (a nested modal loop).
 class HandlerScope {
 public:
-    explicit HandlerScope(CDialog::Impl& impl)
-        : m_impl(impl), m_outerIn(impl.inMessage), m_outerDefault(impl.defaultHandling) {
-        m_impl.inMessage = true;
+    HandlerScope(CDialog::Impl& impl, UINT message)
+        : m_impl(impl), m_outerMessage(impl.currentMessage), m_outerDefault(impl.defaultHandling) {
+        m_impl.currentMessage = message;
         m_impl.defaultHandling = false;
     }
     ~HandlerScope() {
-        m_impl.inMessage = m_outerIn;
+        m_impl.currentMessage = m_outerMessage;
         m_impl.defaultHandling = m_outerDefault;
     }
     HandlerScope(const HandlerScope&) = delete;
@@ -68,7 +68,7 @@ public:
 
 private:
     CDialog::Impl& m_impl;
-    bool m_outerIn;
+    UINT m_outerMessage;
     bool m_outerDefault;
 };
 
@@ -123,7 +123,7 @@ BOOL CDialog::Impl::InitDialog(HWND dialogWindow) {
                               GetModuleHandleW(nullptr), nullptr);
     // Long paths wrap instead of running off the screen.
     SendMessageW(toolTip, TTM_SETMAXTIPWIDTH, 0, 480);
-    const HandlerScope scope(*this);
+    const HandlerScope scope(*this, WM_INITDIALOG);
     const BOOL platformSetsFocus = dialog.OnInitDialog();
     if ((GetWindowLongW(window, GWL_STYLE) & DS_CENTER) != 0) {
         // The system centres in the work area only; an owned dialog goes
@@ -140,7 +140,7 @@ INT_PTR CDialog::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 return FALSE;
             }
             const UINT id = LOWORD(wParam);
-            const HandlerScope scope(*this);
+            const HandlerScope scope(*this, message);
             if (id == IDCANCEL) {
                 dialog.OnCancel();
             } else if (holding) {
@@ -153,21 +153,21 @@ INT_PTR CDialog::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_SYSCOMMAND: {
-            const HandlerScope scope(*this);
+            const HandlerScope scope(*this, message);
             dialog.OnSysCommand(static_cast<UINT>(wParam), lParam);
             return scope.Result();
         }
         case WM_PAINT: {
-            const HandlerScope scope(*this);
+            const HandlerScope scope(*this, message);
             dialog.OnPaint();
             return scope.Result();
         }
         case WM_QUERYDRAGICON: {
-            const HandlerScope scope(*this);
+            const HandlerScope scope(*this, message);
             return reinterpret_cast<INT_PTR>(dialog.OnQueryDragIcon());
         }
         case WM_TIMER: {
-            const HandlerScope scope(*this);
+            const HandlerScope scope(*this, message);
             dialog.OnTimer(wParam);
             return TRUE;
         }
@@ -185,6 +185,10 @@ INT_PTR CDialog::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return TRUE;
         }
+        case WM_SETFOCUS:
+            // Held, the dialog keeps the focus itself instead of giving it
+            // back to a control, so that Escape still reaches it.
+            return holding ? TRUE : FALSE;
         case WM_SETCURSOR:
             if (waitCursorDepth > 0) {
                 SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -228,7 +232,7 @@ bool CDialog::Impl::ContextMenu(HWND clicked, LPARAM screenPos) {
             control = nullptr;
         }
     }
-    const HandlerScope scope(*this);
+    const HandlerScope scope(*this, WM_CONTEXTMENU);
     if (dialog.OnContextMenu(control != nullptr ? ControlId(control) : -1, {at.x, at.y})) {
         return true;
     }
@@ -253,7 +257,7 @@ void CDialog::Impl::RunTasks() {
                 return;
             }
         }
-        const HandlerScope scope(*this);
+        const HandlerScope scope(*this, kRunTasksMessage);
         task();
     }
 }
@@ -527,8 +531,6 @@ void CDialog::HoldInput(bool hold) {
     impl.holding = hold;
     if (hold) {
         impl.focusBeforeHold = GetFocus();
-        // The dialog keeps the focus, so that Escape still reaches it.
-        SetFocus(impl.window);
         for (HWND at = GetWindow(impl.window, GW_CHILD); at != nullptr;
              at = GetWindow(at, GW_HWNDNEXT)) {
             // Labels stay as they are: they take no input, and the status
@@ -538,6 +540,8 @@ void CDialog::HoldInput(bool hold) {
                 impl.heldControls.push_back(at);
             }
         }
+        // The dialog takes the focus, so that Escape still reaches it.
+        SetFocus(impl.window);
         return;
     }
     for (HWND control : impl.heldControls) {
@@ -565,7 +569,7 @@ void CDialog::PostTask(std::function<void()> task) {
 CString CDialog::tr(const char* sourceText) { return sourceText; }
 
 void CDialog::OnSysCommand(UINT nID, LPARAM lParam) {
-    if (m_impl->inMessage) {
+    if (m_impl->currentMessage == WM_SYSCOMMAND) {
         m_impl->defaultHandling = true;
         return;
     }
@@ -574,6 +578,10 @@ void CDialog::OnSysCommand(UINT nID, LPARAM lParam) {
     }
 }
 
-void CDialog::OnPaint() { m_impl->defaultHandling = true; }
+void CDialog::OnPaint() {
+    if (m_impl->currentMessage == WM_PAINT) {
+        m_impl->defaultHandling = true;
+    }
+}
 
 HICON CDialog::OnQueryDragIcon() { return m_impl->bigIcon; }

@@ -47,9 +47,10 @@ struct CDialog::Impl {
     std::vector<HWND> heldControls;
     HWND focusBeforeHold = nullptr;
     std::shared_ptr<TaskQueue> queue = std::make_shared<TaskQueue>();
-    // Set by the base handlers that leave a message to the dialog manager.
+    // The message whose handler runs, and whether a base handler left it to
+    // the dialog manager.
+    UINT currentMessage = 0;
     bool defaultHandling = false;
-    bool inMessage = false;
 
 private:
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
