@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Tavlo.exe in a real window under Wine, driven by keys and clicks as a user
-# would: Process without names, F1, the system menu's About box, Escape.
+# would: Process without names, F1 and Help!, the system menu's About box,
+# Escape.
 # Usage: tavlo_window.sh TAVLO.exe WINDOW_TEXT.exe EMULATOR...
 # Run on a screen (on_screen.sh). With TAVLO_SCREENSHOTS=DIR the steps are
 # photographed into DIR as windows-*.png. Exit 77 (skip) without xdotool.
@@ -54,6 +55,18 @@ photograph() {
     +repage "$TAVLO_SCREENSHOTS/windows-$name.png"
 }
 
+# The help viewer titled $1 is open; it is closed again with Alt+F4.
+close_help() {
+  local help
+  help=$(window_titled "$1")
+  if [ -z "$help" ]; then
+    fail "$2 did not open the help viewer at \"$1\""
+    return
+  fi
+  xdotool windowactivate --sync "$help" key alt+F4
+  window_gone "$1" || fail "the help viewer at \"$1\" stayed open"
+}
+
 emulator=("$@")
 (cd "$scratch" && exec "${emulator[@]}" "$tavlo") &
 pid=$!
@@ -68,15 +81,12 @@ else
   expect_status "Error: in, out and p-distance file names not defined. Please press the corresponding buttons, enter file names and press 'Process' button again."
   photograph "$id" missing-names
 
-  # F1 opens the viewer beside Tavlo.exe at the main dialog's topic.
+  # F1 opens the viewer beside Tavlo.exe at the active dialog's topic;
+  # Help! opens it on the file by the name the button gives.
   xdotool key F1
-  help=$(window_titled "Tavlo.HLP - The main dialog")
-  if [ -z "$help" ]; then
-    fail "F1 did not open the help at the main dialog"
-  else
-    xdotool windowactivate --sync "$help" key alt+F4
-    window_gone "Tavlo.HLP - The main dialog" || fail "the help viewer stayed open"
-  fi
+  close_help "Tavlo.HLP - The main dialog" "F1 on the main dialog"
+  xdotool windowactivate --sync "$id" key alt+h
+  close_help "Tavlo.hlp - Contents" "Help!"
 
   # The free area's menu is the system menu, with About at its end.
   xdotool windowactivate --sync "$id"
@@ -92,7 +102,9 @@ else
     fail "the system menu did not open About"
   else
     photograph "$about" about
-    xdotool key Return
+    xdotool key F1
+    close_help "Tavlo.HLP - About Tavlo" "F1 on the About box"
+    xdotool windowactivate --sync "$about" key Return
     window_gone "About Tavlo" || fail "Return did not close About"
   fi
 
