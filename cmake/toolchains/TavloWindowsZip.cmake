@@ -1,5 +1,6 @@
-# The Windows package: a ZIP of tavlo-process.exe with the README, the
-# licence and the examples, the texts with CR LF line ends for Notepad.
+# The Windows package: a ZIP of tavlo-process.exe, Tavlo.exe, the help
+# viewer and its help file with the README, the licence and the examples,
+# the texts with CR LF line ends for Notepad.
 #   cpack --config <build>/CPackConfig.cmake   (the `windows` package preset)
 set(TAVLO_ZIP_DOCS ${PROJECT_BINARY_DIR}/zip-docs)
 foreach(doc README.md LICENSE)
@@ -18,6 +19,16 @@ foreach(doc README.md LICENSE)
   install(FILES ${TAVLO_ZIP_DOCS}/${doc} DESTINATION .)
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
+
+# The dialog starts "winhlp32.exe Tavlo.hlp", and Windows looks for a program
+# in the starting program's folder first: all of them lie beside each other.
+if(TARGET tavlo_win32_dialog)
+  install(TARGETS tavlo_win32_dialog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET tavlo_win32_help_viewer)
+  install(TARGETS tavlo_win32_help_viewer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${TAVLO_WIN32_HELP_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME tavlo)
