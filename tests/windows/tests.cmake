@@ -49,3 +49,9 @@ add_test(NAME windows.zip_package
                  ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(windows.zip_package PROPERTIES LABELS "windows;package" TIMEOUT 300
                      RESOURCE_LOCK tavlo_cpack)
+add_test(NAME windows.installer
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/installer.sh ${PROJECT_BINARY_DIR}
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${tavlo_dialog_built}
+                 ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(windows.installer PROPERTIES LABELS "windows;package" TIMEOUT 300
+                     SKIP_RETURN_CODE 77 RESOURCE_LOCK tavlo_cpack)
