@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tavlo.exe in a real window under Wine, driven by keys and clicks as a user
-# would: Process without names, F1 and Help!, the system menu's About box,
-# Escape.
+# would: Process without names, the status label's menu, F1 and Help!, the
+# system menu's About box, Escape.
 # Usage: tavlo_window.sh TAVLO.exe WINDOW_TEXT.exe EMULATOR...
 # Run on a screen (on_screen.sh). With TAVLO_SCREENSHOTS=DIR the steps are
 # photographed into DIR as windows-*.png. Exit 77 (skip) without xdotool.
@@ -78,8 +78,22 @@ else
   photograph "$id" main-dialog
 
   xdotool key alt+p
-  expect_status "Error: in, out and p-distance file names not defined. Please press the corresponding buttons, enter file names and press 'Process' button again."
+  missing="Error: in, out and p-distance file names not defined. Please press the corresponding buttons, enter file names and press 'Process' button again."
+  expect_status "$missing"
   photograph "$id" missing-names
+
+  # The status label's own menu copies the full message.
+  read -r width height < <(xwininfo -id "$id" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF}
+    END {print w, h}')
+  xdotool mousemove --window "$id" $((40 * width / 197)) $((105 * height / 146)) click 3
+  if (cd "$scratch" && "${emulator[@]}" "$window_text" --menu 30); then
+    photograph "$id" status-menu
+    xdotool key Up Return
+    out=$(cd "$scratch" && "${emulator[@]}" "$window_text" --clipboard "$missing" 30) ||
+      fail "Copy full message: $out"
+  else
+    fail "no menu on the status label"
+  fi
 
   # F1 opens the viewer beside Tavlo.exe at the active dialog's topic;
   # Help! opens it on the file by the name the button gives.
