@@ -12,7 +12,7 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenc
                dpkg-dev file lintian appstream desktop-file-utils man-db)
 # The Windows cross build and its tests under Wine (CMake preset `windows`).
 windows_packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine
-                  python3 xvfb xauth openbox xdotool)
+                  python3 xvfb xauth openbox xdotool nsis)
 optional=()
 
 case "${1:-}" in

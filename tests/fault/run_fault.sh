@@ -181,15 +181,7 @@ lock_waits() {
 # Sixteen runs at once onto the same three names, each with its own input
 # (taxon 1 named after the run), twenty rounds: every round must end with
 # the three files of one run.
-# A rare interleaving of concurrent commits (about one round in 300) is still
-# open; until it is mended the rounds get three tries, so that the row keeps
-# catching a lock that does not work at all without failing one suite in ten.
 concurrent_sets() {
-  local try
-  for try in 1 2 3; do concurrent_rounds && return 0; done
-  return 1
-}
-concurrent_rounds() {
   local i round tags
   for i in $(seq 16); do
     sed "2s/^Alpha     /$(printf 'R%-9d' "$i")/" in.phy >"in$i.phy"

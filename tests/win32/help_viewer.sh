@@ -49,6 +49,58 @@ else
 fi
 wait $pid || fail "the viewer exited with $?"
 
+# One viewer for each help file. Another file opens a window of its own;
+# a second viewer of the first file, named in other letters and found beside
+# the viewer, hands its topic to the running one and ends, and the running
+# one comes back from the task bar to the front; without a topic it only
+# comes to the front. (Wine 8 asks no window manager to raise a window over
+# another program's, so the front is seen here on a minimized one.)
+ended_well() {
+  for _ in $(seq 120); do
+    kill -0 "$1" 2>/dev/null || { wait "$1"; return; }
+    sleep 0.5
+  done
+  kill "$1"
+  return 1
+}
+in_front() {
+  for _ in $(seq 20); do
+    [ "$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null)" = "$1" ] &&
+      [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return
+    sleep 0.5
+  done
+  return 1
+}
+cp "$helpfile" "$scratch/elsewhere/Other.hlp"
+(cd "$scratch/app" && exec "$@" "$scratch/app/winhlp32.exe" -n 0x20066 Tavlo.hlp) &
+first=$!
+(cd "$scratch/elsewhere" && exec "$@" "$scratch/app/winhlp32.exe" Other.hlp) &
+other=$!
+id=$(window_titled "Tavlo.hlp - The main dialog")
+other_id=$(window_titled "Other.hlp - Contents")
+if [ -z "$id" ] || [ -z "$other_id" ]; then
+  fail "no viewer window for each of two help files"
+else
+  xdotool windowminimize --sync "$id"
+  (cd "$scratch/elsewhere" && exec "$@" "$scratch/app/winhlp32.exe" -n 0x20064 TAVLO.HLP) &
+  ended_well $! || fail "the second viewer of Tavlo.hlp did not end with success"
+  in_front "$id" "Tavlo.hlp - About Tavlo" ||
+    fail "the running viewer did not come to the front at the topic handed over"
+  count=$(xdotool search --name '^Tavlo\.hlp - ' 2>/dev/null | wc -l)
+  [ "$count" -eq 1 ] || fail "$count viewer windows of Tavlo.hlp"
+  xdotool windowminimize --sync "$id"
+  (cd "$scratch/app" && exec "$@" "$scratch/app/winhlp32.exe" Tavlo.hlp) &
+  ended_well $! || fail "a second viewer without a topic did not end with success"
+  in_front "$id" "Tavlo.hlp - About Tavlo" ||
+    fail "a request without a topic did not bring the viewer to the front at its topic"
+  for window in "$id" "$other_id"; do
+    xdotool windowactivate --sync "$window"
+    xdotool key alt+F4
+  done
+fi
+wait $first || fail "the first viewer exited with $?"
+wait $other || fail "the viewer of Other.hlp exited with $?"
+
 # A file that is nowhere: the viewer says so and ends with a failure.
 (cd "$scratch/elsewhere" && exec "$@" "$scratch/app/winhlp32.exe" missing.hlp) &
 pid=$!

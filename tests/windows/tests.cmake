@@ -42,8 +42,16 @@ add_test(NAME windows.same_files_as_linux
 set_tests_properties(windows.same_files_as_linux PROPERTIES
                      FIXTURES_REQUIRED tavlo_linux_process TIMEOUT 600 LABELS windows)
 
+set(tavlo_dialog_built $<IF:$<TARGET_EXISTS:tavlo_win32_dialog>,with-dialog,without-dialog>)
 add_test(NAME windows.zip_package
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zip_package.sh ${PROJECT_BINARY_DIR}
-                 ${PROJECT_SOURCE_DIR} ${CMAKE_OBJDUMP} ${CMAKE_CROSSCOMPILING_EMULATOR})
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_OBJDUMP} ${tavlo_dialog_built}
+                 ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(windows.zip_package PROPERTIES LABELS "windows;package" TIMEOUT 300
                      RESOURCE_LOCK tavlo_cpack)
+add_test(NAME windows.installer
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/installer.sh ${PROJECT_BINARY_DIR}
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${tavlo_dialog_built}
+                 ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(windows.installer PROPERTIES LABELS "windows;package" TIMEOUT 300
+                     SKIP_RETURN_CODE 77 RESOURCE_LOCK tavlo_cpack)

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"TavloHelpViewer";
 constexpr int kTopicListId = 1;
 constexpr int kTopicTextId = 2;
 constexpr int kListMinWidth = 180;
@@ -31,20 +30,22 @@ HelpViewerWindow::~HelpViewerWindow() {
     }
 }
 
-bool HelpViewerWindow::Create(HINSTANCE instance, int showCommand, std::size_t topic) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &HelpViewerWindow::WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&windowClass) == 0) {
+bool HelpViewerWindow::Create(HINSTANCE instance, const std::wstring& windowClass, int showCommand,
+                              std::size_t topic) {
+    WNDCLASSEXW classInfo{};
+    classInfo.cbSize = sizeof(classInfo);
+    classInfo.lpfnWndProc = &HelpViewerWindow::WindowProc;
+    classInfo.hInstance = instance;
+    classInfo.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    classInfo.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    classInfo.lpszClassName = windowClass.c_str();
+    if (RegisterClassExW(&classInfo) == 0) {
         return false;
     }
     const std::wstring title = m_fileName + L" - Help";
-    m_window = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance, this);
+    m_window =
+        CreateWindowExW(0, windowClass.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance, this);
     if (m_window == nullptr) {
         return false;
     }
@@ -90,6 +91,14 @@ LRESULT HelpViewerWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
                 return 0;
             }
             break;
+        case WM_COPYDATA: {
+            HelpRequest request;
+            if (!ReadHelpRequest(*reinterpret_cast<const COPYDATASTRUCT*>(lParam), request)) {
+                return FALSE;
+            }
+            Raise(request);
+            return TRUE;
+        }
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
@@ -142,4 +151,15 @@ void HelpViewerWindow::ShowTopic(std::size_t index) {
     SetWindowTextW(m_topicText, Widened(PlainHelpText(topic.text)).c_str());
     const std::wstring title = m_fileName + L" - " + Widened(topic.title);
     SetWindowTextW(m_window, title.c_str());
+}
+
+void HelpViewerWindow::Raise(const HelpRequest& request) {
+    if (request.hasTopic) {
+        ShowTopic(TopicIndex(m_topics, request.topic));
+    }
+    if (IsIconic(m_window) != FALSE) {
+        ShowWindow(m_window, SW_RESTORE);
+    }
+    SetForegroundWindow(m_window);
+    SetFocus(m_topicList);
 }

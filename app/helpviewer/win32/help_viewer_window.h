@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "help_instance.h"
 #include "help_text.h"
 
 std::wstring Widened(std::string_view utf8);
@@ -19,7 +20,8 @@ public:
     HelpViewerWindow& operator=(const HelpViewerWindow&) = delete;
     ~HelpViewerWindow();
 
-    bool Create(HINSTANCE instance, int showCommand, std::size_t topic);
+    bool Create(HINSTANCE instance, const std::wstring& windowClass, int showCommand,
+                std::size_t topic);
     [[nodiscard]] HWND Handle() const { return m_window; }
 
 private:
@@ -28,6 +30,7 @@ private:
     void OnCreate();
     void Layout();
     void ShowTopic(std::size_t index);
+    void Raise(const HelpRequest& request);
 
     std::vector<HelpTopic> m_topics;
     std::wstring m_fileName;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "help_instance.h"
 #include "help_text.h"
 #include "help_viewer_window.h"
 
@@ -44,11 +45,13 @@ bool ReadWholeFile(const std::wstring& path, std::string& content) {
 
 // The name as given (Windows compares names without case), else a file of
 // that name in the viewer's own folder, where Tavlo ships its help file.
-bool ReadHelpFile(const std::wstring& requested, std::string& content) {
+// `path` is the one read.
+bool ReadHelpFile(const std::wstring& requested, std::string& content, std::wstring& path) {
     if (requested.empty()) {
         return false;
     }
-    if (ReadWholeFile(requested, content)) {
+    path = requested;
+    if (ReadWholeFile(path, content)) {
         return true;
     }
     std::wstring own(MAX_PATH, L'\0');
@@ -60,7 +63,8 @@ bool ReadHelpFile(const std::wstring& requested, std::string& content) {
     own.resize(length);
     const std::wstring folder = own.substr(0, own.size() - FileNamePart(own).size());
     content.clear();
-    return !folder.empty() && ReadWholeFile(folder + FileNamePart(requested), content);
+    path = folder + FileNamePart(requested);
+    return !folder.empty() && ReadWholeFile(path, content);
 }
 
 }  // namespace
@@ -75,24 +79,33 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     }
     LocalFree(words);
 
-    unsigned topic = 0;
+    HelpRequest request;
     if (arguments.size() >= 2 && arguments[0] == L"-n") {
-        ParseTopicNumber(Narrowed(arguments[1]), topic);
+        request.hasTopic = ParseTopicNumber(Narrowed(arguments[1]), request.topic);
+        if (!request.hasTopic) {
+            request.topic = 0;
+        }
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
     const std::wstring requested = arguments.empty() ? std::wstring() : arguments[0];
     std::string content;
-    if (!ReadHelpFile(requested, content)) {
+    std::wstring path;
+    if (!ReadHelpFile(requested, content, path)) {
         const std::wstring message = L"Cannot find the help file \"" + requested + L"\".";
         MessageBoxW(nullptr, message.c_str(), L"Help", MB_OK | MB_ICONWARNING);
         return 1;
     }
+    HelpInstance helpInstance(path);
+    if (helpInstance.HandOver(request)) {
+        return 0;
+    }
     std::vector<HelpTopic> topics = ParseHelpTopics(content);
-    const std::size_t index = TopicIndex(topics, topic);
+    const std::size_t index = TopicIndex(topics, request.topic);
     HelpViewerWindow window(std::move(topics), FileNamePart(requested));
-    if (!window.Create(instance, showCommand, index)) {
+    if (!window.Create(instance, helpInstance.WindowClass(), showCommand, index)) {
         return 1;
     }
+    helpInstance.Release();
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!IsDialogMessageW(window.Handle(), &message)) {

@@ -399,14 +399,24 @@ std::FILE* PendingOutput::open(const std::string& destination, std::string& erro
         return nullptr;
     } else {
         std::string target;
-        if (!FinalTarget(destination, target, error)) {
-            return nullptr;
+        bool namesNoPath = false;
+        // Another run may replace the file between the looks at the link and
+        // at its target, so only a mismatch that lasts means a link that
+        // names no path, such as /proc/PID/fd/N of a deleted file.
+        for (int look = 0; look < 3; ++look) {
+            if (!FinalTarget(destination, target, error)) {
+                return nullptr;
+            }
+            struct stat reached {};
+            namesNoPath = exists && target != destination &&
+                          (::stat(target.c_str(), &reached) != 0 || reached.st_dev != st.st_dev ||
+                           reached.st_ino != st.st_ino);
+            if (!namesNoPath || ::stat(destination.c_str(), &st) != 0) {
+                break;
+            }
         }
-        struct stat reached {};
-        if (exists && (::stat(target.c_str(), &reached) != 0 || reached.st_dev != st.st_dev ||
-                       reached.st_ino != st.st_ino)) {
-            // A link that names no path, such as /proc/PID/fd/N of a deleted
-            // file: the file is written where it stands.
+        if (namesNoPath) {
+            // The file is written where it stands.
             s.through = true;
             s.file = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
         } else {
