@@ -233,10 +233,9 @@ void CAlignDlg::OnRunFinished(const tavlo::ProcessResult& result) {
     KillTimer(kProgressTimer);
     EndWaitCursor();
     HoldInput(false);
-    m_status = StatusLabelText(result.status, result.ok, {m_inFile, m_outFile, m_pdistFile},
-                               [this](const CString& text) {
-                                   return DlgItemTextFits(IDC_STATUS, text);
-                               });
+    m_status =
+        StatusLabelText(result.status, result.ok, {m_inFile, m_outFile, m_pdistFile},
+                        [this](const CString& text) { return DlgItemTextFits(IDC_STATUS, text); });
     // The label keeps the success text exact; warnings go with the full text.
     m_statusInFull = result.status;
     if (!result.warnings.empty()) {

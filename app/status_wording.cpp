@@ -105,8 +105,8 @@ CString WithNames(CString text, const std::vector<CString>& shown) {
 CString StatusLabelText(const CString& status, bool succeeded, const std::vector<CString>& names,
                         const LabelFits& fits) {
     const bool ownRefusal =
-        !succeeded && std::none_of(names.begin(), names.end(),
-                                   [](const CString& name) { return name.empty(); });
+        !succeeded &&
+        std::none_of(names.begin(), names.end(), [](const CString& name) { return name.empty(); });
     if (!ownRefusal) {
         return status;
     }

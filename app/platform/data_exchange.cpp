@@ -127,8 +127,8 @@ void DDX_Radio(CDataExchange* pDX, int id, int& value) {
         return;
     }
     for (std::size_t i = 0; i < group.size(); ++i) {
-        pDX->m_pDlgWnd->CheckDlgButton(
-            group[i], static_cast<int>(i) == value ? BST_CHECKED : BST_UNCHECKED);
+        pDX->m_pDlgWnd->CheckDlgButton(group[i],
+                                       static_cast<int>(i) == value ? BST_CHECKED : BST_UNCHECKED);
     }
 }
 

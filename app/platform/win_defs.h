@@ -21,7 +21,8 @@ using UINT_PTR = std::uintptr_t;
 using LPARAM = std::intptr_t;
 
 // An icon of the program's resources; the backend owns what it points to.
-struct HICON__;
+// The tag is the one Windows gives it.
+struct HICON__;  // NOLINT(bugprone-reserved-identifier)
 using HICON = HICON__*;
 
 inline constexpr BOOL FALSE = 0;

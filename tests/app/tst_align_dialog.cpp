@@ -490,7 +490,8 @@ void TestAlignDialog::refusalShowsNamesWithFullTextBeside() {
     QTRY_VERIFY(RunEnded());
     auto* label = Control<QLabel>(dlg, "IDC_STATUS");
     const QString full = label->toolTip();
-    QVERIFY2(full.startsWith("Error: cannot open infile " + Text(dialog.m_inFile) + " ("), qPrintable(full));
+    QVERIFY2(full.startsWith("Error: cannot open infile " + Text(dialog.m_inFile) + " ("),
+             qPrintable(full));
     QVERIFY2(label->text().startsWith(QStringLiteral("Error: cannot open infile missing.phy (")),
              qPrintable(label->text()));
     QVERIFY(!label->text().contains(folder));
@@ -630,8 +631,8 @@ void TestAlignDialog::iconOriginTruncatesTowardZero() {
     QFETCH(QSize, client);
     QFETCH(QSize, icon);
     QFETCH(QPoint, origin);
-    const CPoint at = CAlignDlg::IconOrigin({client.width(), client.height()},
-                                            {icon.width(), icon.height()});
+    const CPoint at =
+        CAlignDlg::IconOrigin({client.width(), client.height()}, {icon.width(), icon.height()});
     QCOMPARE(QPoint(at.x, at.y), origin);
 }
 

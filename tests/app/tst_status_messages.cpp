@@ -300,10 +300,9 @@ void TestStatusMessages::everyTextFitsTheLabel() {
         for (const QString& file : run.files) {
             names.push_back(file.toStdString());
         }
-        const QString shown = QString::fromStdString(
-            StatusLabelText(run.result.status, run.result.ok, names, [&dialog](const CString& text) {
-                return dialog.DlgItemTextFits(IDC_STATUS, text);
-            }));
+        const QString shown = QString::fromStdString(StatusLabelText(
+            run.result.status, run.result.ok, names,
+            [&dialog](const CString& text) { return dialog.DlgItemTextFits(IDC_STATUS, text); }));
         label->setText(shown);
         QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
                  qPrintable(run.name + ": " + shown));

@@ -210,10 +210,9 @@ void CDialog::CheckDlgButton(int id, UINT check) {
         if (check == BST_INDETERMINATE) {
             box->setTristate(true);
         }
-        box->setCheckState(check == BST_CHECKED
-                               ? Qt::Checked
-                               : (check == BST_INDETERMINATE ? Qt::PartiallyChecked
-                                                             : Qt::Unchecked));
+        box->setCheckState(check == BST_CHECKED ? Qt::Checked
+                                                : (check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                                              : Qt::Unchecked));
     } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
         SetRadioChecked(radio, check == BST_CHECKED);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -387,8 +386,16 @@ void CDialog::HoldInput(bool hold) {
 }
 
 void CDialog::PostTask(std::function<void()> task) {
-    // A receiver that is gone takes its queued calls with it.
-    QMetaObject::invokeMethod(m_impl->taskTarget, std::move(task), Qt::QueuedConnection);
+    // A window that is gone takes its queued calls with it.
+    DialogWindow* target = m_impl->taskTarget;
+    QMetaObject::invokeMethod(
+        target,
+        [target, task = std::move(task)] {
+            if (!target->HasEnded()) {
+                task();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 CString CDialog::tr(const char* sourceText) {

@@ -32,9 +32,8 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const CString& text) {
     action->setData(static_cast<qulonglong>(id));
     action->setEnabled((flags & MF_GRAYED) == 0);
     if (CDialog* owner = m_impl->systemOwner) {
-        QObject::connect(action, &QAction::triggered, menu, [owner, id] {
-            CDialog::Impl::SysCommand(*owner, static_cast<UINT>(id));
-        });
+        QObject::connect(action, &QAction::triggered, menu,
+                         [owner, id] { CDialog::Impl::SysCommand(*owner, static_cast<UINT>(id)); });
     }
     return TRUE;
 }

@@ -18,8 +18,8 @@
 #include "dialog_template.h"
 #include "dialog_units.h"
 #include "platform/cwinapp.h"
-#include "qt_icon.h"
 #include "platform/resources.h"
+#include "qt_icon.h"
 
 namespace {
 
@@ -59,8 +59,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
         case ControlKind::Icon: {
             auto* label = new QLabel(parent);
             const int size = QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize);
-            label->setPixmap(
-                QtIcon(LoadResIcon(control.text.toUInt())).pixmap(size, size));
+            label->setPixmap(QtIcon(LoadResIcon(control.text.toUInt())).pixmap(size, size));
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             return label;
         }
@@ -179,11 +178,15 @@ void DialogWindow::OnButton(int id) {
 
 void DialogWindow::End(int result) {
     m_initialised = false;
+    m_ended = true;
     done(result);
 }
 
 void DialogWindow::setVisible(bool visible) {
     const bool centred = m_template != nullptr && m_template->HasStyle(QStringLiteral("center"));
+    if (visible) {
+        m_ended = false;
+    }
     if (visible && !m_initialised && m_owner != nullptr) {
         m_initialised = true;
         const bool platformSetsFocus = CDialog::Impl::InitDialog(*m_owner) != FALSE;
@@ -253,8 +256,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
             const auto* request = static_cast<QContextMenuEvent*>(event);
             const int id = ControlId(control);
             if (id >= 0 &&
-                CDialog::Impl::ContextMenu(*m_owner, id, ToCPoint(request->globalPos())) !=
-                    FALSE) {
+                CDialog::Impl::ContextMenu(*m_owner, id, ToCPoint(request->globalPos())) != FALSE) {
                 return true;
             }
         }

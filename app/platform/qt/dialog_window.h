@@ -30,6 +30,8 @@ public:
     [[nodiscard]] static bool StartsGroup(const QWidget* control);
 
     void End(int result);
+    // From EndDialog until the window is shown again.
+    [[nodiscard]] bool HasEnded() const { return m_ended; }
     void ShowSystemMenu(const QPoint& globalPos);
     void StartDialogTimer(UINT_PTR id, UINT elapseMs);
     void KillDialogTimer(UINT_PTR id);
@@ -57,4 +59,5 @@ private:
     // The dialog's timer IDs and the window system's for them.
     QHash<UINT_PTR, int> m_timers;
     bool m_initialised = false;
+    bool m_ended = false;
 };

@@ -5,7 +5,7 @@
 
 #include "platform/win_defs.h"
 
-struct HICON__ {
+struct HICON__ {  // NOLINT(bugprone-reserved-identifier)
     QIcon icon;
 };
 
