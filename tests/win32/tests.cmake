@@ -39,9 +39,13 @@ gtest_discover_tests(tavlo_win32_resources_tests DISCOVERY_TIMEOUT 60)
 set(TAVLO_SCREEN_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 list(POP_BACK TAVLO_SCREEN_EMULATOR TAVLO_WINE_PREFIX)
 list(APPEND TAVLO_SCREEN_EMULATOR ${TAVLO_WINE_PREFIX}-screen)
+add_test(NAME win32.screen_prefix
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/screen_prefix.sh ${TAVLO_SCREEN_EMULATOR})
+set_tests_properties(win32.screen_prefix PROPERTIES FIXTURES_SETUP tavlo_wine_screen TIMEOUT 600
+                     LABELS windows RESOURCE_LOCK tavlo_wine_screen)
 add_test(NAME win32.help_viewer
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/help_viewer.sh
                  $<TARGET_FILE:tavlo_win32_help_viewer> ${TAVLO_WIN32_HELP_FILE}
                  ${TAVLO_SCREEN_EMULATOR})
 set_tests_properties(win32.help_viewer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS windows
-                     RESOURCE_LOCK tavlo_wine_screen)
+                     RESOURCE_LOCK tavlo_wine_screen FIXTURES_REQUIRED tavlo_wine_screen)
