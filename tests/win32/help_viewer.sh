@@ -16,6 +16,12 @@ scratch=$(mktemp -d)
 openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null; rm -rf "$scratch"' EXIT
+# Windows can be activated only once the window manager runs, which on a busy
+# machine can be after the viewer's window has appeared.
+for _ in $(seq 120); do
+  xdotool get_desktop >/dev/null 2>&1 && break
+  sleep 0.5
+done
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

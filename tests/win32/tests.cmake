@@ -39,12 +39,16 @@ gtest_discover_tests(tavlo_win32_resources_tests DISCOVERY_TIMEOUT 60)
 set(TAVLO_SCREEN_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 list(POP_BACK TAVLO_SCREEN_EMULATOR TAVLO_WINE_PREFIX)
 list(APPEND TAVLO_SCREEN_EMULATOR ${TAVLO_WINE_PREFIX}-screen)
+add_test(NAME win32.screen_prefix
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/screen_prefix.sh ${TAVLO_SCREEN_EMULATOR})
+set_tests_properties(win32.screen_prefix PROPERTIES FIXTURES_SETUP tavlo_wine_screen TIMEOUT 600
+                     LABELS windows RESOURCE_LOCK tavlo_wine_screen)
 add_test(NAME win32.help_viewer
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/help_viewer.sh
                  $<TARGET_FILE:tavlo_win32_help_viewer> ${TAVLO_WIN32_HELP_FILE}
                  ${TAVLO_SCREEN_EMULATOR})
 set_tests_properties(win32.help_viewer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS windows
-                     RESOURCE_LOCK tavlo_wine_screen)
+                     RESOURCE_LOCK tavlo_wine_screen FIXTURES_REQUIRED tavlo_wine_screen)
 
 # The main dialog on Win32, driven in-process on a screen of its own.
 add_executable(tavlo_win32_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/dialog_driver_test.cpp
@@ -60,7 +64,7 @@ add_test(NAME win32.dialog_driver
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/on_screen.sh ${TAVLO_SCREEN_EMULATOR}
                  $<TARGET_FILE:tavlo_win32_dialog_tests>)
 set_tests_properties(win32.dialog_driver PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS windows
-                     RESOURCE_LOCK tavlo_wine_screen)
+                     RESOURCE_LOCK tavlo_wine_screen FIXTURES_REQUIRED tavlo_wine_screen)
 
 # Tavlo.exe in a real window, driven with xdotool; it reads the status label
 # through a small Win32 program of its own.
@@ -72,4 +76,4 @@ add_test(NAME win32.tavlo_window
                  ${CMAKE_CURRENT_LIST_DIR}/tavlo_window.sh $<TARGET_FILE:tavlo_win32_dialog>
                  $<TARGET_FILE:tavlo_win32_window_text> ${TAVLO_SCREEN_EMULATOR})
 set_tests_properties(win32.tavlo_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS windows
-                     RESOURCE_LOCK tavlo_wine_screen)
+                     RESOURCE_LOCK tavlo_wine_screen FIXTURES_REQUIRED tavlo_wine_screen)
