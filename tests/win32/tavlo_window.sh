@@ -83,9 +83,8 @@ else
   photograph "$id" missing-names
 
   # The status label's own menu copies the full message.
-  read -r width height < <(xwininfo -id "$id" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF}
-    END {print w, h}')
-  xdotool mousemove --window "$id" $((40 * width / 197)) $((105 * height / 146)) click 3
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove --window "$id" $((40 * WIDTH / 197)) $((105 * HEIGHT / 146)) click 3
   if (cd "$scratch" && "${emulator[@]}" "$window_text" --menu 30); then
     photograph "$id" status-menu
     xdotool key Up Return
