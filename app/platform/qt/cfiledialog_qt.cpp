@@ -50,15 +50,6 @@ QString ClassName(const std::type_info& type) {
 
 }  // namespace
 
-CFileDialog::CFileDialog(BOOL openFileDialog, const CString& defExt, const CString& fileName,
-                         DWORD flags, const CString& filter, CDialog* parentWnd)
-    : m_openFileDialog(openFileDialog),
-      m_defExt(defExt),
-      m_fileName(fileName),
-      m_flags(flags),
-      m_filter(filter),
-      m_parentWnd(parentWnd) {}
-
 INT_PTR CFileDialog::DoModal() {
     QWidget* owner =
         m_parentWnd != nullptr ? QtWindowOf(*m_parentWnd) : QApplication::activeWindow();

@@ -11,34 +11,14 @@
 
 namespace {
 
-CWinApp* g_app = nullptr;
-
 const QString kHelpViewer = QStringLiteral("winhlp32.exe");
 
 }  // namespace
-
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName != nullptr ? appName : "") {
-    g_app = this;
-}
-
-CWinApp::~CWinApp() {
-    if (g_app == this) {
-        g_app = nullptr;
-    }
-}
-
-CWinApp* AfxGetApp() { return g_app; }
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-
-int CWinApp::ExitInstance() { return 0; }
 
 int CWinApp::Run() {
     QApplication::exec();
     return ExitInstance();
 }
-
-BOOL CWinApp::OnCmdMsg(UINT /*id*/) { return FALSE; }
 
 void CWinApp::OnHelp() {
     // While a dialog runs modally it is the one that holds the focus.

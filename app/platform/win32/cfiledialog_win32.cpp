@@ -24,15 +24,6 @@ std::wstring FilterPairs(const CString& filter) {
 
 }  // namespace
 
-CFileDialog::CFileDialog(BOOL openFileDialog, const CString& defExt, const CString& fileName,
-                         DWORD flags, const CString& filter, CDialog* parentWnd)
-    : m_openFileDialog(openFileDialog),
-      m_defExt(defExt),
-      m_fileName(fileName),
-      m_flags(flags),
-      m_filter(filter),
-      m_parentWnd(parentWnd) {}
-
 INT_PTR CFileDialog::DoModal() {
     // The chosen path, terminator included, fits in MAX_PATH characters; a
     // remembered name that does not is not offered again.

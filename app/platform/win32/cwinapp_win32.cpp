@@ -11,28 +11,6 @@
 #include "message_box.h"
 #include "utf16.h"
 
-namespace {
-
-CWinApp* g_app = nullptr;
-
-}  // namespace
-
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName != nullptr ? appName : "") {
-    g_app = this;
-}
-
-CWinApp::~CWinApp() {
-    if (g_app == this) {
-        g_app = nullptr;
-    }
-}
-
-CWinApp* AfxGetApp() { return g_app; }
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-
-int CWinApp::ExitInstance() { return 0; }
-
 int CWinApp::Run() {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -41,8 +19,6 @@ int CWinApp::Run() {
     }
     return ExitInstance();
 }
-
-BOOL CWinApp::OnCmdMsg(UINT /*id*/) { return FALSE; }
 
 void CWinApp::OnHelp() {
     // While a dialog runs modally it is the active window of its thread.
