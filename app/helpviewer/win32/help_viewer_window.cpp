@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utf16.h"
+
 namespace {
 
 constexpr int kTopicListId = 1;
@@ -9,17 +11,6 @@ constexpr int kTopicTextId = 2;
 constexpr int kListMinWidth = 180;
 
 }  // namespace
-
-std::wstring Widened(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-    return wide;
-}
 
 HelpViewerWindow::HelpViewerWindow(std::vector<HelpTopic> topics, std::wstring fileName)
     : m_topics(std::move(topics)), m_fileName(std::move(fileName)) {}
@@ -129,7 +120,7 @@ void HelpViewerWindow::OnCreate() {
     SendMessageW(m_topicText, WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont), FALSE);
     for (const HelpTopic& topic : m_topics) {
         SendMessageW(m_topicList, LB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(Widened(topic.title).c_str()));
+                     reinterpret_cast<LPARAM>(Widen(topic.title).c_str()));
     }
 }
 
@@ -148,8 +139,8 @@ void HelpViewerWindow::ShowTopic(std::size_t index) {
     }
     const HelpTopic& topic = m_topics[index];
     SendMessageW(m_topicList, LB_SETCURSEL, index, 0);
-    SetWindowTextW(m_topicText, Widened(PlainHelpText(topic.text)).c_str());
-    const std::wstring title = m_fileName + L" - " + Widened(topic.title);
+    SetWindowTextW(m_topicText, Widen(PlainHelpText(topic.text)).c_str());
+    const std::wstring title = m_fileName + L" - " + Widen(topic.title);
     SetWindowTextW(m_window, title.c_str());
 }
 

@@ -5,13 +5,10 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "help_instance.h"
 #include "help_text.h"
-
-std::wstring Widened(std::string_view utf8);
 
 class HelpViewerWindow {
 public:

@@ -12,16 +12,9 @@
 #include "help_instance.h"
 #include "help_text.h"
 #include "help_viewer_window.h"
+#include "utf16.h"
 
 namespace {
-
-std::string Narrowed(const std::wstring& wide) {
-    std::string narrow;
-    for (const wchar_t c : wide) {
-        narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    return narrow;
-}
 
 std::wstring FileNamePart(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/:");
@@ -54,13 +47,7 @@ bool ReadHelpFile(const std::wstring& requested, std::string& content, std::wstr
     if (ReadWholeFile(path, content)) {
         return true;
     }
-    std::wstring own(MAX_PATH, L'\0');
-    DWORD length = 0;
-    while ((length = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()))) ==
-           own.size()) {
-        own.resize(own.size() * 2);
-    }
-    own.resize(length);
+    const std::wstring own = ProgramPath();
     const std::wstring folder = own.substr(0, own.size() - FileNamePart(own).size());
     content.clear();
     path = folder + FileNamePart(requested);
@@ -81,7 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
 
     HelpRequest request;
     if (arguments.size() >= 2 && arguments[0] == L"-n") {
-        request.hasTopic = ParseTopicNumber(Narrowed(arguments[1]), request.topic);
+        request.hasTopic = ParseTopicNumber(Narrow(arguments[1]), request.topic);
         if (!request.hasTopic) {
             request.topic = 0;
         }
