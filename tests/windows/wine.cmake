@@ -19,7 +19,7 @@ set(TAVLO_PROCESS ${CMAKE_BINARY_DIR}/tavlo-process-wine)
 set(TAVLO_TEST_ENVIRONMENT TAVLO_LINE_END=crlf TAVLO_WINE=1)
 
 # Groups of tests/*/tests.cmake that make sense on Windows.
-set(TAVLO_WINE_TEST_GROUPS fault windows win32)
+set(TAVLO_WINE_TEST_GROUPS fault windows win32 style)
 # The fault driver's rows whose fault a Windows program meets too. Left out:
 # block devices, sockets, FIFOs, device nodes, /dev/stdout and /dev/full, POSIX modes
 # and owners, signals, and the lock files, which on Windows are named
