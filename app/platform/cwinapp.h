@@ -39,3 +39,7 @@ CWinApp* AfxGetApp();
 // The platform's entry point: sets up the window system and runs the
 // application object.
 int AfxWinMain(int argc, char** argv);
+// What every backend's entry point ends with: the application object's
+// InitInstance, then its message loop unless InitInstance declined; 1 when
+// the program has no application object.
+int RunApplication();

@@ -50,12 +50,5 @@ void CWinApp::WinHelp(DWORD topic) {
 
 int AfxWinMain(int argc, char** argv) {
     QApplication application(argc, argv);
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr) {
-        return 1;
-    }
-    if (!app->InitInstance()) {
-        return app->ExitInstance();
-    }
-    return app->Run();
+    return RunApplication();
 }

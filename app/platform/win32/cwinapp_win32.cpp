@@ -48,7 +48,7 @@ void CWinApp::WinHelp(DWORD topic) {
     PROCESS_INFORMATION process{};
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &process) == FALSE) {
-        AfxMessageBox("Failed to launch help.", MB_OK | MB_ICONWARNING);
+        AfxMessageBox(CDialog::tr("Failed to launch help."), MB_OK | MB_ICONWARNING);
         return;
     }
     CloseHandle(process.hThread);
@@ -60,12 +60,5 @@ int AfxWinMain(int /*argc*/, char** /*argv*/) {
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr) {
-        return 1;
-    }
-    if (!app->InitInstance()) {
-        return app->ExitInstance();
-    }
-    return app->Run();
+    return RunApplication();
 }
