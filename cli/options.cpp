@@ -32,6 +32,16 @@ const char* const kUsage =
     "                   than 10 characters\n"
     "  --full-names     write names longer than 10 characters whole, padded to the\n"
     "                   longest name plus one space (default: cut to 10)\n"
+    "  --ignore-case    compare letters without case\n"
+    "  --drop RULE      sites a pair leaves out: both-gaps (a gap in both taxa, the\n"
+    "                   default), any-gap (a gap in either), non-acgt (anything but\n"
+    "                   A, C, G, T or U in either; not for protein) or ambiguous\n"
+    "                   (B, J, Z, X, ?, * or, for nucleotides, N in either, and\n"
+    "                   common gaps)\n"
+    "  --model M        value of a pair: p (the p-distance, the default), jc69\n"
+    "                   (Jukes-Cantor) or k2p (Kimura 2-parameter); a pair beyond\n"
+    "                   the model's saturation is NaN, with a warning naming it;\n"
+    "                   jc69 and k2p take --percent (100 x d), not --similarity\n"
     "  --quiet          print nothing on success\n"
     "  --check          read and check IN as a run would, write nothing\n"
     "  -h, --help       show this text\n"
@@ -74,6 +84,35 @@ std::optional<MatrixLayout> LayoutNamed(const std::string& name) {
     }
     if (name == "long") {
         return MatrixLayout::Long;
+    }
+    return std::nullopt;
+}
+
+std::optional<SiteDrop> DropNamed(const std::string& name) {
+    if (name == "both-gaps") {
+        return SiteDrop::BothGaps;
+    }
+    if (name == "any-gap") {
+        return SiteDrop::AnyGap;
+    }
+    if (name == "non-acgt") {
+        return SiteDrop::NonAcgt;
+    }
+    if (name == "ambiguous") {
+        return SiteDrop::Ambiguous;
+    }
+    return std::nullopt;
+}
+
+std::optional<DistanceModel> ModelNamed(const std::string& name) {
+    if (name == "p") {
+        return DistanceModel::P;
+    }
+    if (name == "jc69") {
+        return DistanceModel::Jc69;
+    }
+    if (name == "k2p") {
+        return DistanceModel::K2p;
     }
     return std::nullopt;
 }
@@ -147,6 +186,24 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.layout = *layout;
+        } else if (a == "--ignore-case") {
+            o.formats.siteRules.ignoreCase = true;
+        } else if (a == "--drop") {
+            const std::optional<std::string> text = takeValue();
+            const std::optional<SiteDrop> drop = text ? DropNamed(*text) : std::nullopt;
+            if (!drop) {
+                return Misuse("--drop needs one of both-gaps, any-gap, non-acgt, ambiguous" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.formats.siteRules.drop = *drop;
+        } else if (a == "--model") {
+            const std::optional<std::string> text = takeValue();
+            const std::optional<DistanceModel> model = text ? ModelNamed(*text) : std::nullopt;
+            if (!model) {
+                return Misuse("--model needs one of p, jc69, k2p" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.formats.siteRules.model = *model;
         } else if (a == "--decimals" || a == "--threads") {
             const std::optional<std::string> text = takeValue();
             if (!text) {
@@ -175,6 +232,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (attached && !valueTaken) {
             return Misuse("option '" + a + "' takes no value");
         }
+    }
+    if (o.settings.asSimilarity != 0 && o.formats.siteRules.model != DistanceModel::P) {
+        return Misuse(
+            "--similarity is for the p-distance only; a corrected distance (--model " +
+            std::string(o.formats.siteRules.model == DistanceModel::Jc69 ? "jc69" : "k2p") +
+            ") has no similarity");
     }
     if (o.check && files.size() == 1) {
         o.inFile = files[0];

@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "distance_model.h"
 #include "matrix_layout.h"
 #include "matrix_value.h"
 #include "number_format.h"
 #include "pair_counts.h"
 #include "parallel_for.h"
+#include "ruled_pair_counts.h"
 
 namespace tavlo {
 
 namespace {
-
-constexpr std::string_view kStatisticsTitle =
-    "Number of differences / number of sites compared (common gaps removed!)";
 
 // Rows are formatted in groups of about this many values: several threads
 // share a group, and its text stays small beside the site matrix.
@@ -76,11 +75,12 @@ std::vector<std::size_t> SplitEvenly(std::size_t from, std::size_t to, std::size
 class BlockWriter {
 public:
     BlockWriter(TextWriter& matrixFile, TextWriter& statisticsFile, const ProcessSettings& settings,
-                const SiteMatrix& matrix, MatrixLayoutWriter& layout, MatrixValueWriter& values,
-                unsigned workers)
+                DistanceModel model, const SiteMatrix& matrix, MatrixLayoutWriter& layout,
+                MatrixValueWriter& values, unsigned workers)
         : matrixFile_(matrixFile),
           statisticsFile_(statisticsFile),
           settings_(settings),
+          model_(model),
           matrix_(matrix),
           layout_(layout),
           values_(values),
@@ -119,7 +119,7 @@ private:
         const std::vector<std::size_t> bounds = SplitEvenly(from, to, values, workers_);
         pieces_.resize(bounds.size() - 1);
         ParallelFor(workers_, pieces_.size(), [&](std::size_t i) {
-            MatrixValueWriter own(settings_);
+            MatrixValueWriter own(settings_, model_);
             pieces_[i].matrix.clear();
             pieces_[i].statistics.clear();
             FormatRows(matrix_, counts, first, bounds[i], bounds[i + 1], layout_, own,
@@ -134,6 +134,7 @@ private:
     TextWriter& matrixFile_;
     TextWriter& statisticsFile_;
     const ProcessSettings& settings_;
+    DistanceModel model_;
     const SiteMatrix& matrix_;
     MatrixLayoutWriter& layout_;
     MatrixValueWriter& values_;
@@ -151,30 +152,47 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress);
 }
 
-void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  MatrixLayoutWriter& layout, RunProgress* progress) {
-    statisticsFile.write(kStatisticsTitle);
+SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
+                            const ProcessSettings& settings, const SiteMatrix& matrix,
+                            unsigned threads, MatrixLayoutWriter& layout, RunProgress* progress,
+                            const RuledSites* sites) {
+    static const RuledSites kDefaultRules;
+    const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
+    const DistanceModel model = ruled.rules.model;
+    SaturatedPairs saturated;
+    statisticsFile.write(StatisticsTitle(ruled.rules));
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
     const std::size_t taxa = matrix.rows();
     if (taxa == 0) {
-        return;
+        return saturated;
     }
     layout.begin(matrixFile);
     statisticsFile.write(matrix.labels[0]);
     statisticsFile.lineEnd();
 
-    MatrixValueWriter values(settings);
-    BlockWriter rows(matrixFile, statisticsFile, settings, matrix, layout, values,
+    MatrixValueWriter values(settings, model);
+    BlockWriter rows(matrixFile, statisticsFile, settings, model, matrix, layout, values,
                      ResolveThreads(threads));
-    PairCounter counter(matrix, threads);
+    RuledPairCounter counter(matrix, ruled, threads);
     PairCounts counts;
     // A block of rows at a time, so that a large alignment never holds the
     // whole triangle of counts.
     for (std::size_t first = 1; first < taxa;) {
         const std::size_t last = RowBlockEnd(first, taxa);
         counter.countRows(first, last, counts);
+        if (model != DistanceModel::P) {
+            for (std::size_t e = first; e < last; ++e) {
+                for (std::size_t j = 0; j < e; ++j) {
+                    if (BeyondSaturation(counts[TriangleOffset(first, e, j)], model)) {
+                        if (saturated.named.size() < SaturatedPairs::kNamed) {
+                            saturated.named.emplace_back(e, j);
+                        }
+                        ++saturated.count;
+                    }
+                }
+            }
+        }
         rows.write(counts, first, last);
         first = last;
         if (progress != nullptr) {
@@ -182,6 +200,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         }
     }
     layout.end(matrixFile, threads);
+    return saturated;
 }
 
 }  // namespace tavlo

@@ -2,8 +2,14 @@
 // writes the rows of the distance matrix file and the statistics file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "run_progress.h"
 #include "site_matrix.h"
+#include "site_rules.h"
 #include "tavlo/tavlo.h"
 #include "text_writer.h"
 
@@ -16,10 +22,21 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                   RunProgress* progress = nullptr);
 
-// The same with the matrix file in the layout that `layout` writes.
+// The pairs of a run that its distance model gave no value: the first few
+// of them as (later, earlier) rows, and how many there are in all.
+struct SaturatedPairs {
+    static constexpr std::size_t kNamed = 10;
+    std::vector<std::pair<std::size_t, std::size_t>> named;
+    std::uint64_t count = 0;
+};
+
+// The same with the matrix file in the layout that `layout` writes, and the
+// pairs counted under the site rules of `sites` (from ApplySiteRules on
+// `matrix`) when given.
 class MatrixLayoutWriter;
-void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  MatrixLayoutWriter& layout, RunProgress* progress = nullptr);
+SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
+                            const ProcessSettings& settings, const SiteMatrix& matrix,
+                            unsigned threads, MatrixLayoutWriter& layout,
+                            RunProgress* progress = nullptr, const RuledSites* sites = nullptr);
 
 }  // namespace tavlo

@@ -9,6 +9,7 @@
 #include "large_block.h"
 #include "number_format.h"
 #include "parallel_for.h"
+#include "site_rules.h"
 
 namespace tavlo {
 
@@ -92,11 +93,17 @@ private:
     const SiteMatrix& matrix_;
 };
 
+// Under K2p two columns follow the value, so that the columns before it
+// stay where they are.
 class LongWriter final : public MatrixLayoutWriter {
 public:
-    explicit LongWriter(const SiteMatrix& matrix) : matrix_(matrix) {}
+    LongWriter(const SiteMatrix& matrix, bool substitutions)
+        : matrix_(matrix), substitutions_(substitutions) {}
     void begin(TextWriter& matrixFile) override {
         matrixFile.write("taxon1\ttaxon2\tdifferences\tcompared\tvalue");
+        if (substitutions_) {
+            matrixFile.write("\ttransitions\ttransversions");
+        }
         matrixFile.lineEnd();
     }
     void appendRow(std::string& text, std::size_t e, const PairCount* pairs,
@@ -116,6 +123,12 @@ public:
             AppendCount(text, pairs[j].compared, 0);
             text.push_back('\t');
             text.append(NextValue(row, p));
+            if (substitutions_) {
+                text.push_back('\t');
+                AppendCount(text, pairs[j].transitions, 0);
+                text.push_back('\t');
+                AppendCount(text, pairs[j].diffs - pairs[j].transitions, 0);
+            }
             text.append(kLineEnd);
         }
     }
@@ -123,6 +136,7 @@ public:
 
 private:
     const SiteMatrix& matrix_;
+    bool substitutions_;
 };
 
 // The square layouts need the pairs above the diagonal as well, which the row
@@ -132,11 +146,13 @@ class SquareWriter final : public MatrixLayoutWriter {
 public:
     enum class Kind { Phylip, Tsv, Csv };
 
-    SquareWriter(const SiteMatrix& matrix, const ProcessSettings& settings, Kind kind)
-        : matrix_(matrix), settings_(settings), kind_(kind) {
+    SquareWriter(const SiteMatrix& matrix, const ProcessSettings& settings, const SiteRules& rules,
+                 Kind kind)
+        : matrix_(matrix), settings_(settings), rules_(rules), kind_(kind) {
         const std::size_t taxa = matrix.rows();
         const std::size_t pairs = taxa * (taxa - (taxa > 0 ? 1 : 0)) / 2;
-        if (matrix.siteCount() <= UINT32_MAX) {
+        // The narrow cells have no room for the transitions.
+        if (matrix.siteCount() <= UINT32_MAX && rules.model != DistanceModel::K2p) {
             narrow_ = MakeLargeArray<NarrowCount>(pairs);
         } else {
             wide_ = MakeLargeArray<PairCount>(pairs);
@@ -184,7 +200,7 @@ public:
                 std::min(piecesAtOnce, (taxa - from + rowsPerPiece - 1) / rowsPerPiece);
             texts.resize(pieces);
             ParallelFor(workers, pieces, [&](std::size_t i) {
-                MatrixValueWriter values(settings_);
+                MatrixValueWriter values(settings_, rules_.model);
                 std::vector<PairCount> row(taxa);
                 std::string scratch;
                 texts[i].clear();
@@ -215,12 +231,17 @@ private:
         return wide_[at];
     }
 
-    // A taxon against itself: no differences over its sites that are no gap.
+    // A taxon against itself: no differences over its sites that are no gap
+    // (the rules have made every cell they drop a gap) and, under the
+    // ambiguous rule, no ambiguous character.
     [[nodiscard]] PairCount diagonal(std::size_t e) const {
         const char* row = matrix_.row(e);
-        const std::size_t gaps =
-            static_cast<std::size_t>(std::count(row, row + matrix_.siteCount(), '-'));
-        return {0, matrix_.siteCount() - gaps};
+        const char* end = row + matrix_.siteCount();
+        std::size_t dropped = static_cast<std::size_t>(std::count(row, end, '-'));
+        if (rules_.drop == SiteDrop::Ambiguous) {
+            dropped += static_cast<std::size_t>(std::count(row, end, kAmbiguousMark));
+        }
+        return {0, matrix_.siteCount() - dropped};
     }
 
     void fillRow(std::size_t e, std::vector<PairCount>& row) const {
@@ -258,6 +279,7 @@ private:
 
     const SiteMatrix& matrix_;
     ProcessSettings settings_;
+    SiteRules rules_;
     Kind kind_;
     std::unique_ptr<NarrowCount[], LargeBlockDeleter<NarrowCount>> narrow_;
     std::unique_ptr<PairCount[], LargeBlockDeleter<PairCount>> wide_;
@@ -266,16 +288,18 @@ private:
 }  // namespace
 
 std::unique_ptr<MatrixLayoutWriter> MakeLayoutWriter(MatrixLayout layout, const SiteMatrix& matrix,
-                                                     const ProcessSettings& settings) {
+                                                     const ProcessSettings& settings,
+                                                     const SiteRules& rules) {
     switch (layout) {
         case MatrixLayout::Square:
-            return std::make_unique<SquareWriter>(matrix, settings, SquareWriter::Kind::Phylip);
+            return std::make_unique<SquareWriter>(matrix, settings, rules,
+                                                  SquareWriter::Kind::Phylip);
         case MatrixLayout::Tsv:
-            return std::make_unique<SquareWriter>(matrix, settings, SquareWriter::Kind::Tsv);
+            return std::make_unique<SquareWriter>(matrix, settings, rules, SquareWriter::Kind::Tsv);
         case MatrixLayout::Csv:
-            return std::make_unique<SquareWriter>(matrix, settings, SquareWriter::Kind::Csv);
+            return std::make_unique<SquareWriter>(matrix, settings, rules, SquareWriter::Kind::Csv);
         case MatrixLayout::Long:
-            return std::make_unique<LongWriter>(matrix);
+            return std::make_unique<LongWriter>(matrix, rules.model == DistanceModel::K2p);
         case MatrixLayout::Phylip:
             break;
     }

@@ -34,8 +34,11 @@ public:
     virtual void end(TextWriter& matrixFile, unsigned threads) = 0;
 };
 
+// The values follow the model of `rules`, and a taxon against itself in the
+// square layouts compares the sites that its drop rule keeps.
 std::unique_ptr<MatrixLayoutWriter> MakeLayoutWriter(MatrixLayout layout, const SiteMatrix& matrix,
-                                                     const ProcessSettings& settings);
+                                                     const ProcessSettings& settings,
+                                                     const SiteRules& rules = {});
 
 // True for the layouts whose first line is the taxon count.
 inline bool StartsWithTaxonCount(MatrixLayout layout) {

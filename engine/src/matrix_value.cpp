@@ -1,8 +1,11 @@
 #include "matrix_value.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
+
+#include "distance_model.h"
 
 namespace tavlo {
 
@@ -64,7 +67,18 @@ constexpr std::uint64_t kSlow = ~std::uint64_t{0};
 // place of each text waits for the length of the one before.
 template <int N>
 void RoundStretch(const PairCount* pairs, std::size_t n, const ProcessSettings& settings,
-                  std::uint64_t* rounded) {
+                  DistanceModel model, std::uint64_t* rounded) {
+    if (model != DistanceModel::P) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const double d = CorrectedDistance(pairs[k], model);
+            std::uint64_t r = kSlow;
+            if (std::isnan(d) || !RoundFixed(FormValue(static_cast<float>(d), settings), N, r)) {
+                r = kSlow;
+            }
+            rounded[k] = r;
+        }
+        return;
+    }
     for (std::size_t k = 0; k < n; ++k) {
         const PairCount& c = pairs[k];
         std::uint64_t r = kSlow;
@@ -109,23 +123,38 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
     AppendValue(out, Proportion(diffs, compared), settings);
 }
 
+void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSettings& settings,
+                     DistanceModel model) {
+    if (model == DistanceModel::P) {
+        AppendMatrixValue(out, pair.diffs, pair.compared, settings);
+        return;
+    }
+    const double d = CorrectedDistance(pair, model);
+    if (std::isnan(d)) {
+        AppendMissing(out, settings);
+        return;
+    }
+    AppendValue(out, static_cast<float>(d), settings);
+}
+
 template <int N>
 void MatrixValueWriter::WriteRow(MatrixValueWriter& w, TextCursor& out, const PairCount* pairs,
                                  std::size_t count) {
     // Copies, as every character written might alias the writer's members.
     const ProcessSettings settings = w.settings_;
+    const DistanceModel model = w.model_;
     const std::ptrdiff_t width = w.width_;
     const bool left = w.left_;
     std::array<std::uint64_t, 64> rounded{};
     char* at = out.room(kFieldRoom<N>);
     for (std::size_t from = 0; from < count; from += rounded.size()) {
         const std::size_t n = std::min(rounded.size(), count - from);
-        RoundStretch<N>(pairs + from, n, settings, rounded.data());
+        RoundStretch<N>(pairs + from, n, settings, model, rounded.data());
         for (std::size_t k = 0; k < n; ++k) {
             if (rounded[k] == kSlow) {
                 out.advanceTo(at);
                 w.scratch_.clear();
-                w.appendSlowly(w.scratch_, pairs[from + k].diffs, pairs[from + k].compared);
+                w.appendSlowly(w.scratch_, pairs[from + k]);
                 out.append(w.scratch_);
                 at = out.room(kFieldRoom<N>);
                 continue;
@@ -136,8 +165,9 @@ void MatrixValueWriter::WriteRow(MatrixValueWriter& w, TextCursor& out, const Pa
     out.advanceTo(at);
 }
 
-MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings)
+MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings, DistanceModel model)
     : settings_(settings),
+      model_(model),
       width_(FieldFor(settings).width),
       left_(FieldFor(settings).left),
       valueRoom_(static_cast<std::size_t>(std::max(settings.decimalPlaces, 0)) + 7),
@@ -156,7 +186,7 @@ void MatrixValueWriter::appendRow(std::string& out, const PairCount* pairs, std:
     // before its length is known.
     if (writeRow_ == nullptr) {
         for (std::size_t i = 0; i < count; ++i) {
-            appendSlowly(out, pairs[i].diffs, pairs[i].compared);
+            appendSlowly(out, pairs[i]);
         }
         return;
     }
@@ -169,9 +199,8 @@ void MatrixValueWriter::append(std::string& out, std::uint64_t diffs, std::uint6
     appendRow(out, &pair, 1);
 }
 
-void MatrixValueWriter::appendSlowly(std::string& out, std::uint64_t diffs,
-                                     std::uint64_t compared) {
-    AppendMatrixValue(out, diffs, compared, settings_);
+void MatrixValueWriter::appendSlowly(std::string& out, const PairCount& pair) {
+    AppendPairValue(out, pair, settings_, model_);
 }
 
 }  // namespace tavlo

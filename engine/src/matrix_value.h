@@ -22,12 +22,19 @@ inline constexpr std::string_view kMissingValue = "NaN";
 void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t compared,
                        const ProcessSettings& settings);
 
+// Appends the value of `pair` under `model`: as AppendMatrixValue for P;
+// for a corrected distance, NaN where it has no compared sites or is beyond
+// the model's saturation.
+void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSettings& settings,
+                     DistanceModel model);
+
 // The same text as AppendMatrixValue, faster: up to kMaxRoundedDecimals
 // decimals the value is rounded exactly with integers and written through a
 // raw pointer; past that, each value is written the plain way.
 class MatrixValueWriter {
 public:
-    explicit MatrixValueWriter(const ProcessSettings& settings);
+    explicit MatrixValueWriter(const ProcessSettings& settings,
+                               DistanceModel model = DistanceModel::P);
     // Appends the values of `count` pairs, in order.
     void appendRow(std::string& out, const PairCount* pairs, std::size_t count);
     void append(std::string& out, std::uint64_t diffs, std::uint64_t compared);
@@ -37,9 +44,10 @@ private:
     template <int N>
     static void WriteRow(MatrixValueWriter& w, TextCursor& out, const PairCount* pairs,
                          std::size_t count);
-    void appendSlowly(std::string& out, std::uint64_t diffs, std::uint64_t compared);
+    void appendSlowly(std::string& out, const PairCount& pair);
 
     ProcessSettings settings_;
+    DistanceModel model_;
     int width_;
     bool left_;
     // The most a value of a pair with diffs <= compared takes, space included.

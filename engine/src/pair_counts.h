@@ -15,6 +15,9 @@ namespace tavlo {
 struct PairCount {
     std::uint64_t diffs = 0;
     std::uint64_t compared = 0;
+    // Of the differences, those between A and G or between C and T or U;
+    // counted only under the K2p model.
+    std::uint64_t transitions = 0;
     bool operator==(const PairCount&) const = default;
 };
 

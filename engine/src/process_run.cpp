@@ -5,11 +5,13 @@
 
 #include "alignment_input.h"
 #include "conversion_pass.h"
+#include "distance_model.h"
 #include "distance_pass.h"
 #include "input_source.h"
 #include "matrix_layout.h"
 #include "result_files.h"
 #include "run_progress.h"
+#include "site_rules.h"
 #include "standard_output.h"
 #include "status_texts.h"
 #include "tavlo/tavlo.h"
@@ -117,6 +119,38 @@ std::string NoStandardMatrix() {
            "name and press 'Process' button again.";
 }
 
+std::string RulesRefused(const NamedFile& f, const std::string& problem) {
+    return "Error: " + f.role + " " + f.shown() + ": " + problem + ". No file was changed.";
+}
+
+std::string SimilarityOfModel(DistanceModel model) {
+    return "Error: similarities are written for the p-distance only, not for the " +
+           std::string(ModelName(model)) +
+           " distance. Please correct it and press 'Process' "
+           "button again.";
+}
+
+// One warning a pair, for the first few, and one for the rest.
+std::string SaturationWarnings(const SaturatedPairs& pairs, const SiteMatrix& matrix,
+                               DistanceModel model) {
+    const auto name = [&](std::size_t t) {
+        const std::string& label = matrix.labels[t];
+        return label.substr(0, label.find_last_not_of(' ') + 1);
+    };
+    const std::string beyond =
+        "beyond the saturation of the " + std::string(ModelName(model)) + " distance";
+    std::string text;
+    for (const auto& [e, j] : pairs.named) {
+        text += (text.empty() ? "" : "\n") + std::string("Warning: the pair '") + name(j) +
+                "' and '" + name(e) + "' is " + beyond + "; its value is NaN.";
+    }
+    if (pairs.count > pairs.named.size()) {
+        text += "\nWarning: " + std::to_string(pairs.count - pairs.named.size()) +
+                " more pairs are " + beyond + "; their values are NaN.";
+    }
+    return text;
+}
+
 std::string OutOfMemory(const NamedFile& f) {
     return "Error: not enough memory for the sites of " + f.role + " " + f.shown() +
            ". No file was changed.";
@@ -140,6 +174,25 @@ struct Destinations {
     TextWriter discarded;  // a writer attached to nothing drops what it gets
     bool toStandardOutput = false;
 };
+
+bool DefaultRules(const SiteRules& rules) {
+    return !rules.ignoreCase && rules.drop == SiteDrop::BothGaps && rules.model == DistanceModel::P;
+}
+
+// The matrix recoded for the rules; `problem` says why the input cannot take
+// them. The default rules leave the matrix as it is, unread.
+RuledSites RuleSites(SiteMatrix& matrix, const SiteRules& rules, const ProcessSettings& settings,
+                     unsigned threads, std::string& problem) {
+    if (DefaultRules(rules)) {
+        return {};
+    }
+    const bool protein = ReadsAsProtein(matrix, threads);
+    problem = SiteRulesProblem(rules, settings, protein);
+    if (!problem.empty()) {
+        return {};
+    }
+    return ApplySiteRules(matrix, rules, protein, threads);
+}
 
 ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
                   const RunOptions& options, const FormatOptions& formats) {
@@ -184,10 +237,16 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!converted.ok) {
         return refused(status::BadInput(files[kIn], converted.line, converted.problem));
     }
+    const SiteRules& rules = formats.siteRules;
+    std::string problem;
+    const RuledSites ruled = RuleSites(matrix, rules, settings, options.threads, problem);
+    if (!problem.empty()) {
+        return refused(status::RulesRefused(files[kIn], problem));
+    }
     const std::unique_ptr<MatrixLayoutWriter> layout =
-        MakeLayoutWriter(formats.layout, matrix, settings);
-    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
-                 &progress);
+        MakeLayoutWriter(formats.layout, matrix, settings, rules);
+    const SaturatedPairs saturated = DistancePass(pdist.writer(), stat.writer(), settings, matrix,
+                                                  options.threads, *layout, &progress, &ruled);
 
     if (d.toStandardOutput && !d.standardOutput.close(reason)) {
         return refused(status::CannotWrite(files[kOut], reason));
@@ -215,6 +274,10 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     }
     ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
     done.warnings = SiteCountWarning(files[kIn].shown(), converted, in.fasta());
+    if (saturated.count > 0) {
+        done.warnings += (done.warnings.empty() ? "" : "\n") +
+                         status::SaturationWarnings(saturated, matrix, rules.model);
+    }
     return done;
 }
 
@@ -229,6 +292,9 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     }
     if (settings.decimalPlaces < 0 || settings.decimalPlaces > kMaxDecimalPlaces) {
         return Refused(status::DecimalPlacesOutOfRange(settings.decimalPlaces));
+    }
+    if (settings.asSimilarity != 0 && formats.siteRules.model != DistanceModel::P) {
+        return Refused(status::SimilarityOfModel(formats.siteRules.model));
     }
     const std::array<NamedFile, 4> files = {
         NamedFile{"infile", inFile},
@@ -282,6 +348,11 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
         }
         if (!converted.ok) {
             return Refused(status::BadInput(in, converted.line, converted.problem));
+        }
+        std::string problem;
+        static_cast<void>(RuleSites(matrix, formats.siteRules, settings, 0, problem));
+        if (!problem.empty()) {
+            return Refused(status::RulesRefused(in, problem));
         }
         ProcessResult done{true, std::string(status::kChecked), {}};
         done.warnings = SiteCountWarning(in.shown(), converted, input.fasta());

@@ -44,6 +44,38 @@ enum class MatrixLayout {
     Long,    // one tab-separated line for each pair, in the lower triangle's order
 };
 
+// Which sites a pair of taxa leaves out of its comparison.
+enum class SiteDrop {
+    BothGaps,   // sites where both taxa have '-' (the default)
+    AnyGap,     // sites where either taxon has '-'
+    NonAcgt,    // sites where either taxon has anything but A, C, G, T or U;
+                // refused for protein
+    Ambiguous,  // sites where either taxon has B, J, Z, X, '?', '*' (and N
+                // unless the alignment is protein), and common gaps
+};
+
+// The value written for each pair.
+enum class DistanceModel {
+    P,     // the proportion of compared sites that differ (the default)
+    Jc69,  // Jukes and Cantor: -3/4 ln(1 - 4/3 p); NaN from p = 0.75 on
+    K2p,   // Kimura's two parameters, from the transitions (A-G, C-T/U) and
+           // the other differences, the transversions; NaN where a logarithm's
+           // argument is not positive
+};
+
+// How sites are compared. The defaults compare every byte exactly and leave
+// out common gaps only, as the dialog does. An alignment reads as protein
+// when a cell holds a letter that no nucleotide code uses: E, F, I, J, L, O,
+// P, Q or Z, in either case. A run refuses NonAcgt, Jc69 and K2p for
+// protein, and similarities (asSimilarity) under Jc69 and K2p, whose
+// corrected distances have none; a pair beyond a model's saturation is NaN in
+// the matrix, and the run's warnings name it.
+struct SiteRules {
+    bool ignoreCase = false;  // letters compared without case (before the drop rule)
+    SiteDrop drop = SiteDrop::BothGaps;
+    DistanceModel model = DistanceModel::P;
+};
+
 // How a run reads its input and lays out its files. The input's format comes
 // from its content: gzip by its magic bytes, FASTA when its first non-blank
 // character is '>', PHYLIP interleaved otherwise. The defaults write every
@@ -57,6 +89,9 @@ struct FormatOptions {
     // characters, and a run whose cut names clash is refused.
     bool fullNames = false;
     MatrixLayout layout = MatrixLayout::Phylip;
+    // Under K2p the long layout gains the columns transitions and
+    // transversions; the statistics file's first line names the drop rule.
+    SiteRules siteRules = {};
 };
 
 // The outcome of one Process run: whether it wrote its results, and the status

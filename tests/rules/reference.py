@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Site rules and distance models checked against a computation of their own.
+
+Runs tavlo-process with every combination of --ignore-case, --drop and
+--model on a small fixture, on examples/primates.phy, and on generated
+alignments (nucleotides with ambiguity codes, small letters and runs of
+gaps, and protein), and compares each pair's counts, transitions,
+transversions and value in the long layout, and the saturation warnings,
+with what this script computes site by site.
+
+Usage: reference.py TAVLO_PROCESS SOURCE_DIR
+"""
+import itertools
+import math
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+
+DROPS = ["both-gaps", "any-gap", "non-acgt", "ambiguous"]
+MODELS = ["p", "jc69", "k2p"]
+
+
+def read_fasta(path):
+    names, seqs = [], []
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if line.startswith(">"):
+                names.append(line[1:].strip())
+                seqs.append("")
+            elif line.strip():
+                seqs[-1] += "".join(line.split())
+    return names, seqs
+
+
+def read_phylip(path):
+    with open(path) as f:
+        lines = [l.rstrip("\r\n") for l in f]
+    taxa = int(lines[0].split()[0])
+    names, seqs = [], []
+    body = [l for l in lines[1:]]
+    i = 0
+    while not body[i].strip():
+        i += 1
+    for k in range(taxa):
+        names.append(body[i + k][:10].strip())
+        seqs.append("".join(body[i + k][10:].split()))
+    i += taxa
+    k = 0
+    for line in body[i:]:
+        if line.strip():
+            seqs[k % taxa] += "".join(line.split())
+            k += 1
+    return names, seqs
+
+
+def single(x):
+    """x held in single precision, as Tavlo stores its values."""
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def reference(seqs, ignore_case, drop, model):
+    """Counts and value of every pair (e, j), j < e, in row order."""
+    if ignore_case:
+        seqs = [s.upper() for s in seqs]
+    protein = any(c in "EFIJLOPQZ" for s in seqs for c in s.upper())
+    ambiguous = set("BJZX?*") | (set() if protein else {"N"})
+    out = []
+    for e in range(1, len(seqs)):
+        for j in range(e):
+            diffs = compared = transitions = 0
+            for a, b in zip(seqs[e], seqs[j]):
+                if drop == "both-gaps":
+                    left_out = a == "-" and b == "-"
+                elif drop == "any-gap":
+                    left_out = a == "-" or b == "-"
+                elif drop == "non-acgt":
+                    left_out = a not in "ACGTU" or b not in "ACGTU"
+                else:
+                    left_out = a in ambiguous or b in ambiguous or (a == "-" and b == "-")
+                if left_out:
+                    continue
+                compared += 1
+                if a != b:
+                    diffs += 1
+                    if (a in "AG" and b in "AG") or (a in "CTU" and b in "CTU"):
+                        transitions += 1
+            out.append((e, j, diffs, compared, transitions, value(diffs, compared, transitions, model)))
+    return protein, out
+
+
+def value(diffs, compared, transitions, model):
+    if compared == 0:
+        return math.nan
+    p = diffs / compared
+    if model == "p":
+        return p
+    if model == "jc69":
+        w = 1 - 4 * p / 3
+        return -0.75 * math.log(w) if w > 1e-12 else math.nan
+    P = transitions / compared
+    Q = (diffs - transitions) / compared
+    w1, w2 = 1 - 2 * P - Q, 1 - 2 * Q
+    if w1 <= 1e-12 or w2 <= 1e-12:
+        return math.nan
+    return -0.5 * math.log(w1) - 0.25 * math.log(w2)
+
+
+def generate(path, taxa, sites, letters, seed, small=False, gap_runs=False):
+    rng = random.Random(seed)
+    ancestor = [rng.choice(letters) for _ in range(sites)]
+    with open(path, "w") as f:
+        for t in range(taxa):
+            noise = (t * 13) % 70
+            row = [rng.choice(letters) if rng.randrange(100) < noise else c for c in ancestor]
+            if gap_runs:
+                for start in range(t % 5 * 40, sites, 230):
+                    for i in range(start, min(sites, start + 17 + t % 3)):
+                        row[i] = "-"
+            if small and t % 4 == 1:
+                row = [c.lower() for c in row]
+            f.write(">taxon%d\n%s\n" % (t, "".join(row)))
+
+
+failures = []
+
+
+def check(tavlo, name, path, names, seqs, tmp):
+    for ignore_case, drop, model in itertools.product([False, True], DROPS, MODELS):
+        args = (["--ignore-case"] if ignore_case else []) + ["--drop", drop, "--model", model]
+        label = "%s %s" % (name, " ".join(args))
+        dist = os.path.join(tmp, "dist")
+        run = subprocess.run([tavlo, "--format", "long"] + args + [path, os.devnull, dist],
+                             capture_output=True, text=True)
+        protein, want = reference(seqs, ignore_case, drop, model)
+        if protein and (drop == "non-acgt" or model != "p"):
+            if run.returncode != 1 or "reads as protein" not in run.stderr:
+                failures.append("%s: expected a refusal for protein, got %d %s"
+                                % (label, run.returncode, run.stderr))
+            continue
+        if run.returncode != 0:
+            failures.append("%s: exit %d: %s" % (label, run.returncode, run.stderr))
+            continue
+        with open(dist) as f:
+            rows = [line.rstrip("\n").split("\t") for line in f][1:]
+        if len(rows) != len(want):
+            failures.append("%s: %d rows, expected %d" % (label, len(rows), len(want)))
+            continue
+        saturated = []
+        for row, (e, j, diffs, compared, transitions, v) in zip(rows, want):
+            got = row[:4] + (row[5:] if model == "k2p" else [])
+            expect = [names[e], names[j], str(diffs), str(compared)]
+            if model == "k2p":
+                expect += [str(transitions), str(diffs - transitions)]
+            if got != expect:
+                failures.append("%s: %s, expected %s" % (label, got, expect))
+                break
+            if math.isnan(v):
+                ok = row[4] == "NaN"
+                if compared > 0:
+                    saturated.append((names[j], names[e]))
+            else:
+                ok = row[4] != "NaN" and abs(float(row[4]) - single(v)) <= 0.5e-4 + 1e-9
+            if not ok:
+                failures.append("%s: pair %s-%s value %s, expected %r" % (label, names[e], names[j], row[4], v))
+                break
+        warned = [line for line in run.stderr.splitlines() if "saturation" in line]
+        expect_warned = ["Warning: the pair '%s' and '%s' is beyond the saturation of the %s "
+                         "distance; its value is NaN." % (a, b, model) for a, b in saturated[:10]]
+        if len(saturated) > 10:
+            expect_warned.append("Warning: %d more pairs are beyond the saturation of the %s "
+                                 "distance; their values are NaN." % (len(saturated) - 10, model))
+        if warned != expect_warned:
+            failures.append("%s: warnings %s, expected %s" % (label, warned, expect_warned))
+
+
+def main():
+    tavlo, source = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as tmp:
+        cases = [("rules.fa", os.path.join(source, "tests/data/rules.fa")),
+                 ("primates.phy", os.path.join(source, "examples/primates.phy"))]
+        dna = os.path.join(tmp, "dna.fa")
+        generate(dna, 23, 700, "ACGTACGTACGTRYN?-", 5, small=True, gap_runs=True)
+        cases.append(("generated dna", dna))
+        protein = os.path.join(tmp, "protein.fa")
+        generate(protein, 9, 150, "ACDEFGHIKLMNPQRSTVWYXBZ-?", 7)
+        cases.append(("generated protein", protein))
+        for name, path in cases:
+            names, seqs = (read_phylip if path.endswith(".phy") else read_fasta)(path)
+            check(tavlo, name, path, names, seqs, tmp)
+    for f in failures[:20]:
+        print("FAIL:", f)
+    if not failures:
+        print("ok   every rule and model agrees with the reference")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
