@@ -83,6 +83,23 @@ void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads, int dec
     state.counters["in_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
 }
 
+// A whole run at all cores under site rules, to set beside the default run.
+void BenchRuledRun(benchmark::State& state, Shape s, SiteRules rules, std::string tag) {
+    const std::string in = InputOf(s);
+    const fs::path base = WorkDirectory() / (s.tag() + "-" + tag);
+    FormatOptions formats;
+    formats.siteRules = rules;
+    for (auto _ : state) {
+        const ProcessResult run = ProcessRun(in, base.string() + ".out", base.string() + ".dist",
+                                             ProcessSettings{}, {}, formats);
+        if (!run.ok) {
+            state.SkipWithError(run.status.c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * PairSites(s));
+}
+
 void BenchPlain(benchmark::State& state, Shape s) {
     const std::string in = InputOf(s);
     const fs::path base = WorkDirectory() / (s.tag() + "-plain");
@@ -154,6 +171,25 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
             ratios.push_back({"whole run, 1 thread vs plain byte-loop program, " + s.tag(),
                               Named(plain), Named(run + "1")});
+        }
+    }
+
+    // The site rules beside the default, on the same input in the same run.
+    const Shape ruledShape{2000, 30000};
+    const std::vector<std::pair<std::string, tavlo::SiteRules>> rules{
+        {"default", {}},
+        {"ignore-case-non-acgt", {true, tavlo::SiteDrop::NonAcgt, tavlo::DistanceModel::P}},
+        {"k2p", {false, tavlo::SiteDrop::BothGaps, tavlo::DistanceModel::K2p}},
+    };
+    for (const auto& [tag, r] : rules) {
+        const std::string name = "SiteRules/" + ruledShape.tag() + "/" + tag;
+        benchmark::RegisterBenchmark(name.c_str(), BenchRuledRun, ruledShape, r, tag)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        if (tag != "default") {
+            // The factor is the time of the rules' run over the default's.
+            ratios.push_back({"whole run, cost of " + tag + " vs default, " + ruledShape.tag(),
+                              Named(name), Named("SiteRules/" + ruledShape.tag() + "/default")});
         }
     }
 

@@ -116,12 +116,19 @@ ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads, ScanFunction scan
 }  // namespace
 
 BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable,
-                     std::size_t parallelCells) {
+                     std::size_t parallelCells, const CodeTable* bytes) {
     if (matrix.rows() * matrix.siteCount() < parallelCells) {
         threads = 1;
     }
     const PlaneKernels kernels = PickPlaneKernels(portable);
-    const ByteSet used = BytesInUse(matrix, threads, kernels.scan);
+    const ByteSet cells = BytesInUse(matrix, threads, kernels.scan);
+    ByteSet used = cells;
+    if (bytes != nullptr) {
+        used = ByteSet{};
+        for (std::size_t b = 0; b < cells.size(); ++b) {
+            used[(*bytes)[b]] = used[(*bytes)[b]] || cells[b];
+        }
+    }
     constexpr auto kGap = static_cast<std::uint8_t>('-');
     const bool hasGaps = used[kGap];
     CodeTable code{};
@@ -139,7 +146,16 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable,
     const std::size_t sites = matrix.siteCount();
     words_ = (sites + kSitesPerWord - 1) / kSitesPerWord;
     bits_ = MakeLargeArray<std::uint64_t>(matrix.rows() * words_ * planes_);
-    kernels.pack({matrix, code, used, planes_, words_, threads, bits_.get()});
+    if (bytes != nullptr) {
+        // The codes of the cells as they stand, through the bytes they are
+        // read as.
+        CodeTable read{};
+        for (std::size_t b = 0; b < read.size(); ++b) {
+            read[b] = code[(*bytes)[b]];
+        }
+        code = read;
+    }
+    kernels.pack({matrix, code, cells, planes_, words_, threads, bits_.get()});
     if (hasGaps) {
         keepGaps(matrix.rows(), threads);
     }

@@ -2,6 +2,7 @@
 // rows are compared with a few word operations.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,8 +36,10 @@ public:
     // Recodes all rows, on up to `threads` threads from `parallelCells`
     // cells on; with AVX2 when the processor has it, unless `portable`.
     // Both give the same planes.
+    // With `bytes`, every cell is read as the byte bytes[cell].
     BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable = false,
-              std::size_t parallelCells = kParallelCells);
+              std::size_t parallelCells = kParallelCells,
+              const std::array<std::uint8_t, 256>* bytes = nullptr);
 
     // Planes per row, 1 to kMaxPlanes.
     [[nodiscard]] unsigned planes() const { return planes_; }

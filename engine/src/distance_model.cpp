@@ -38,8 +38,17 @@ double CorrectedDistance(const PairCount& pair, DistanceModel model) {
 }
 
 bool BeyondSaturation(const PairCount& pair, DistanceModel model) {
-    return model != DistanceModel::P && pair.compared != 0 &&
-           std::isnan(CorrectedDistance(pair, model));
+    // The tests of CorrectedDistance without its logarithms: the distance
+    // pass asks this of every pair on one thread.
+    if (pair.compared == 0) {
+        return false;
+    }
+    if (model == DistanceModel::K2p) {
+        const std::uint64_t transversions = pair.diffs - pair.transitions;
+        return pair.diffs != 0 && (2 * pair.transitions + transversions >= pair.compared ||
+                                   2 * transversions >= pair.compared);
+    }
+    return model == DistanceModel::Jc69 && 4 * pair.diffs >= 3 * pair.compared;
 }
 
 std::string_view ModelName(DistanceModel model) {

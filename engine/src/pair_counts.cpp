@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bit_planes.h"
+#include "bit_planes_kernels.h"
 #include "pair_counts_kernels.h"
 #include "parallel_for.h"
 
@@ -38,11 +39,14 @@ struct PairCounter::Impl {
     BitPlanes planes;
     Kernels kernels;
 
-    Impl(const SiteMatrix& m, unsigned t, KernelPath path, const Spreading& s)
+    bool commonGaps = true;
+
+    Impl(const SiteMatrix& m, unsigned t, KernelPath path, const Spreading& s,
+         const CodeTable* bytes = nullptr)
         : matrix(m),
           threads(t),
           spreading(s),
-          planes(m, t, path != KernelPath::Best, s.recodeCells),
+          planes(m, t, path != KernelPath::Best, s.recodeCells, bytes),
           kernels(PickCountKernels(path)) {}
 
     void countTile(const Tile& t, std::size_t first, PairCounts& out) const {
@@ -50,7 +54,7 @@ struct PairCounter::Impl {
         const Kernel& differences = kernels.differences[planes.planes() - 1];
         differences.tile({planes.row(0), planes.words(), planes.planes()}, differences.row, t,
                          acc.diffs.data());
-        if (planes.gapWords() > 0) {
+        if (commonGaps && planes.gapWords() > 0) {
             kernels.common.tile({planes.gapRow(0), planes.gapWords(), 1}, kernels.common.row, t,
                                 acc.gaps.data());
         }
@@ -68,6 +72,13 @@ PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath 
                          const Spreading& spreading)
     : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path, spreading)) {
     impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
+}
+
+PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+                         const Spreading& spreading, const CodeTable& bytes, bool commonGaps)
+    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path, spreading, &bytes)) {
+    impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
+    impl_->commonGaps = commonGaps;
 }
 
 PairCounter::~PairCounter() = default;

@@ -1,6 +1,7 @@
 // Counting the differences and compared sites of taxon pairs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,11 @@ class PairCounter {
 public:
     PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best,
                 const Spreading& spreading = {});
+    // Counts the cells as `bytes` reads them (see BitPlanes); without
+    // `commonGaps`, `compared` is the site count for every pair.
+    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+                const Spreading& spreading, const std::array<std::uint8_t, 256>& bytes,
+                bool commonGaps);
     ~PairCounter();
     PairCounter(const PairCounter&) = delete;
     PairCounter& operator=(const PairCounter&) = delete;

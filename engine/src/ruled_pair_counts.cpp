@@ -5,11 +5,14 @@ namespace tavlo {
 RuledPairCounter::RuledPairCounter(const SiteMatrix& matrix, const RuledSites& sites,
                                    unsigned threads, KernelPath path, const Spreading& spreading)
     : sites_(sites), siteCount_(matrix.siteCount()), counter_(matrix, threads, path, spreading) {
-    if (sites.ambiguous != nullptr) {
-        ambiguous_ = std::make_unique<PairCounter>(*sites.ambiguous, threads, path, spreading);
+    if (sites.ambiguous) {
+        ambiguous_ =
+            std::make_unique<PairCounter>(matrix, threads, path, spreading, *sites.ambiguous, true);
     }
-    if (sites.classes != nullptr) {
-        classes_ = std::make_unique<PairCounter>(*sites.classes, threads, path, spreading);
+    if (sites.classes) {
+        // Only its differences count: the common gaps are the main count's.
+        classes_ =
+            std::make_unique<PairCounter>(matrix, threads, path, spreading, *sites.classes, false);
     }
 }
 

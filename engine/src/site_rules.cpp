@@ -14,11 +14,12 @@ namespace {
 constexpr std::size_t kRowsPerChunk = 16;
 
 ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads) {
+    const ScanFunction scan = PickPlaneKernels(false).scan;
     const std::size_t rows = matrix.rows();
     std::vector<ByteSet> seen((rows + kRowsPerChunk - 1) / kRowsPerChunk, ByteSet{});
     ParallelFor(threads, seen.size(), [&](std::size_t chunk) {
-        ScanPlain(matrix, chunk * kRowsPerChunk, std::min(rows, (chunk + 1) * kRowsPerChunk),
-                  seen[chunk]);
+        scan(matrix, chunk * kRowsPerChunk, std::min(rows, (chunk + 1) * kRowsPerChunk),
+             seen[chunk]);
     });
     ByteSet all{};
     for (const ByteSet& part : seen) {
@@ -38,32 +39,12 @@ bool IsAmbiguous(std::uint8_t b, bool protein) {
            (!protein && b == 'N');
 }
 
-// Two bytes that no cell holds, for the purines and the pyrimidines.
-std::array<std::uint8_t, 2> UnusedPair(const ByteSet& used) {
-    std::array<std::uint8_t, 2> pair{};
-    std::size_t found = 0;
-    for (std::size_t b = 1; b < used.size() && found < pair.size(); ++b) {
-        if (!used[b] && b != '-') {
-            pair[found++] = static_cast<std::uint8_t>(b);
-        }
+CodeTable Unchanged() {
+    CodeTable same{};
+    for (std::size_t b = 0; b < same.size(); ++b) {
+        same[b] = static_cast<std::uint8_t>(b);
     }
-    return pair;
-}
-
-// A copy of `matrix` with every cell put through `code`.
-std::unique_ptr<SiteMatrix> Recoded(const SiteMatrix& matrix, const CodeTable& code,
-                                    unsigned threads) {
-    auto out = std::make_unique<SiteMatrix>();
-    out->reset(matrix.rows(), matrix.siteCount());
-    out->setSiteCount(matrix.siteCount());
-    ParallelFor(threads, matrix.rows(), [&](std::size_t r) {
-        const char* from = matrix.row(r);
-        char* to = out->row(r);
-        for (std::size_t i = 0; i < matrix.siteCount(); ++i) {
-            to[i] = static_cast<char>(code[static_cast<std::uint8_t>(from[i])]);
-        }
-    });
-    return out;
+    return same;
 }
 
 }  // namespace
@@ -129,7 +110,7 @@ RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool prote
     const std::size_t sites = matrix.siteCount();
     CodeTable code{};
     for (std::size_t b = 0; b < code.size(); ++b) {
-        std::uint8_t c = static_cast<std::uint8_t>(b);
+        auto c = static_cast<std::uint8_t>(b);
         if (rules.ignoreCase && c >= 'a' && c <= 'z') {
             c = static_cast<std::uint8_t>(c - ('a' - 'A'));
         }
@@ -167,17 +148,14 @@ RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool prote
         CodeTable marks{};
         marks.fill('A');
         marks[static_cast<std::uint8_t>(kAmbiguousMark)] = '-';
-        out.ambiguous = Recoded(matrix, marks, threads);
+        out.ambiguous = marks;
     }
     if (rules.model == DistanceModel::K2p) {
-        const std::array<std::uint8_t, 2> classes = UnusedPair(BytesInUse(matrix, threads));
-        CodeTable byClass{};
-        for (std::size_t b = 0; b < byClass.size(); ++b) {
-            byClass[b] = static_cast<std::uint8_t>(b);
-        }
-        byClass['A'] = byClass['G'] = classes[0];
-        byClass['C'] = byClass['T'] = byClass['U'] = classes[1];
-        out.classes = Recoded(matrix, byClass, threads);
+        // No other byte becomes 'A' or 'C', so only the two classes merge.
+        CodeTable byClass = Unchanged();
+        byClass['G'] = 'A';
+        byClass['T'] = byClass['U'] = 'C';
+        out.classes = byClass;
     }
     return out;
 }

@@ -5,10 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bit_planes_kernels.h"
 #include "site_matrix.h"
 #include "tavlo/tavlo.h"
 
@@ -36,12 +37,12 @@ struct RuledSites {
     // Under AnyGap and NonAcgt every dropped cell is '-'; this holds the
     // dropped cells of every row. Empty under the other rules.
     std::vector<std::uint64_t> dropped;
-    // Under Ambiguous: '-' where a row has an ambiguous character and 'A'
-    // elsewhere, so that its counts are the ambiguous sites of each pair.
-    std::unique_ptr<SiteMatrix> ambiguous;
-    // Under K2p: the matrix with every purine one byte and every pyrimidine
-    // another, so that a pair's differences there are its transversions.
-    std::unique_ptr<SiteMatrix> classes;
+    // Under Ambiguous: every cell read as '-' where it is ambiguous and as
+    // 'A' elsewhere, so that its counts are the ambiguous sites of each pair.
+    std::optional<CodeTable> ambiguous;
+    // Under K2p: every purine read as 'A' and every pyrimidine as 'C', so
+    // that a pair's differences read so are the ones that are no transition.
+    std::optional<CodeTable> classes;
 };
 
 // Folds and recodes the cells of `matrix` in place, as the rules ask, on up
