@@ -63,6 +63,7 @@ cases=(
   "rules_jc69_saturated|0|--model jc69 @D/rules.fa /dev/null @T/dist|dist=rules.jc69.dist|stderr~Warning: the pair 'Mixed' and 'Gappy' is beyond the saturation of the jc69 distance; its value is NaN."
   "rules_k2p_long|0|--model k2p --format long @D/rules.fa /dev/null @T/dist|dist=rules.k2p.long.dist|stderr~Warning: the pair 'Lower' and 'Mixed' is beyond the saturation of the k2p distance"
   "rules_k2p_percent|0|--model k2p --percent --decimals 2 --ignore-case --drop non-acgt @D/rules.fa /dev/null @T/dist|dist=rules.k2p_pct.dist|stderr~Warning: the pair 'Upper' and 'Far'"
+  "rules_k2p_tsv|0|--model k2p --drop ambiguous --format tsv @D/rules.fa /dev/null @T/dist|dist=rules.k2p.tsv.dist|stderr~Warning: the pair 'Gappy' and 'Far' is beyond the saturation of the k2p distance"
   "rules_protein_non_acgt|1|--drop non-acgt @D/protein.fa @T/out @T/dist|absent=out absent=dist|stderr~protein.fa: the alignment reads as protein (it holds E, F, I, J, L, O, P, Q or Z), so no site can be dropped"
   "rules_protein_model|1|--check --model k2p @D/protein.fa|stdout=empty.txt|stderr~the Jukes-Cantor and Kimura distances are for nucleotides"
   "rules_protein_ambiguous|0|--check --drop ambiguous @D/protein.fa|stdout=no_error.txt"

@@ -162,6 +162,50 @@ TEST_F(ProcessRunTest, RefusalsChangeNoFile) {
     }
 }
 
+TEST_F(ProcessRunTest, SiteRulesRefusedChangeNoFile) {
+    PlantOldResults();
+    Spit(dir_ / "protein.fa", ">a\nMKVLE\n>b\nMKILE\n");
+    const std::string protein = (dir_ / "protein.fa").string();
+    ProcessSettings similarity;
+    similarity.asSimilarity = 1;
+    struct Refusal {
+        std::string in;
+        ProcessSettings settings;
+        SiteRules rules;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {in(),
+         similarity,
+         {false, SiteDrop::BothGaps, DistanceModel::Jc69},
+         "Error: similarities are written for the p-distance only, not for the jc69 distance."},
+        {protein,
+         {},
+         {true, SiteDrop::NonAcgt, DistanceModel::P},
+         "protein.fa: the alignment reads as protein (it holds E, F, I, J, L, O, P, Q or Z), so "
+         "no site can be dropped for holding other than A, C, G, T or U. No file was changed."},
+        {protein,
+         {},
+         {false, SiteDrop::AnyGap, DistanceModel::K2p},
+         "and the Jukes-Cantor and Kimura distances are for nucleotides. No file was changed."},
+    };
+    const auto before = Folder();
+    for (const Refusal& r : refusals) {
+        FormatOptions formats;
+        formats.siteRules = r.rules;
+        const ProcessResult run = ProcessRun(r.in, out(), pdist(), r.settings, {}, formats);
+        EXPECT_FALSE(run.ok) << run.status;
+        EXPECT_NE(run.status.find(r.text), std::string::npos) << run.status;
+        EXPECT_EQ(Folder(), before) << run.status;
+    }
+    // A check refuses what the run would, and takes a rule that suits protein.
+    FormatOptions formats;
+    formats.siteRules.drop = SiteDrop::Ambiguous;
+    EXPECT_TRUE(CheckInput(protein, {}, formats).ok);
+    formats.siteRules.drop = SiteDrop::NonAcgt;
+    EXPECT_FALSE(CheckInput(protein, {}, formats).ok);
+}
+
 TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {
     ProcessSettings s;
     ASSERT_EQ(ProcessRun(in(), out(), pdist(), s).status, kSuccess);
