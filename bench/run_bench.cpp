@@ -84,7 +84,7 @@ void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads, int dec
 }
 
 // A whole run at all cores under site rules, to set beside the default run.
-void BenchRuledRun(benchmark::State& state, Shape s, SiteRules rules, std::string tag) {
+void BenchRuledRun(benchmark::State& state, Shape s, SiteRules rules, const std::string& tag) {
     const std::string in = InputOf(s);
     const fs::path base = WorkDirectory() / (s.tag() + "-" + tag);
     FormatOptions formats;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -66,6 +67,8 @@ SiteMatrix Copy(const SiteMatrix& m) {
     }
     return copy;
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"Dna", 19, 130, "ACGT"},
