@@ -349,8 +349,10 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
         if (!converted.ok) {
             return Refused(status::BadInput(in, converted.line, converted.problem));
         }
-        std::string problem;
-        static_cast<void>(RuleSites(matrix, formats.siteRules, settings, 0, problem));
+        const std::string problem =
+            DefaultRules(formats.siteRules)
+                ? std::string()
+                : SiteRulesProblem(formats.siteRules, settings, ReadsAsProtein(matrix, 0));
         if (!problem.empty()) {
             return Refused(status::RulesRefused(in, problem));
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "bit_planes.h"
 #include "bit_planes_kernels.h"
 #include "parallel_for.h"
 
@@ -50,7 +51,8 @@ CodeTable Unchanged() {
 }  // namespace
 
 bool ReadsAsProtein(const SiteMatrix& matrix, unsigned threads) {
-    const ByteSet used = BytesInUse(matrix, ResolveThreads(threads));
+    const bool small = matrix.rows() * matrix.siteCount() < BitPlanes::kParallelCells;
+    const ByteSet used = BytesInUse(matrix, small ? 1 : ResolveThreads(threads));
     for (const char letter : std::string_view("EFIJLOPQZ")) {
         const auto upper = static_cast<std::uint8_t>(letter);
         if (used[upper] || used[upper + ('a' - 'A')]) {
@@ -106,8 +108,9 @@ RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool prote
                           unsigned threads) {
     RuledSites out;
     out.rules = rules;
-    threads = ResolveThreads(threads);
     const std::size_t sites = matrix.siteCount();
+    // Below this many cells, starting threads costs more than it saves.
+    threads = matrix.rows() * sites < BitPlanes::kParallelCells ? 1 : ResolveThreads(threads);
     CodeTable code{};
     for (std::size_t b = 0; b < code.size(); ++b) {
         auto c = static_cast<std::uint8_t>(b);

@@ -102,8 +102,9 @@ struct ProcessResult {
     bool ok = false;
     std::string status;
     // Warnings of a run that went on, one a line starting with "Warning:" (a
-    // PHYLIP header whose site count differs from the sites read); empty
-    // when there are none.
+    // PHYLIP header whose site count differs from the sites read; a pair
+    // beyond the saturation of the distance model); empty when there are
+    // none.
     std::string warnings = {};
 };
 
