@@ -151,9 +151,12 @@ public:
         : matrix_(matrix), settings_(settings), rules_(rules), kind_(kind) {
         const std::size_t taxa = matrix.rows();
         const std::size_t pairs = taxa * (taxa - (taxa > 0 ? 1 : 0)) / 2;
-        // The narrow cells have no room for the transitions.
-        if (matrix.siteCount() <= UINT32_MAX && rules.model != DistanceModel::K2p) {
+        if (matrix.siteCount() <= UINT32_MAX) {
             narrow_ = MakeLargeArray<NarrowCount>(pairs);
+            // Four bytes more a pair, only where the values need them.
+            if (rules.model == DistanceModel::K2p) {
+                transitions_ = MakeLargeArray<std::uint32_t>(pairs);
+            }
         } else {
             wide_ = MakeLargeArray<PairCount>(pairs);
         }
@@ -178,6 +181,9 @@ public:
         const std::size_t at = TriangleOffset(0, e, 0);
         for (std::size_t j = 0; j < e; ++j) {
             if (narrow_ != nullptr) {
+                if (transitions_ != nullptr) {
+                    transitions_[at + j] = static_cast<std::uint32_t>(pairs[j].transitions);
+                }
                 narrow_[at + j] = {static_cast<std::uint32_t>(pairs[j].diffs),
                                    static_cast<std::uint32_t>(pairs[j].compared)};
             } else {
@@ -226,7 +232,8 @@ private:
     [[nodiscard]] PairCount pair(std::size_t e, std::size_t j) const {
         const std::size_t at = TriangleOffset(0, e, j);
         if (narrow_ != nullptr) {
-            return {narrow_[at].diffs, narrow_[at].compared};
+            return {narrow_[at].diffs, narrow_[at].compared,
+                    transitions_ != nullptr ? transitions_[at] : 0};
         }
         return wide_[at];
     }
@@ -282,6 +289,7 @@ private:
     SiteRules rules_;
     Kind kind_;
     std::unique_ptr<NarrowCount[], LargeBlockDeleter<NarrowCount>> narrow_;
+    std::unique_ptr<std::uint32_t[], LargeBlockDeleter<std::uint32_t>> transitions_;
     std::unique_ptr<PairCount[], LargeBlockDeleter<PairCount>> wide_;
 };
 
