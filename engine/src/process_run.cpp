@@ -58,6 +58,11 @@ std::string SameFile(const NamedFile& a, const NamedFile& b) {
            a.shown() + ". Please choose different files and press 'Process' button again.";
 }
 
+std::string StandardOutputIsFile(const NamedFile& f) {
+    return "Error: standard output, where the outfile goes, is the same file as the " + f.role +
+           " " + f.shown() + ". Please choose different files and press 'Process' button again.";
+}
+
 std::string CannotOpen(const NamedFile& f, const std::string& reason) {
     return "Error: cannot open " + f.role + " " + f.shown() + " (" + reason +
            "). Please check the name and press 'Process' button again.";
@@ -253,6 +258,20 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     std::size_t b = 0;
     if (FindSameFile(named, a, b)) {
         return Refused(status::SameFile(files[index[a]], files[index[b]]));
+    }
+    if (outFile == kStandardStream) {
+        // A shell opened standard output onto a file before the run: written
+        // there, the alignment would be lost to the replaced file or mixed
+        // with the file being read.
+        const platform::FileIdentity out = StandardStreamIdentity(1);
+        for (const std::size_t i : {kIn, kPdist, kStat}) {
+            const platform::FileIdentity f = files[i].path == kStandardStream
+                                                 ? StandardStreamIdentity(0)
+                                                 : platform::IdentityOf(files[i].path);
+            if (out.exists && f.exists && out.volume == f.volume && out.index == f.index) {
+                return Refused(status::StandardOutputIsFile(files[i]));
+            }
+        }
     }
     try {
         return Run(files, settings, options, formats);

@@ -71,6 +71,7 @@ cases=(
   "shifted_reference_line|-|sed '2s/^Alpha     /Alpha      /' in.phy >shifted.phy|@T/shifted.phy @T/out @T/dist|Error: infile @T/shifted.phy, line 2: expected a site character at column 11 of taxon 1 (Alpha) as in taxon 2 (Beta). No file was changed."
   "piped_overstated_header|pipe=overstated_header|:|/dev/stdin @T/out @T/dist|ok head -1 out \| grep -qx '400 2000000000' && [ \"\$(wc -l <dist_stat.txt)\" = 402 ]"
   "garbage_after_a_block_not_held|pipe=garbage_after_block|:|/dev/stdin @T/out @T/dist|Error: infile /dev/stdin, line 9: expected an empty line after the block that starts on line 6. No file was changed."
+  "stdout_onto_a_result_or_input|-|:|-|script stdout_aliases"
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -177,6 +178,27 @@ lock_waits() {
   exec 8>&-
   wait "$waiter" || { echo "the waiting run failed"; return 1; }
   cmp dist "$data/three.dist" && [ ! -e .dist.tavlo-lock ]
+}
+# Standard output redirected onto the matrix file, the statistics file or
+# the input, with the alignment going there: each run is refused, and the
+# files that the shell left alone are unchanged.
+stdout_aliases() {
+  local target want
+  for target in dist:p-distances dist_stat.txt:statistics in.phy:infile; do
+    cp in.phy keep.phy
+    want="Error: standard output, where the outfile goes, is the same file as the ${target#*:}"
+    if [ "${target%%:*}" = in.phy ]; then
+      "$exe" in.phy - dist >>in.phy 2>"$K/stderr" && { echo "ran onto its input"; return 1; }
+      cmp in.phy keep.phy || { echo "the input grew"; return 1; }
+    else
+      "$exe" in.phy - dist >"${target%%:*}" 2>"$K/stderr" && { echo "ran onto ${target%%:*}"; return 1; }
+      [ ! -s "${target%%:*}" ] || { echo "${target%%:*} got output"; return 1; }
+    fi
+    grep -qF "$want" "$K/stderr" || { echo "stderr lacks: $want"; cat "$K/stderr"; return 1; }
+    grep -qx 'old out' out || { echo "out changed"; return 1; }
+    plant .
+  done
+  "$exe" in.phy - dist >"$K/stdout" 2>"$K/stderr" && cmp dist "$data/three.dist"
 }
 # Sixteen runs at once onto the same three names, each with its own input
 # (taxon 1 named after the run), twenty rounds: every round must end with
