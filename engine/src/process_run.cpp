@@ -1,6 +1,8 @@
 #include <array>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "alignment_input.h"
@@ -115,6 +117,11 @@ std::string WrittenThrough(const std::array<NamedFile, 4>& files,
         }
     }
     return text;
+}
+
+std::string SystemRefused(const std::system_error& e) {
+    return std::string("Error: the system refused the run a resource (") + e.what() +
+           "). No file was changed.";
 }
 
 std::string NoStandardMatrix() {
@@ -277,6 +284,11 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         return Run(files, settings, options, formats);
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(files[kIn]));
+    } catch (const std::length_error&) {
+        return Refused(status::OutOfMemory(files[kIn]));
+    } catch (const std::system_error& e) {
+        // Threads are optional everywhere; this is the last line of defence.
+        return Refused(status::SystemRefused(e));
     }
 }
 
@@ -307,6 +319,10 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
         return done;
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(in));
+    } catch (const std::length_error&) {
+        return Refused(status::OutOfMemory(in));
+    } catch (const std::system_error& e) {
+        return Refused(status::SystemRefused(e));
     }
 }
 

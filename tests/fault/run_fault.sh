@@ -17,7 +17,8 @@ set -u
 #   "pipe=FEED" to read the input from the shell function FEED through a
 #   pipe, with 400 MB of address space; "nobody" to run as user 65534 (set
 #   up by root); "strace" to run under strace, its log in @K/trace;
-#   "fullout" with standard output on /dev/full.
+#   "fullout" with standard output on /dev/full; "nproc" to run where the
+#   process may start no thread (ulimit -u 1, as user 65534 when root).
 #   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
 #   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
 #   status N; "signal SIG": the run is sent SIG while it writes, its input
@@ -59,6 +60,7 @@ cases=(
   "owner_and_group_kept|root|chown 65534:65534 out && chmod 604 out|@T/in.phy @T/out @T/dist|ok [ \"\$(stat -c %u:%g:%a out)\" = 65534:65534:604 ] && [ \"\$(stat -c %u dist)\" = 0 ]"
   "longest_names|-|:|@T/in.phy @T/@255 @T/@246|ok [ -s @255 ] && [ -s @246 ] && [ -s @246_stat.txt ]"
   "stdout_full|fullout|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: cannot write to standard output (No space left on device). The three result files were written.' @K/stderr && cmp out in.phy"
+  "gzip_without_threads|nproc|chmod 777 . && chmod 666 out dist dist_stat.txt && big_alignment \| gzip >big.phy.gz && big_alignment >big.phy|--threads 4 @T/big.phy.gz @T/out @T/dist|ok cmp out big.phy"
   "interrupted|-|big_input|@T/slow @T/out @T/dist|signal INT"
   "terminated|-|big_input|@T/slow @T/out @T/dist|signal TERM"
   "hung_up|-|big_input|@T/slow @T/out @T/dist|signal HUP"
@@ -227,6 +229,13 @@ case $needs in
   strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
+  nproc)
+    if [ "$(id -u)" -eq 0 ]; then
+      command -v setpriv >/dev/null || skip "setpriv is missing to run as an ordinary user"
+      runner=(setpriv --reuid 65534 --regid 65534 --clear-groups bash -c 'ulimit -u 1 && exec "$@"' nproc)
+    else
+      runner=(bash -c 'ulimit -u 1 && exec "$@"' nproc)
+    fi ;;
   nobody)
     command -v setpriv >/dev/null || skip "setpriv is missing to run as another user"
     runner=(setpriv --reuid 65534 --regid 65534 --clear-groups) ;;
