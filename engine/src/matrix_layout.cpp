@@ -179,7 +179,9 @@ public:
         const unsigned workers = ResolveThreads(threads);
         const std::size_t piecesAtOnce = std::max<std::size_t>(workers, 1) * 4;
         std::vector<std::string> texts;
-        for (std::size_t from = 0; from < taxa; from += rowsPerPiece * piecesAtOnce) {
+        // A failed write (a full disk) ends the rows: nothing more would reach the file.
+        for (std::size_t from = 0; from < taxa && !matrixFile.failed();
+             from += rowsPerPiece * piecesAtOnce) {
             const std::size_t pieces =
                 std::min(piecesAtOnce, (taxa - from + rowsPerPiece - 1) / rowsPerPiece);
             texts.resize(pieces);

@@ -196,10 +196,14 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!converted.ok) {
         return refused(status::BadInput(files[kIn], converted.line, converted.problem));
     }
-    const std::unique_ptr<MatrixLayoutWriter> layout =
-        MakeLayoutWriter(formats.layout, matrix, settings);
-    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
-                 &progress);
+    // A disk that filled while the alignment was written makes the count
+    // pointless: its close() below gives the reason.
+    if (!out.failed() && !pdist.writer().failed()) {
+        const std::unique_ptr<MatrixLayoutWriter> layout =
+            MakeLayoutWriter(formats.layout, matrix, settings);
+        DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
+                     &progress);
+    }
 
     if (d.toStandardOutput && !d.standardOutput.close(reason)) {
         return refused(status::CannotWrite(files[kOut], reason));

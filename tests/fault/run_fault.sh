@@ -28,6 +28,7 @@ set -u
 #   left. @K is a folder outside @T for logs and standard output.
 cases=(
   "full_disk|root|mkdir disk && mount -t tmpfs -o size=256k tmpfs disk && plant disk && big_alignment >big.phy|--to-point @T/big.phy @T/disk/out @T/disk/dist|Error: cannot write outfile"
+  "full_disk_stops_the_count|root|mkdir disk && mount -t tmpfs -o size=1m tmpfs disk && plant disk && taxa_of_four 12000 >wide.phy|--threads 2 @T/wide.phy @T/disk/out @T/disk/dist|(No space left on device). No file was changed."
   "statistics_too_large|fsize|many_taxa >many.phy|--decimals 0 @T/many.phy @T/out @T/dist|Error: cannot write statistics file @T/dist_stat.txt (File too large)"
   "output_too_large|fsize|big_alignment >big.phy|@T/big.phy @T/out @T/dist|Error: cannot write outfile @T/out (File too large)"
   "missing_folder|-|:|@T/in.phy @T/nowhere/out @T/dist|Error: cannot create outfile"
@@ -123,6 +124,10 @@ big_alignment() {
 # the matrix file with 0 decimals.
 many_taxa() {
   awk 'BEGIN { printf "400 4\n"; for (t = 0; t < 400; t++) printf "T%-9dAC%s\n", t, (t % 2 ? "GT" : "G-") }'
+}
+# N taxa of 4 sites: a small alignment with a large matrix.
+taxa_of_four() {
+  awk -v n="$1" 'BEGIN { printf "%d 4\n", n; for (t = 0; t < n; t++) printf "T%-9d%s\n", t, substr("ACGTACGT-A", t % 7 + 1, 4) }'
 }
 # A generated alignment of 200 taxa of 50,000 sites (10 MB) and the FIFO
 # that feeds it to the run.
