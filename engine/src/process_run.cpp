@@ -10,6 +10,7 @@
 #include "distance_pass.h"
 #include "input_source.h"
 #include "matrix_layout.h"
+#include "memory_room.h"
 #include "result_files.h"
 #include "run_progress.h"
 #include "standard_output.h"
@@ -127,6 +128,17 @@ std::string SystemRefused(const std::system_error& e) {
 std::string NoStandardMatrix() {
     return "Error: the p-distances file cannot be standard output ('-'). Please choose a file "
            "name and press 'Process' button again.";
+}
+
+std::string Gigabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes + 50'000'000) / 100'000'000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+}
+
+std::string NotEnoughMemory(const NamedFile& f, const tavlo::NotEnoughMemory& e) {
+    return "Error: not enough memory: the sites of " + f.role + " " + f.shown() + " need about " +
+           Gigabytes(e.needed()) + ", " + Gigabytes(e.available()) +
+           " available. No file was changed.";
 }
 
 std::string OutOfMemory(const NamedFile& f) {
@@ -286,6 +298,8 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     }
     try {
         return Run(files, settings, options, formats);
+    } catch (const NotEnoughMemory& e) {
+        return Refused(status::NotEnoughMemory(files[kIn], e));
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(files[kIn]));
     } catch (const std::length_error&) {
@@ -321,6 +335,8 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
         ProcessResult done{true, std::string(status::kChecked), {}};
         done.warnings = SiteCountWarning(in.shown(), converted, input.fasta());
         return done;
+    } catch (const NotEnoughMemory& e) {
+        return Refused(status::NotEnoughMemory(in, e));
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(in));
     } catch (const std::length_error&) {

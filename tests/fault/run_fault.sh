@@ -18,7 +18,8 @@ set -u
 #   pipe, with 400 MB of address space; "nobody" to run as user 65534 (set
 #   up by root); "strace" to run under strace, its log in @K/trace;
 #   "fullout" with standard output on /dev/full; "nproc" to run where the
-#   process may start no thread (ulimit -u 1, as user 65534 when root).
+#   process may start no thread (ulimit -u 1, as user 65534 when root);
+#   "memcg" to run in a memory cgroup of its own limited to 96 MiB (root).
 #   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
 #   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
 #   status N; "signal SIG": the run is sent SIG while it writes, its input
@@ -62,6 +63,7 @@ cases=(
   "longest_names|-|:|@T/in.phy @T/@255 @T/@246|ok [ -s @255 ] && [ -s @246 ] && [ -s @246_stat.txt ]"
   "stdout_full|fullout|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: cannot write to standard output (No space left on device). The three result files were written.' @K/stderr && cmp out in.phy"
   "gzip_without_threads|nproc|chmod 777 . && chmod 666 out dist dist_stat.txt && big_alignment \| gzip >big.phy.gz && big_alignment >big.phy|--threads 4 @T/big.phy.gz @T/out @T/dist|ok cmp out big.phy"
+  "memory_cgroup_refuses|memcg|wide_fasta_gz >wide.fa.gz|@T/wide.fa.gz @T/out @T/dist|Error: not enough memory: the sites of infile @T/wide.fa.gz need about 0.2 GB,"
   "interrupted|-|big_input|@T/slow @T/out @T/dist|signal INT"
   "terminated|-|big_input|@T/slow @T/out @T/dist|signal TERM"
   "hung_up|-|big_input|@T/slow @T/out @T/dist|signal HUP"
@@ -100,6 +102,7 @@ cleanup() {
   mountpoint -q "$T/disk" 2>/dev/null && umount "$T/disk"
   mountpoint -q "$T/dist_stat.txt" 2>/dev/null && umount "$T/dist_stat.txt"
   chattr -i "$T/dist_stat.txt" 2>/dev/null
+  [ -n "${memcg:-}" ] && rmdir "$memcg"
   chmod -R u+rwx "$T" 2>/dev/null
   rm -rf "$T" "$K"
 }
@@ -128,6 +131,42 @@ many_taxa() {
 # N taxa of 4 sites: a small alignment with a large matrix.
 taxa_of_four() {
   awk -v n="$1" 'BEGIN { printf "%d 4\n", n; for (t = 0; t < n; t++) printf "T%-9d%s\n", t, substr("ACGTACGT-A", t % 7 + 1, 4) }'
+}
+# 20 records of 10,000,000 sites, gzip-compressed to a few hundred KB: a
+# site matrix of 200 MB.
+wide_fasta_gz() {
+  local i
+  for i in $(seq 20); do
+    echo ">taxon$i"
+    head -c 10000000 /dev/zero | tr '\0' "$(echo ACGT | cut -c $((i % 4 + 1)))"
+    echo
+  done | gzip -1
+}
+# A memory cgroup of its own below the one this script runs in, cgroup v2
+# or v1, limited to 96 MiB; its folder is in $memcg, none where the system
+# gives none.
+make_memory_cgroup() {
+  local own v2 v1
+  v2=$(sed -n 's/^0:://p' /proc/self/cgroup)
+  v1=$(sed -n 's/^[0-9]*:\([^:]*,\)\{0,1\}memory\(,[^:]*\)\{0,1\}:\(.*\)$/\3/p' /proc/self/cgroup)
+  for own in "/sys/fs/cgroup/memory$v1" "/sys/fs/cgroup/memory" "/sys/fs/cgroup$v2"; do
+    [ -n "$v1" ] || [ "${own#/sys/fs/cgroup/memory}" = "$own" ] || continue
+    memcg=$own/tavlo-fault-$$
+    mkdir "$memcg" 2>/dev/null || { memcg=; continue; }
+    if [ -e "$memcg/memory.max" ]; then
+      echo $((96 << 20)) >"$memcg/memory.max" && echo 0 >"$memcg/memory.swap.max" 2>/dev/null
+      return 0
+    fi
+    if [ -e "$memcg/memory.limit_in_bytes" ] && echo $((96 << 20)) >"$memcg/memory.limit_in_bytes"; then
+      return 0
+    fi
+    rmdir "$memcg"
+    memcg=
+  done
+  return 1
+}
+in_memory_cgroup() {
+  sh -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$memcg" "$@"
 }
 # A generated alignment of 200 taxa of 50,000 sites (10 MB) and the FIFO
 # that feeds it to the run.
@@ -224,6 +263,9 @@ concurrent_sets() {
 }
 
 case $needs in
+  memcg)
+    [ "$(id -u)" -eq 0 ] || skip "needs root to make a memory cgroup"
+    make_memory_cgroup || skip "the system gives no memory cgroup to make" ;;
   root|noproc|nobody) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
   strace) command -v strace >/dev/null || skip "strace is missing" ;;
 esac
@@ -234,6 +276,7 @@ case $needs in
   strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
+  memcg) runner=(in_memory_cgroup) ;;
   nproc)
     if [ "$(id -u)" -eq 0 ]; then
       command -v setpriv >/dev/null || skip "setpriv is missing to run as an ordinary user"
