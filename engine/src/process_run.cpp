@@ -205,12 +205,13 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!in.readError().empty()) {
         return refused(status::CannotRead(files[kIn], in.readError()));
     }
-    if (!converted.ok) {
+    // A disk that filled while the alignment was written ended the reading
+    // and makes the count pointless: the close below gives the reason.
+    const bool writeFailed = out.failed() || pdist.writer().failed();
+    if (!converted.ok && !writeFailed) {
         return refused(status::BadInput(files[kIn], converted.line, converted.problem));
     }
-    // A disk that filled while the alignment was written makes the count
-    // pointless: its close() below gives the reason.
-    if (!out.failed() && !pdist.writer().failed()) {
+    if (!writeFailed) {
         const std::unique_ptr<MatrixLayoutWriter> layout =
             MakeLayoutWriter(formats.layout, matrix, settings);
         DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
