@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "large_block.h"
+#include "memory_room.h"
 #include "number_format.h"
 #include "parallel_for.h"
 
@@ -136,6 +137,13 @@ public:
         : matrix_(matrix), settings_(settings), kind_(kind) {
         const std::size_t taxa = matrix.rows();
         const std::size_t pairs = taxa * (taxa - (taxa > 0 ? 1 : 0)) / 2;
+        // Every cell gets written: a block past the memory left would end
+        // in the kernel's out-of-memory kill, not in a refusal.
+        const std::size_t cell =
+            matrix.siteCount() <= UINT32_MAX ? sizeof(NarrowCount) : sizeof(PairCount);
+        if (pairs <= SIZE_MAX / cell) {
+            CheckMemoryRoom(pairs * cell, pairs * cell, 0);
+        }
         if (matrix.siteCount() <= UINT32_MAX) {
             narrow_ = MakeLargeArray<NarrowCount>(pairs);
         } else {

@@ -136,7 +136,7 @@ std::string Gigabytes(std::uint64_t bytes) {
 }
 
 std::string NotEnoughMemory(const NamedFile& f, const tavlo::NotEnoughMemory& e) {
-    return "Error: not enough memory: the sites of " + f.role + " " + f.shown() + " need about " +
+    return "Error: not enough memory: " + f.role + " " + f.shown() + " needs about " +
            Gigabytes(e.needed()) + ", " + Gigabytes(e.available()) +
            " available. No file was changed.";
 }
