@@ -1,5 +1,6 @@
 #include "align_dlg.h"
 
+#include <system_error>
 #include <utility>
 
 #include "about_dlg.h"
@@ -180,11 +181,19 @@ void CAlignDlg::OnProcess() {
     options.progress = [this](int percent) {
         PostTask([this, percent] { OnRunProgress(percent); });
     };
-    m_run = std::thread([this, in = m_inFile, out = m_outFile, pdist = m_pdistFile, settings,
-                         options = std::move(options)] {
-        tavlo::ProcessResult result = RunProcess(in, out, pdist, settings, options);
+    try {
+        m_run = std::thread(
+            [this, in = m_inFile, out = m_outFile, pdist = m_pdistFile, settings, options] {
+                tavlo::ProcessResult result = RunProcess(in, out, pdist, settings, options);
+                PostTask([this, result = std::move(result)] { OnRunFinished(result); });
+            });
+    } catch (const std::system_error&) {
+        // Where the system gives no further thread (a process limit), the
+        // run still runs, holding the dialog until it ends.
+        tavlo::ProcessResult result =
+            RunProcess(m_inFile, m_outFile, m_pdistFile, settings, options);
         PostTask([this, result = std::move(result)] { OnRunFinished(result); });
-    });
+    }
 }
 
 tavlo::ProcessResult CAlignDlg::RunProcess(const std::string& inFile, const std::string& outFile,
@@ -228,7 +237,9 @@ void CAlignDlg::ShowRunning() {
 }
 
 void CAlignDlg::OnRunFinished(const tavlo::ProcessResult& result) {
-    m_run.join();
+    if (m_run.joinable()) {
+        m_run.join();
+    }
     m_running = false;
     KillTimer(kProgressTimer);
     EndWaitCursor();

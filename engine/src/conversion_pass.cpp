@@ -366,6 +366,9 @@ bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
     const std::size_t start = first ? 0 : blockStart_;
     std::size_t taxon2Reached = start;
     for (std::size_t taxon = 1; taxon < taxa_; ++taxon) {
+        if (out_.failed()) {
+            return false;
+        }
         if (!readTaxonLine(first, taxon, start, taxon2Reached, outcome)) {
             return false;
         }
@@ -472,7 +475,9 @@ ConversionOutcome Converter::run() {
     if (!readHeader(outcome) || !readBlock(true, outcome) || !readSeparator(true, outcome)) {
         return outcome;
     }
-    while (hasPending_ || !in_.ranIntoEnd()) {
+    // Once the converted alignment cannot be written (a full disk), reading
+    // on is wasted: the writer keeps the failure for the run to report.
+    while ((hasPending_ || !in_.ranIntoEnd()) && !out_.failed()) {
         if (!readBlock(false, outcome)) {
             return outcome;
         }

@@ -32,7 +32,9 @@ enum class ConversionLoops { Plain, Sixteen, ThirtyTwo };
 // without two numbers, no taxon, a block cut short by the end of the input,
 // taxa with different numbers of sites in a block, a site character past
 // the end of its block's first line, or a separator that is not blank.
-// Converts with the widest loops up to `widest` that the processor has. The
+// Stops reading at the first line after a write of `out` failed, refused
+// without a problem of its own. Converts with the widest loops up to `widest` that
+// the processor has. The
 // names of the first block take `nameWidth` characters (relaxed input, laid
 // out anew, may have wider ones).
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,

@@ -86,9 +86,14 @@ public:
           values_(values),
           workers_(workers) {}
 
-    // Rows [first, last), whose counts `counts` holds.
+    // True once either file failed a write (a full disk, say): the rest of
+    // the run's work would be thrown away.
+    [[nodiscard]] bool failed() const { return matrixFile_.failed() || statisticsFile_.failed(); }
+
+    // Rows [first, last), whose counts `counts` holds; stops early once a
+    // file failed.
     void write(const PairCounts& counts, std::size_t first, std::size_t last) {
-        for (std::size_t from = first; from < last;) {
+        for (std::size_t from = first; from < last && !failed();) {
             std::size_t values = 0;
             const std::size_t to = GroupEnd(from, last, values);
             if (workers_ < 2 || values < kValuesToShare) {
@@ -104,7 +109,7 @@ private:
     // Row by row, so that the writers' buffers never outgrow their flush size.
     void writeRowByRow(const PairCounts& counts, std::size_t first, std::size_t from,
                        std::size_t to) {
-        for (std::size_t e = from; e < to; ++e) {
+        for (std::size_t e = from; e < to && !failed(); ++e) {
             FormatRows(matrix_, counts, first, e, e + 1, layout_, values_, matrixFile_.buffer(),
                        statisticsFile_.buffer());
             matrixFile_.commit();
@@ -194,6 +199,9 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
             }
         }
         rows.write(counts, first, last);
+        if (rows.failed()) {
+            return saturated;
+        }
         first = last;
         if (progress != nullptr) {
             progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);

@@ -18,6 +18,8 @@ namespace tavlo {
 // Writes the matrix file after its first line and the whole statistics file.
 // The labels come from the matrix, which the conversion pass filled. A
 // progress, when given, is told the pairs counted after every block of rows.
+// The first failed write to either file ends the pass: the file keeps the
+// failure for its close() to report.
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                   RunProgress* progress = nullptr);

@@ -103,7 +103,7 @@ bool FastaReader::endRecord() {
         const std::size_t likely =
             likelyBytes_ > 0 ? std::min<std::size_t>(likelyBytes_ / (sites_ + 3) + 1, 1U << 20)
                              : 64;
-        matrix_.reset(likely, sites_);
+        matrix_.resetRows(likely, sites_);
         matrix_.resizeRows(1);
         std::memcpy(matrix_.row(0), first_.data(), sites_);
         std::string().swap(first_);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace tavlo {
@@ -34,9 +35,11 @@ public:
         for (Slot& s : slots_) {
             s.data.reset(new char[kChunk]);
         }
-        worker_ = std::thread([this] { fill(); });
     }
     ~ReadAhead() override {
+        if (!worker_.joinable()) {
+            return;
+        }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
@@ -44,6 +47,21 @@ public:
         changed_.notify_all();
         worker_.join();
     }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Starts the thread; false when the system gives no further thread (a
+    // process limit, or no address space left for its stack).
+    bool start() {
+        try {
+            worker_ = std::thread([this] { fill(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    // The source to read on the caller's thread when start() failed.
+    std::unique_ptr<InputSource> inner() { return std::move(inner_); }
 
     std::size_t read(char* to, std::size_t n) override {
         std::size_t done = 0;
@@ -179,7 +197,12 @@ std::unique_ptr<InputSource> Inflating(std::unique_ptr<InputSource> compressed) 
     if (inflating == nullptr) {
         return std::make_unique<NoGzip>();
     }
-    return std::make_unique<ReadAhead>(std::move(inflating));
+    auto ahead = std::make_unique<ReadAhead>(std::move(inflating));
+    if (!ahead->start()) {
+        // Inflating on the reader's thread is slower, and reads the same.
+        return ahead->inner();
+    }
+    return ahead;
 }
 
 void PreferGzipLibrary(GzipLibrary library) { preferred = library; }

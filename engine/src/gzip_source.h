@@ -16,7 +16,8 @@ enum class GzipLibrary { Zlib, Isal };
 bool HasGzipLibrary(GzipLibrary library);
 
 // Inflates `compressed` with the fastest library the build has, on a thread
-// of its own that works ahead of the reader by a few chunks. Without any
+// of its own that works ahead of the reader by a few chunks, or on the
+// reader's thread where the system gives no further thread. Without any
 // library every read fails with a reason that says so.
 std::unique_ptr<InputSource> Inflating(std::unique_ptr<InputSource> compressed);
 

@@ -1,5 +1,6 @@
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@ namespace tavlo {
 namespace {
 
 constexpr std::size_t kCompressedChunk = std::size_t{1} << 18;
+constexpr const char* kAfterPadding = "gzip data damaged: data after the zero bytes at its end";
 
 class ZlibSource final : public InputSource {
 public:
@@ -52,6 +54,20 @@ public:
                 finished_ = true;
                 break;
             }
+            if (!inMember_ && (padded_ || *z_.next_in == 0)) {
+                // Zero bytes after the last member, as tapes and some
+                // transfer tools pad a file, end the input; nothing else
+                // may follow them.
+                padded_ = true;
+                auto* const end = z_.next_in + z_.avail_in;
+                if (std::find_if(z_.next_in, end, [](auto b) { return b != 0; }) != end) {
+                    error_ = kAfterPadding;
+                    return 0;
+                }
+                z_.next_in += z_.avail_in;
+                z_.avail_in = 0;
+                continue;
+            }
             if (!inMember_) {
                 // Another member follows the one that ended: a file made of
                 // several gzip streams is one input.
@@ -79,6 +95,7 @@ private:
     bool inputEnded_ = false;
     bool inMember_ = false;
     bool finished_ = false;
+    bool padded_ = false;
     std::string error_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "large_block.h"
+#include "memory_room.h"
 #include "number_format.h"
 #include "parallel_for.h"
 #include "site_rules.h"
@@ -151,6 +152,13 @@ public:
         : matrix_(matrix), settings_(settings), rules_(rules), kind_(kind) {
         const std::size_t taxa = matrix.rows();
         const std::size_t pairs = taxa * (taxa - (taxa > 0 ? 1 : 0)) / 2;
+        // Every cell gets written: a block past the memory left would end
+        // in the kernel's out-of-memory kill, not in a refusal.
+        const std::size_t cell =
+            matrix.siteCount() <= UINT32_MAX ? sizeof(NarrowCount) : sizeof(PairCount);
+        if (pairs <= SIZE_MAX / cell) {
+            CheckMemoryRoom(pairs * cell, pairs * cell, 0);
+        }
         if (matrix.siteCount() <= UINT32_MAX) {
             narrow_ = MakeLargeArray<NarrowCount>(pairs);
             // Four bytes more a pair, only where the values need them.
@@ -201,7 +209,9 @@ public:
         const unsigned workers = ResolveThreads(threads);
         const std::size_t piecesAtOnce = std::max<std::size_t>(workers, 1) * 4;
         std::vector<std::string> texts;
-        for (std::size_t from = 0; from < taxa; from += rowsPerPiece * piecesAtOnce) {
+        // A failed write (a full disk) ends the rows: nothing more would reach the file.
+        for (std::size_t from = 0; from < taxa && !matrixFile.failed();
+             from += rowsPerPiece * piecesAtOnce) {
             const std::size_t pieces =
                 std::min(piecesAtOnce, (taxa - from + rowsPerPiece - 1) / rowsPerPiece);
             texts.resize(pieces);

@@ -1,6 +1,8 @@
 #include <array>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "alignment_input.h"
@@ -9,6 +11,7 @@
 #include "distance_pass.h"
 #include "input_source.h"
 #include "matrix_layout.h"
+#include "memory_room.h"
 #include "result_files.h"
 #include "run_progress.h"
 #include "site_rules.h"
@@ -58,6 +61,11 @@ std::string DecimalPlacesOutOfRange(int decimals) {
 std::string SameFile(const NamedFile& a, const NamedFile& b) {
     return "Error: the " + b.role + " " + b.shown() + " is the same file as the " + a.role + " " +
            a.shown() + ". Please choose different files and press 'Process' button again.";
+}
+
+std::string StandardOutputIsFile(const NamedFile& f) {
+    return "Error: standard output, where the outfile goes, is the same file as the " + f.role +
+           " " + f.shown() + ". Please choose different files and press 'Process' button again.";
 }
 
 std::string CannotOpen(const NamedFile& f, const std::string& reason) {
@@ -114,6 +122,11 @@ std::string WrittenThrough(const std::array<NamedFile, 4>& files,
     return text;
 }
 
+std::string SystemRefused(const std::system_error& e) {
+    return std::string("Error: the system refused the run a resource (") + e.what() +
+           "). No file was changed.";
+}
+
 std::string NoStandardMatrix() {
     return "Error: the p-distances file cannot be standard output ('-'). Please choose a file "
            "name and press 'Process' button again.";
@@ -149,6 +162,17 @@ std::string SaturationWarnings(const SaturatedPairs& pairs, const SiteMatrix& ma
                 " more pairs are " + beyond + "; their values are NaN.";
     }
     return text;
+}
+
+std::string Gigabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes + 50'000'000) / 100'000'000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+}
+
+std::string NotEnoughMemory(const NamedFile& f, const tavlo::NotEnoughMemory& e) {
+    return "Error: not enough memory: " + f.role + " " + f.shown() + " needs about " +
+           Gigabytes(e.needed()) + ", " + Gigabytes(e.available()) +
+           " available. No file was changed.";
 }
 
 std::string OutOfMemory(const NamedFile& f) {
@@ -234,7 +258,10 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!in.readError().empty()) {
         return refused(status::CannotRead(files[kIn], in.readError()));
     }
-    if (!converted.ok) {
+    // A disk that filled while the alignment was written ended the reading
+    // and makes the count pointless: the close below gives the reason.
+    const bool writeFailed = out.failed() || pdist.writer().failed();
+    if (!converted.ok && !writeFailed) {
         return refused(status::BadInput(files[kIn], converted.line, converted.problem));
     }
     const SiteRules& rules = formats.siteRules;
@@ -243,10 +270,13 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!problem.empty()) {
         return refused(status::RulesRefused(files[kIn], problem));
     }
-    const std::unique_ptr<MatrixLayoutWriter> layout =
-        MakeLayoutWriter(formats.layout, matrix, settings, rules);
-    const SaturatedPairs saturated = DistancePass(pdist.writer(), stat.writer(), settings, matrix,
-                                                  options.threads, *layout, &progress, &ruled);
+    SaturatedPairs saturated;
+    if (!writeFailed) {
+        const std::unique_ptr<MatrixLayoutWriter> layout =
+            MakeLayoutWriter(formats.layout, matrix, settings, rules);
+        saturated = DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads,
+                                 *layout, &progress, &ruled);
+    }
 
     if (d.toStandardOutput && !d.standardOutput.close(reason)) {
         return refused(status::CannotWrite(files[kOut], reason));
@@ -320,10 +350,31 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (FindSameFile(named, a, b)) {
         return Refused(status::SameFile(files[index[a]], files[index[b]]));
     }
+    if (outFile == kStandardStream) {
+        // A shell opened standard output onto a file before the run: written
+        // there, the alignment would be lost to the replaced file or mixed
+        // with the file being read.
+        const platform::FileIdentity out = StandardStreamIdentity(1);
+        for (const std::size_t i : {kIn, kPdist, kStat}) {
+            const platform::FileIdentity f = files[i].path == kStandardStream
+                                                 ? StandardStreamIdentity(0)
+                                                 : platform::IdentityOf(files[i].path);
+            if (out.exists && f.exists && out.volume == f.volume && out.index == f.index) {
+                return Refused(status::StandardOutputIsFile(files[i]));
+            }
+        }
+    }
     try {
         return Run(files, settings, options, formats);
+    } catch (const NotEnoughMemory& e) {
+        return Refused(status::NotEnoughMemory(files[kIn], e));
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(files[kIn]));
+    } catch (const std::length_error&) {
+        return Refused(status::OutOfMemory(files[kIn]));
+    } catch (const std::system_error& e) {
+        // Threads are optional everywhere; this is the last line of defence.
+        return Refused(status::SystemRefused(e));
     }
 }
 
@@ -359,8 +410,14 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
         ProcessResult done{true, std::string(status::kChecked), {}};
         done.warnings = SiteCountWarning(in.shown(), converted, input.fasta());
         return done;
+    } catch (const NotEnoughMemory& e) {
+        return Refused(status::NotEnoughMemory(in, e));
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(in));
+    } catch (const std::length_error&) {
+        return Refused(status::OutOfMemory(in));
+    } catch (const std::system_error& e) {
+        return Refused(status::SystemRefused(e));
     }
 }
 

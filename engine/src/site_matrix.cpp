@@ -4,6 +4,7 @@
 #include <new>
 
 #include "large_block.h"
+#include "memory_room.h"
 #include "site_matrix.h"
 
 namespace tavlo {
@@ -17,7 +18,25 @@ void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
     siteCount_ = 0;
     cells_.reset();
     labels.clear();
+    likelyBytes_ = 0;
+    if (rows > 0 && expectedSites <= SIZE_MAX / rows) {
+        likelyBytes_ = rows * expectedSites;
+        expectedSites = std::min(expectedSites, AffordableBytes(likelyBytes_) / rows);
+    }
     reserveSites(expectedSites, 0);
+}
+
+void SiteMatrix::resetRows(std::size_t likelyRows, std::size_t sites) {
+    const std::size_t stride = std::max<std::size_t>((sites + 63) & ~std::size_t{63}, 64);
+    std::size_t rows = std::max<std::size_t>(likelyRows, 1);
+    if (rows <= SIZE_MAX / stride) {
+        rows = std::max<std::size_t>(1, std::min(rows, AffordableBytes(rows * stride) / stride));
+    }
+    const std::size_t likely = likelyRows <= SIZE_MAX / stride ? likelyRows * stride : SIZE_MAX;
+    reset(rows, 0);
+    likelyBytes_ = likely;
+    rows_ = 0;
+    reserveSites(sites, 0);
 }
 
 void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {
@@ -31,7 +50,13 @@ void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {
     if (stride != 0 && rowCapacity_ > SIZE_MAX / stride) {
         throw std::bad_alloc();
     }
-    const std::size_t bytes = rowCapacity_ * stride;
+    std::size_t bytes = rowCapacity_ * stride;
+    // Where the step ahead does not fit, the sites asked for still may.
+    if (stride > sites && AffordableBytes(bytes) < bytes) {
+        stride = (sites + 63) & ~std::size_t{63};
+        bytes = rowCapacity_ * stride;
+    }
+    CheckMemoryRoom(bytes, likelyBytes_, rowCapacity_ * stride_);
     // Filling a matrix of hundreds of megabytes spends much of its time in
     // page faults, which the large block keeps few.
     std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
@@ -49,11 +74,16 @@ void SiteMatrix::resizeRows(std::size_t rows) {
         rows_ = rows;
         return;
     }
-    const std::size_t capacity = std::max(rows, rowCapacity_ + rowCapacity_ / 2 + 8);
+    std::size_t capacity = std::max(rows, rowCapacity_ + rowCapacity_ / 2 + 8);
     if (stride_ != 0 && capacity > SIZE_MAX / stride_) {
         throw std::bad_alloc();
     }
-    const std::size_t bytes = capacity * stride_;
+    std::size_t bytes = capacity * stride_;
+    if (capacity > rows && AffordableBytes(bytes) < bytes) {
+        capacity = rows;
+        bytes = capacity * stride_;
+    }
+    CheckMemoryRoom(bytes, likelyBytes_, rowCapacity_ * stride_);
     std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
                                                     SiteCellsDeleter{bytes});
     if (cells_ != nullptr && rows_ * stride_ > 0) {

@@ -20,9 +20,16 @@ struct SiteCellsDeleter {
 // siteCount() cells of a row take part in the comparison.
 class SiteMatrix {
 public:
+    // `rows` rows with room for the sites that the input likely holds; where
+    // memory is short the room starts smaller and grows as sites are read.
     void reset(std::size_t rows, std::size_t expectedSites);
+    // No rows yet, rows of exactly `sites` cells, and room for the rows that
+    // the input likely holds, or fewer where memory is short.
+    void resetRows(std::size_t likelyRows, std::size_t sites);
     // Makes room for sites [0, sites) in every row; the first `keep` cells of
-    // every row are kept. Cells never written hold no defined value.
+    // every row are kept. Cells never written hold no defined value. Growing
+    // the matrix past the memory that the system or the process's cgroup
+    // has left throws NotEnoughMemory.
     void reserveSites(std::size_t sites, std::size_t keep);
 
     // Makes the matrix `rows` rows long, keeping the cells of the rows it
@@ -49,6 +56,7 @@ private:
     std::size_t rowCapacity_ = 0;  // rows the cells have room for
     std::size_t stride_ = 0;
     std::size_t siteCount_ = 0;
+    std::size_t likelyBytes_ = 0;  // the whole matrix as the input's size suggests it
 };
 
 }  // namespace tavlo

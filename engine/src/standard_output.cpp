@@ -8,7 +8,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -43,6 +45,28 @@ bool AttachStandardOutput(TextWriter& writer, std::string& error) {
     }
     writer.attach(stream);
     return true;
+}
+
+platform::FileIdentity StandardStreamIdentity(int stream) {
+    platform::FileIdentity id;
+#ifdef _WIN32
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(stream));
+    BY_HANDLE_FILE_INFORMATION info{};
+    // A console or the null device has no file information.
+    if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0) {
+        id.exists = true;
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = (std::uint64_t{info.nFileIndexHigh} << 32U) | info.nFileIndexLow;
+    }
+#else
+    struct stat st {};
+    if (::fstat(stream, &st) == 0 && !S_ISCHR(st.st_mode)) {
+        id.exists = true;
+        id.volume = st.st_dev;
+        id.index = st.st_ino;
+    }
+#endif
+    return id;
 }
 
 }  // namespace tavlo

@@ -63,6 +63,10 @@ public:
         }
     }
 
+    // True once a write has failed: nothing more reaches the file, so the
+    // run can stop its work.
+    [[nodiscard]] bool failed() const { return !error_.empty(); }
+
     // Writes out and closes. Returns false with the system's reason in
     // `error` when any write or the close failed.
     bool close(std::string& error);

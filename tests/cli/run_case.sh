@@ -32,6 +32,7 @@ cases=(
   "fasta_one_line_crlf|0|--to-point @D/three.one_line.fa @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt"
   "fasta_point_to_normal|0|@D/three.fa.point.phy @T/out @T/dist|dist=three.dist"
   "fasta_gzip|0|--to-point @D/three.fa.gz @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt"
+  "gzip_zero_padding|0|--to-point @D/three.fa.padded.gz @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
   "stdin_gzip|0|<@D/three.fa.gz --to-point - @T/out @T/dist|out=three.fa.point.phy dist=three.dist"
   "stdin_phylip|0|<@D/three.phy --to-point - @T/out @T/dist|out=three.point.phy dist=three.dist"
   "stdout_out|0|--to-point @D/three.phy - @T/dist|stdout=three.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt|stderr~No error. Processed succesfully."

@@ -83,6 +83,13 @@ TEST(GzipSource, EveryLibraryInflatesMembersAndRefusesDamage) {
         {"trailer cut", one.substr(0, one.size() - 3), "", "ends early"},
         {"damaged CRC", damaged, "", "damaged"},
         {"trailing garbage", one + "not gzip data at all", "", "damaged"},
+        {"zero padding", one + std::string(512, '\0'), text, ""},
+        // Past the inflaters' chunk of compressed input.
+        {"long zero padding", one + Gzip("tail\n") + std::string(300000, '\0'), text + "tail\n",
+         ""},
+        {"data after zero padding", one + std::string(300000, '\0') + "x", "", "after the zero"},
+        {"member after zero padding", one + std::string(10, '\0') + Gzip("tail\n"), "",
+         "after the zero"},
     };
     ASSERT_FALSE(Libraries().empty());
     for (const GzipLibrary library : Libraries()) {

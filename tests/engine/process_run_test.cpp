@@ -215,5 +215,41 @@ TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {
     EXPECT_EQ(Folder().size(), 4U);
 }
 
+// A result on a full disk, here /dev/full behind the result's name: the run
+// stops at the first failed write instead of counting every pair first.
+// Reading the input is the first 30% of the progress; 8,000 taxa make about
+// eight blocks of pairs, and a run that stops reports none of them. A full
+// outfile also ends the reading, after a few of the input's 3 MB.
+TEST_F(ProcessRunTest, FullDiskStopsTheCount) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "the system has no /dev/full";
+    }
+    std::string alignment = "8000 400\n";
+    for (int t = 0; t < 8000; ++t) {
+        std::string name = "T" + std::to_string(t);
+        name.resize(10, ' ');
+        alignment += name;
+        for (int s = 0; s < 400; ++s) {
+            alignment.push_back("ACGT-"[(t * 7 + s * (t % 13)) % 5]);
+        }
+        alignment += "\n";
+    }
+    Spit(in(), alignment);
+    for (const std::string& full : {out(), pdist(), stat()}) {
+        for (const std::string& f : {out(), pdist(), stat()}) {
+            fs::remove(f);
+        }
+        fs::create_symlink("/dev/full", full);
+        int percent = -1;
+        RunOptions options;
+        options.threads = 2;
+        options.progress = [&percent](int p) { percent = p; };
+        const ProcessResult run = ProcessRun(in(), out(), pdist(), ProcessSettings{}, options);
+        EXPECT_FALSE(run.ok) << full;
+        EXPECT_NE(run.status.find("(No space left on device)"), std::string::npos) << run.status;
+        EXPECT_LE(percent, full == out() ? 15 : 30) << full;
+    }
+}
+
 }  // namespace
 }  // namespace tavlo

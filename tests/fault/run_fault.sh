@@ -17,7 +17,9 @@ set -u
 #   "pipe=FEED" to read the input from the shell function FEED through a
 #   pipe, with 400 MB of address space; "nobody" to run as user 65534 (set
 #   up by root); "strace" to run under strace, its log in @K/trace;
-#   "fullout" with standard output on /dev/full.
+#   "fullout" with standard output on /dev/full; "nproc" to run where the
+#   process may start no thread (ulimit -u 1, as user 65534 when root);
+#   "memcg" to run in a memory cgroup of its own limited to 96 MiB (root).
 #   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
 #   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
 #   status N; "signal SIG": the run is sent SIG while it writes, its input
@@ -27,6 +29,7 @@ set -u
 #   left. @K is a folder outside @T for logs and standard output.
 cases=(
   "full_disk|root|mkdir disk && mount -t tmpfs -o size=256k tmpfs disk && plant disk && big_alignment >big.phy|--to-point @T/big.phy @T/disk/out @T/disk/dist|Error: cannot write outfile"
+  "full_disk_stops_the_count|root|mkdir disk && mount -t tmpfs -o size=1m tmpfs disk && plant disk && taxa_of_four 12000 >wide.phy|--threads 2 @T/wide.phy @T/disk/out @T/disk/dist|(No space left on device). No file was changed."
   "statistics_too_large|fsize|many_taxa >many.phy|--decimals 0 @T/many.phy @T/out @T/dist|Error: cannot write statistics file @T/dist_stat.txt (File too large)"
   "output_too_large|fsize|big_alignment >big.phy|@T/big.phy @T/out @T/dist|Error: cannot write outfile @T/out (File too large)"
   "missing_folder|-|:|@T/in.phy @T/nowhere/out @T/dist|Error: cannot create outfile"
@@ -59,6 +62,9 @@ cases=(
   "owner_and_group_kept|root|chown 65534:65534 out && chmod 604 out|@T/in.phy @T/out @T/dist|ok [ \"\$(stat -c %u:%g:%a out)\" = 65534:65534:604 ] && [ \"\$(stat -c %u dist)\" = 0 ]"
   "longest_names|-|:|@T/in.phy @T/@255 @T/@246|ok [ -s @255 ] && [ -s @246 ] && [ -s @246_stat.txt ]"
   "stdout_full|fullout|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: cannot write to standard output (No space left on device). The three result files were written.' @K/stderr && cmp out in.phy"
+  "gzip_without_threads|nproc|chmod 777 . && chmod 666 out dist dist_stat.txt && big_alignment \| gzip >big.phy.gz && big_alignment >big.phy|--threads 4 @T/big.phy.gz @T/out @T/dist|ok cmp out big.phy"
+  "memory_cgroup_refuses|memcg|wide_fasta_gz >wide.fa.gz|@T/wide.fa.gz @T/out @T/dist|Error: not enough memory: infile @T/wide.fa.gz needs about 0.2 GB,"
+  "memory_cgroup_square_counts|memcg|taxa_of_four 20000 >wide.phy|--format square @T/wide.phy @T/out @T/dist|Error: not enough memory: infile @T/wide.phy needs about 1.6 GB,"
   "interrupted|-|big_input|@T/slow @T/out @T/dist|signal INT"
   "terminated|-|big_input|@T/slow @T/out @T/dist|signal TERM"
   "hung_up|-|big_input|@T/slow @T/out @T/dist|signal HUP"
@@ -71,6 +77,7 @@ cases=(
   "shifted_reference_line|-|sed '2s/^Alpha     /Alpha      /' in.phy >shifted.phy|@T/shifted.phy @T/out @T/dist|Error: infile @T/shifted.phy, line 2: expected a site character at column 11 of taxon 1 (Alpha) as in taxon 2 (Beta). No file was changed."
   "piped_overstated_header|pipe=overstated_header|:|/dev/stdin @T/out @T/dist|ok head -1 out \| grep -qx '400 2000000000' && [ \"\$(wc -l <dist_stat.txt)\" = 402 ]"
   "garbage_after_a_block_not_held|pipe=garbage_after_block|:|/dev/stdin @T/out @T/dist|Error: infile /dev/stdin, line 9: expected an empty line after the block that starts on line 6. No file was changed."
+  "stdout_onto_a_result_or_input|-|:|-|script stdout_aliases"
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -96,6 +103,7 @@ cleanup() {
   mountpoint -q "$T/disk" 2>/dev/null && umount "$T/disk"
   mountpoint -q "$T/dist_stat.txt" 2>/dev/null && umount "$T/dist_stat.txt"
   chattr -i "$T/dist_stat.txt" 2>/dev/null
+  [ -n "${memcg:-}" ] && rmdir "$memcg"
   chmod -R u+rwx "$T" 2>/dev/null
   rm -rf "$T" "$K"
 }
@@ -120,6 +128,46 @@ big_alignment() {
 # the matrix file with 0 decimals.
 many_taxa() {
   awk 'BEGIN { printf "400 4\n"; for (t = 0; t < 400; t++) printf "T%-9dAC%s\n", t, (t % 2 ? "GT" : "G-") }'
+}
+# N taxa of 4 sites: a small alignment with a large matrix.
+taxa_of_four() {
+  awk -v n="$1" 'BEGIN { printf "%d 4\n", n; for (t = 0; t < n; t++) printf "T%-9d%s\n", t, substr("ACGTACGT-A", t % 7 + 1, 4) }'
+}
+# 20 records of 10,000,000 sites, gzip-compressed to a few hundred KB: a
+# site matrix of 200 MB.
+wide_fasta_gz() {
+  local i
+  for i in $(seq 20); do
+    echo ">taxon$i"
+    head -c 10000000 /dev/zero | tr '\0' "$(echo ACGT | cut -c $((i % 4 + 1)))"
+    echo
+  done | gzip -1
+}
+# A memory cgroup of its own below the one this script runs in, cgroup v2
+# or v1, limited to 96 MiB; its folder is in $memcg, none where the system
+# gives none.
+make_memory_cgroup() {
+  local own v2 v1
+  v2=$(sed -n 's/^0:://p' /proc/self/cgroup)
+  v1=$(sed -n 's/^[0-9]*:\([^:]*,\)\{0,1\}memory\(,[^:]*\)\{0,1\}:\(.*\)$/\3/p' /proc/self/cgroup)
+  for own in "/sys/fs/cgroup/memory$v1" "/sys/fs/cgroup/memory" "/sys/fs/cgroup$v2"; do
+    [ -n "$v1" ] || [ "${own#/sys/fs/cgroup/memory}" = "$own" ] || continue
+    memcg=$own/tavlo-fault-$$
+    mkdir "$memcg" 2>/dev/null || { memcg=; continue; }
+    if [ -e "$memcg/memory.max" ]; then
+      echo $((96 << 20)) >"$memcg/memory.max" && echo 0 >"$memcg/memory.swap.max" 2>/dev/null
+      return 0
+    fi
+    if [ -e "$memcg/memory.limit_in_bytes" ] && echo $((96 << 20)) >"$memcg/memory.limit_in_bytes"; then
+      return 0
+    fi
+    rmdir "$memcg"
+    memcg=
+  done
+  return 1
+}
+in_memory_cgroup() {
+  sh -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$memcg" "$@"
 }
 # A generated alignment of 200 taxa of 50,000 sites (10 MB) and the FIFO
 # that feeds it to the run.
@@ -178,6 +226,27 @@ lock_waits() {
   wait "$waiter" || { echo "the waiting run failed"; return 1; }
   cmp dist "$data/three.dist" && [ ! -e .dist.tavlo-lock ]
 }
+# Standard output redirected onto the matrix file, the statistics file or
+# the input, with the alignment going there: each run is refused, and the
+# files that the shell left alone are unchanged.
+stdout_aliases() {
+  local target want
+  for target in dist:p-distances dist_stat.txt:statistics in.phy:infile; do
+    cp in.phy keep.phy
+    want="Error: standard output, where the outfile goes, is the same file as the ${target#*:}"
+    if [ "${target%%:*}" = in.phy ]; then
+      "$exe" in.phy - dist >>in.phy 2>"$K/stderr" && { echo "ran onto its input"; return 1; }
+      cmp in.phy keep.phy || { echo "the input grew"; return 1; }
+    else
+      "$exe" in.phy - dist >"${target%%:*}" 2>"$K/stderr" && { echo "ran onto ${target%%:*}"; return 1; }
+      [ ! -s "${target%%:*}" ] || { echo "${target%%:*} got output"; return 1; }
+    fi
+    grep -qF "$want" "$K/stderr" || { echo "stderr lacks: $want"; cat "$K/stderr"; return 1; }
+    grep -qx 'old out' out || { echo "out changed"; return 1; }
+    plant .
+  done
+  "$exe" in.phy - dist >"$K/stdout" 2>"$K/stderr" && cmp dist "$data/three.dist"
+}
 # Sixteen runs at once onto the same three names, each with its own input
 # (taxon 1 named after the run), twenty rounds: every round must end with
 # the three files of one run.
@@ -195,6 +264,9 @@ concurrent_sets() {
 }
 
 case $needs in
+  memcg)
+    [ "$(id -u)" -eq 0 ] || skip "needs root to make a memory cgroup"
+    make_memory_cgroup || skip "the system gives no memory cgroup to make" ;;
   root|noproc|nobody) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
   strace) command -v strace >/dev/null || skip "strace is missing" ;;
 esac
@@ -205,6 +277,14 @@ case $needs in
   strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
+  memcg) runner=(in_memory_cgroup) ;;
+  nproc)
+    if [ "$(id -u)" -eq 0 ]; then
+      command -v setpriv >/dev/null || skip "setpriv is missing to run as an ordinary user"
+      runner=(setpriv --reuid 65534 --regid 65534 --clear-groups bash -c 'ulimit -u 1 && exec "$@"' nproc)
+    else
+      runner=(bash -c 'ulimit -u 1 && exec "$@"' nproc)
+    fi ;;
   nobody)
     command -v setpriv >/dev/null || skip "setpriv is missing to run as another user"
     runner=(setpriv --reuid 65534 --regid 65534 --clear-groups) ;;
