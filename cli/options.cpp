@@ -4,6 +4,10 @@
 #include <climits>
 #include <optional>
 
+#ifdef TAVLO_HAVE_PLOT
+#include "picture_format.h"
+#endif
+
 namespace tavlo::cli {
 
 const char* const kUsage =
@@ -32,6 +36,10 @@ const char* const kUsage =
     "                   than 10 characters\n"
     "  --full-names     write names longer than 10 characters whole, padded to the\n"
     "                   longest name plus one space (default: cut to 10)\n"
+    "  --heatmap FILE   also draw the matrix as a heatmap into FILE: PNG, SVG or\n"
+    "                   PDF by its ending (.png, .svg, .pdf)\n"
+    "  --heatmap-order O  order of its taxa: input (the default) or cluster\n"
+    "                   (average linkage; at most 5000 taxa)\n"
     "  --quiet          print nothing on success\n"
     "  --check          read and check IN as a run would, write nothing\n"
     "  -h, --help       show this text\n"
@@ -147,6 +155,27 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.layout = *layout;
+        } else if (a == "--heatmap") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty()) {
+                return Misuse("--heatmap needs a file name");
+            }
+#ifdef TAVLO_HAVE_PLOT
+            if (!plot::PictureFormatOf(*file)) {
+                return Misuse("--heatmap needs a name ending in .png, .svg or .pdf, got '" + *file +
+                              "'");
+            }
+#else
+            return Misuse("--heatmap is not available: this build has no drawing library");
+#endif
+            o.heatmapFile = *file;
+        } else if (a == "--heatmap-order") {
+            const std::optional<std::string> order = takeValue();
+            if (!order || (*order != "input" && *order != "cluster")) {
+                return Misuse("--heatmap-order needs input or cluster" +
+                              (order ? ", got '" + *order + "'" : std::string()));
+            }
+            o.heatmapCluster = *order == "cluster";
         } else if (a == "--decimals" || a == "--threads") {
             const std::optional<std::string> text = takeValue();
             if (!text) {

@@ -141,6 +141,18 @@ private:
     std::vector<RowsText> pieces_;
 };
 
+void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last,
+                   const ProcessSettings& settings, const ValueFile& valueFile) {
+    std::vector<double> values(last - 1);
+    for (std::size_t e = first; e < last; ++e) {
+        const PairCount* row = &counts[TriangleOffset(first, e, 0)];
+        for (std::size_t j = 0; j < e; ++j) {
+            values[j] = MatrixValueOf(row[j].diffs, row[j].compared, settings);
+        }
+        valueFile.row(e, values.data());
+    }
+}
+
 }  // namespace
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
@@ -153,7 +165,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  MatrixLayoutWriter& layout, RunProgress* progress) {
+                  MatrixLayoutWriter& layout, RunProgress* progress, const ValueFile* valueFile) {
     statisticsFile.write(kStatisticsTitle);
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
@@ -176,6 +188,9 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         const std::size_t last = RowBlockEnd(first, taxa);
         counter.countRows(first, last, counts);
         rows.write(counts, first, last);
+        if (valueFile != nullptr && valueFile->row) {
+            SendRowValues(counts, first, last, settings, *valueFile);
+        }
         first = last;
         if (progress != nullptr) {
             progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);

@@ -16,10 +16,12 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                   RunProgress* progress = nullptr);
 
-// The same with the matrix file in the layout that `layout` writes.
+// The same with the matrix file in the layout that `layout` writes. A value
+// file, when given, is handed the values of every row after its block.
 class MatrixLayoutWriter;
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  MatrixLayoutWriter& layout, RunProgress* progress = nullptr);
+                  MatrixLayoutWriter& layout, RunProgress* progress = nullptr,
+                  const ValueFile* valueFile = nullptr);
 
 }  // namespace tavlo

@@ -22,6 +22,10 @@ inline constexpr std::string_view kMissingValue = "NaN";
 void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t compared,
                        const ProcessSettings& settings);
 
+// The value for `diffs` of `compared` sites as a number, the one the text
+// shows before rounding; NaN when no site was compared.
+double MatrixValueOf(std::uint64_t diffs, std::uint64_t compared, const ProcessSettings& settings);
+
 // The same text as AppendMatrixValue, faster: up to kMaxRoundedDecimals
 // decimals the value is rounded exactly with integers and written through a
 // raw pointer; past that, each value is written the plain way.

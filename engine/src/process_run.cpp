@@ -2,6 +2,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "alignment_input.h"
 #include "conversion_pass.h"
@@ -84,7 +85,7 @@ std::string BadInput(const NamedFile& f, std::size_t line, const std::string& pr
 }
 
 // A replacement that failed part way: what changed, truthfully.
-std::string CannotReplace(const std::array<NamedFile, 3>& results,
+std::string CannotReplace(const std::vector<NamedFile>& results,
                           const platform::CommitOutcome& outcome) {
     std::string changed;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -117,6 +118,11 @@ std::string NoStandardMatrix() {
            "name and press 'Process' button again.";
 }
 
+std::string CannotMake(const NamedFile& f, const std::string& reason) {
+    return "Error: cannot make " + f.role + " " + f.shown() + " (" + reason +
+           "). No file was changed.";
+}
+
 std::string OutOfMemory(const NamedFile& f) {
     return "Error: not enough memory for the sites of " + f.role + " " + f.shown() +
            ". No file was changed.";
@@ -139,10 +145,32 @@ struct Destinations {
     TextWriter standardOutput;
     TextWriter discarded;  // a writer attached to nothing drops what it gets
     bool toStandardOutput = false;
+    PendingFile valueFile;  // only when the format options ask for one
 };
 
-ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
-                  const RunOptions& options, const FormatOptions& formats) {
+std::vector<std::string> TrimmedLabels(const SiteMatrix& matrix) {
+    std::vector<std::string> names;
+    names.reserve(matrix.labels.size());
+    for (const std::string& label : matrix.labels) {
+        names.emplace_back(Trimmed(label));
+    }
+    return names;
+}
+
+// Asks the value file for its bytes and writes them to its pending file.
+std::string WriteValueFile(const ValueFile& valueFile, PendingFile& file) {
+    TextWriter& writer = file.writer();
+    return valueFile.finish([&writer](const char* data, std::size_t size) {
+        writer.write(std::string_view(data, size));
+        return true;
+    });
+}
+
+ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueName,
+                  const ProcessSettings& settings, const RunOptions& options,
+                  const FormatOptions& formats) {
+    const ValueFile& valueFile = formats.valueFile;
+    const bool withValueFile = !valueFile.path.empty();
     AlignmentInput in;
     std::string reason;
     if (!in.open(files[kIn].path, formats, reason)) {
@@ -162,6 +190,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
         if (!d.results[i].create(files[kOut + i].path, reason)) {
             return Refused(status::CannotCreate(files[kOut + i], reason));
         }
+    }
+    if (withValueFile && !d.valueFile.create(valueName.path, reason)) {
+        return Refused(status::CannotCreate(valueName, reason));
     }
     PendingFile& pdist = d.results[1];
     PendingFile& stat = d.results[2];
@@ -184,10 +215,20 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!converted.ok) {
         return refused(status::BadInput(files[kIn], converted.line, converted.problem));
     }
+    if (withValueFile && valueFile.begin) {
+        if (std::string problem = valueFile.begin(TrimmedLabels(matrix)); !problem.empty()) {
+            return refused(status::CannotMake(valueName, problem));
+        }
+    }
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(formats.layout, matrix, settings);
     DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
-                 &progress);
+                 &progress, withValueFile ? &valueFile : nullptr);
+    if (withValueFile && valueFile.finish) {
+        if (std::string problem = WriteValueFile(valueFile, d.valueFile); !problem.empty()) {
+            return refused(status::CannotMake(valueName, problem));
+        }
+    }
 
     if (d.toStandardOutput && !d.standardOutput.close(reason)) {
         return refused(status::CannotWrite(files[kOut], reason));
@@ -197,21 +238,22 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
             return refused(status::CannotWrite(files[kOut + i], reason));
         }
     }
+    if (withValueFile && !d.valueFile.finish(reason)) {
+        return refused(status::CannotWrite(valueName, reason));
+    }
     std::vector<PendingFile*> committed{&pdist, &stat};
+    std::vector<NamedFile> names{files[kPdist], files[kStat]};
     if (!d.toStandardOutput) {
         committed.insert(committed.begin(), &d.results[0]);
+        names.insert(names.begin(), files[kOut]);
+    }
+    if (withValueFile) {
+        committed.push_back(&d.valueFile);
+        names.push_back(valueName);
     }
     const platform::CommitOutcome outcome = CommitAll(committed);
     if (!outcome.ok) {
-        if (d.toStandardOutput) {
-            // The report names the files of the set, the outfile first.
-            platform::CommitOutcome shifted = outcome;
-            shifted.failed += 1;
-            shifted.replaced.insert(shifted.replaced.begin(), false);
-            return Refused(
-                status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, shifted));
-        }
-        return Refused(status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, outcome));
+        return Refused(status::CannotReplace(names, outcome));
     }
     ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
     done.warnings = SiteCountWarning(files[kIn].shown(), converted, in.fasta());
@@ -236,6 +278,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"p-distances file", pdistFile},
         NamedFile{"statistics file", StatisticsFileName(pdistFile)},
     };
+    const NamedFile valueName{formats.valueFile.role, formats.valueFile.path};
     if (pdistFile == kStandardStream) {
         return Refused(status::NoStandardMatrix());
     }
@@ -249,13 +292,19 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
             index.push_back(i);
         }
     }
+    if (!valueName.path.empty()) {
+        named.push_back(valueName);
+    }
     std::size_t a = 0;
     std::size_t b = 0;
     if (FindSameFile(named, a, b)) {
-        return Refused(status::SameFile(files[index[a]], files[index[b]]));
+        const auto shown = [&](std::size_t k) {
+            return k < index.size() ? files[index[k]] : valueName;
+        };
+        return Refused(status::SameFile(shown(a), shown(b)));
     }
     try {
-        return Run(files, settings, options, formats);
+        return Run(files, valueName, settings, options, formats);
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(files[kIn]));
     }
