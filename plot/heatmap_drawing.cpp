@@ -5,11 +5,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <numbers>
 
+#include "png_writer.h"
 #include "viridis.h"
 
 namespace tavlo::plot {
@@ -83,6 +86,35 @@ std::vector<Tick> Ticks(double low, double high) {
     return ticks;
 }
 
+// The scale in steps far finer than the eye tells apart, packed as Cairo's
+// RGB24 pixels, so that a large grid does not evaluate the scale per cell.
+class PixelScale {
+public:
+    explicit PixelScale(const ValueGrid::Range& range) : range_(range) {
+        const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+        for (std::size_t i = 0; i < kSteps; ++i) {
+            const Colour k = Viridis(static_cast<double>(i) / (kSteps - 1));
+            table_[i] = (byte(k.red) << 16U) | (byte(k.green) << 8U) | byte(k.blue);
+        }
+        missing_ = (byte(kMissingColour.red) << 16U) | (byte(kMissingColour.green) << 8U) |
+                   byte(kMissingColour.blue);
+    }
+    [[nodiscard]] std::uint32_t operator()(double v) const {
+        if (std::isnan(v)) {
+            return missing_;
+        }
+        const double span = range_.highest - range_.lowest;
+        const double t = span > 0 ? std::clamp((v - range_.lowest) / span, 0.0, 1.0) : 0;
+        return table_[static_cast<std::size_t>(std::lround(t * (kSteps - 1)))];
+    }
+
+private:
+    static constexpr std::size_t kSteps = 4096;
+    ValueGrid::Range range_;
+    std::array<std::uint32_t, kSteps> table_{};
+    std::uint32_t missing_ = 0;
+};
+
 Colour CellColour(double v, const ValueGrid::Range& range) {
     if (std::isnan(v)) {
         return kMissingColour;
@@ -134,14 +166,12 @@ void DrawCells(cairo_t* cr, const ValueGrid& grid, const HeatmapGeometry& g, Pic
     cairo_surface_flush(cells.get());
     unsigned char* data = cairo_image_surface_get_data(cells.get());
     const int stride = cairo_image_surface_get_stride(cells.get());
-    const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+    const auto scale = std::make_unique<PixelScale>(range);
     for (int r = 0; r < n; ++r) {
         auto* row =
             reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(r) * stride);
         for (int c = 0; c < n; ++c) {
-            const Colour k = CellColour(
-                grid.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c)), range);
-            row[c] = (byte(k.red) << 16U) | (byte(k.green) << 8U) | byte(k.blue);
+            row[c] = (*scale)(grid.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c)));
         }
     }
     cairo_surface_mark_dirty(cells.get());
@@ -299,13 +329,11 @@ std::string DrawHeatmap(const ValueGrid& grid, const HeatmapText& text, PictureF
             return cairo_status_to_string(cairo_status(cr.get()));
         }
     }
-    cairo_status_t status = CAIRO_STATUS_SUCCESS;
     if (format == PictureFormat::Png) {
-        status = cairo_surface_write_to_png_stream(surface.get(), WriteChunk, closure);
-    } else {
-        cairo_surface_finish(surface.get());
-        status = cairo_surface_status(surface.get());
+        return WritePng(surface.get(), write);
     }
+    cairo_surface_finish(surface.get());
+    const cairo_status_t status = cairo_surface_status(surface.get());
     return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
 }
 
