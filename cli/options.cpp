@@ -40,6 +40,11 @@ const char* const kUsage =
     "                   PDF by its ending (.png, .svg, .pdf)\n"
     "  --heatmap-order O  order of its taxa: input (the default) or cluster\n"
     "                   (average linkage; at most 5000 taxa)\n"
+    "  --max-distance X  write only the pairs at most X apart (in percent with\n"
+    "                   --percent), in the long layout; PDIST_stat.txt is left\n"
+    "                   out unless --stats names it\n"
+    "  --min-similarity X  with --similarity: only the pairs at least X alike\n"
+    "  --stats FILE     write the statistics file to FILE\n"
     "  --quiet          print nothing on success\n"
     "  --check          read and check IN as a run would, write nothing\n"
     "  -h, --help       show this text\n"
@@ -86,6 +91,22 @@ std::optional<MatrixLayout> LayoutNamed(const std::string& name) {
     return std::nullopt;
 }
 
+// A limit as the engine reads it: digits with at most one point.
+bool IsDecimal(const std::string& text) {
+    bool digit = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
 Options Misuse(std::string problem) {
     Options o;
     o.action = Options::Action::Misuse;
@@ -99,6 +120,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     Options o;
     std::vector<std::string> files;
     bool optionsEnded = false;
+    bool layoutGiven = false;
+    std::string limitOption;  // the option that set a limit on the values
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
@@ -155,6 +178,22 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.layout = *layout;
+            layoutGiven = true;
+        } else if (a == "--max-distance" || a == "--min-similarity") {
+            const std::optional<std::string> text = takeValue();
+            if (!text || !IsDecimal(*text)) {
+                return Misuse(a + " needs a decimal number such as 0.01" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.formats.pairLimit = *text;
+            limitOption = a;
+        } else if (a == "--stats") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty()) {
+                return Misuse("--stats needs a file name");
+            }
+            o.formats.statistics.kind = StatisticsTarget::Kind::Path;
+            o.formats.statistics.path = *file;
         } else if (a == "--heatmap") {
             const std::optional<std::string> file = takeValue();
             if (!file || file->empty()) {
@@ -204,6 +243,21 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (attached && !valueTaken) {
             return Misuse("option '" + a + "' takes no value");
         }
+    }
+    if (!limitOption.empty()) {
+        const bool similarity = o.settings.asSimilarity != 0;
+        if (limitOption == "--max-distance" && similarity) {
+            return Misuse("with --similarity the limit is --min-similarity, not --max-distance");
+        }
+        if (limitOption == "--min-similarity" && !similarity) {
+            return Misuse("--min-similarity needs --similarity; for distances use --max-distance");
+        }
+        if (layoutGiven && o.formats.layout != MatrixLayout::Long) {
+            return Misuse(limitOption +
+                          " writes the long layout only; give --format long or leave "
+                          "--format out");
+        }
+        o.formats.layout = MatrixLayout::Long;
     }
     if (o.check && files.size() == 1) {
         o.inFile = files[0];

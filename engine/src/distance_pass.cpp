@@ -13,9 +13,6 @@ namespace tavlo {
 
 namespace {
 
-constexpr std::string_view kStatisticsTitle =
-    "Number of differences / number of sites compared (common gaps removed!)";
-
 // Rows are formatted in groups of about this many values: several threads
 // share a group, and its text stays small beside the site matrix.
 constexpr std::size_t kValuesPerGroup = std::size_t{1} << 20;
@@ -141,6 +138,8 @@ private:
     std::vector<RowsText> pieces_;
 };
 
+}  // namespace
+
 void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last,
                    const ProcessSettings& settings, const ValueFile& valueFile) {
     std::vector<double> values(last - 1);
@@ -153,8 +152,6 @@ void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last
     }
 }
 
-}  // namespace
-
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                   RunProgress* progress) {
@@ -166,7 +163,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                   MatrixLayoutWriter& layout, RunProgress* progress, const ValueFile* valueFile) {
-    statisticsFile.write(kStatisticsTitle);
+    statisticsFile.write(kStatisticsFileTitle);
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
     const std::size_t taxa = matrix.rows();

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "alignment_input.h"
+#include "close_pairs_pass.h"
 #include "conversion_pass.h"
 #include "distance_pass.h"
 #include "input_source.h"
 #include "matrix_layout.h"
+#include "pair_limit.h"
 #include "result_files.h"
 #include "run_progress.h"
 #include "standard_output.h"
@@ -123,6 +125,16 @@ std::string CannotMake(const NamedFile& f, const std::string& reason) {
            "). No file was changed.";
 }
 
+std::string LimitNeedsLongLayout() {
+    return "Error: a limit on the values needs the long layout of the p-distances file. No file "
+           "was changed.";
+}
+
+std::string BadLimit(const std::string& text, const std::string& problem) {
+    return "Error: the limit on the values must be " + problem + ", found '" +
+           NamedFile{"", text}.shown() + "'. No file was changed.";
+}
+
 std::string OutOfMemory(const NamedFile& f) {
     return "Error: not enough memory for the sites of " + f.role + " " + f.shown() +
            ". No file was changed.";
@@ -137,6 +149,19 @@ namespace {
 enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
 
 ProcessResult Refused(std::string status) { return {false, std::move(status), {}}; }
+
+// A run that writes only close pairs writes their statistics only where asked.
+bool WritesStatistics(const FormatOptions& formats) {
+    switch (formats.statistics.kind) {
+        case StatisticsTarget::Kind::None:
+            return false;
+        case StatisticsTarget::Kind::Path:
+            return true;
+        case StatisticsTarget::Kind::BesideMatrix:
+            break;
+    }
+    return formats.pairLimit.empty();
+}
 
 // Chooses the writers of one run: OUT "-" is standard output, and a matrix
 // layout without the taxon count line takes none from the readers.
@@ -168,7 +193,8 @@ std::string WriteValueFile(const ValueFile& valueFile, PendingFile& file) {
 
 ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueName,
                   const ProcessSettings& settings, const RunOptions& options,
-                  const FormatOptions& formats) {
+                  const FormatOptions& formats, const PairLimit* limit) {
+    const bool withStatistics = WritesStatistics(formats);
     const ValueFile& valueFile = formats.valueFile;
     const bool withValueFile = !valueFile.path.empty();
     AlignmentInput in;
@@ -187,6 +213,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         return Refused(status::CannotCreate(files[kOut], reason));
     }
     for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
+        if (kOut + i == kStat && !withStatistics) {
+            continue;
+        }
         if (!d.results[i].create(files[kOut + i].path, reason)) {
             return Refused(status::CannotCreate(files[kOut + i], reason));
         }
@@ -222,8 +251,13 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(formats.layout, matrix, settings);
-    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
-                 &progress, withValueFile ? &valueFile : nullptr);
+    if (limit != nullptr) {
+        ClosePairsPass(pdist.writer(), withStatistics ? &stat.writer() : nullptr, settings, matrix,
+                       options.threads, *limit, &progress, withValueFile ? &valueFile : nullptr);
+    } else {
+        DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
+                     &progress, withValueFile ? &valueFile : nullptr);
+    }
     if (withValueFile && valueFile.finish) {
         if (std::string problem = WriteValueFile(valueFile, d.valueFile); !problem.empty()) {
             return refused(status::CannotMake(valueName, problem));
@@ -234,6 +268,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         return refused(status::CannotWrite(files[kOut], reason));
     }
     for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
+        if (kOut + i == kStat && !withStatistics) {
+            continue;
+        }
         if (!d.results[i].finish(reason)) {
             return refused(status::CannotWrite(files[kOut + i], reason));
         }
@@ -241,8 +278,12 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (withValueFile && !d.valueFile.finish(reason)) {
         return refused(status::CannotWrite(valueName, reason));
     }
-    std::vector<PendingFile*> committed{&pdist, &stat};
-    std::vector<NamedFile> names{files[kPdist], files[kStat]};
+    std::vector<PendingFile*> committed{&pdist};
+    std::vector<NamedFile> names{files[kPdist]};
+    if (withStatistics) {
+        committed.push_back(&stat);
+        names.push_back(files[kStat]);
+    }
     if (!d.toStandardOutput) {
         committed.insert(committed.begin(), &d.results[0]);
         names.insert(names.begin(), files[kOut]);
@@ -276,8 +317,20 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"infile", inFile},
         NamedFile{"outfile", outFile},
         NamedFile{"p-distances file", pdistFile},
-        NamedFile{"statistics file", StatisticsFileName(pdistFile)},
+        NamedFile{"statistics file", formats.statistics.kind == StatisticsTarget::Kind::Path
+                                         ? formats.statistics.path
+                                         : StatisticsFileName(pdistFile)},
     };
+    PairLimit limit;
+    if (!formats.pairLimit.empty()) {
+        if (formats.layout != MatrixLayout::Long) {
+            return Refused(status::LimitNeedsLongLayout());
+        }
+        std::string problem;
+        if (!limit.parse(formats.pairLimit, settings, problem)) {
+            return Refused(status::BadLimit(formats.pairLimit, problem));
+        }
+    }
     const NamedFile valueName{formats.valueFile.role, formats.valueFile.path};
     if (pdistFile == kStandardStream) {
         return Refused(status::NoStandardMatrix());
@@ -287,6 +340,9 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     std::vector<NamedFile> named;
     std::vector<std::size_t> index;
     for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i == kStat && !WritesStatistics(formats)) {
+            continue;
+        }
         if (files[i].path != kStandardStream) {
             named.push_back(files[i]);
             index.push_back(i);
@@ -304,7 +360,8 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         return Refused(status::SameFile(shown(a), shown(b)));
     }
     try {
-        return Run(files, valueName, settings, options, formats);
+        return Run(files, valueName, settings, options, formats,
+                   formats.pairLimit.empty() ? nullptr : &limit);
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(files[kIn]));
     }

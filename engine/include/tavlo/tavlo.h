@@ -66,6 +66,13 @@ struct ValueFile {
         nullptr;
 };
 
+// Where the statistics file goes.
+struct StatisticsTarget {
+    enum class Kind { BesideMatrix, Path, None };
+    Kind kind = Kind::BesideMatrix;
+    std::string path;
+};
+
 // How a run reads its input and lays out its files. The input's format comes
 // from its content: gzip by its magic bytes, FASTA when its first non-blank
 // character is '>', PHYLIP interleaved otherwise. The defaults write every
@@ -79,6 +86,13 @@ struct FormatOptions {
     // characters, and a run whose cut names clash is refused.
     bool fullNames = false;
     MatrixLayout layout = MatrixLayout::Phylip;
+    StatisticsTarget statistics;
+    // When not empty, a decimal number such as "0.01" in the value form of
+    // the settings: only the pairs whose value is at most it (at least it,
+    // for similarities), compared exactly before rounding, are written, in
+    // the Long layout, which it needs. The statistics file is then written
+    // only where `statistics` names a path, and lists the same pairs.
+    std::string pairLimit;
     ValueFile valueFile;
 };
 
