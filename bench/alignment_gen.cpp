@@ -92,13 +92,8 @@ Alignment GenerateAlignment(const AlignmentShape& shape) {
     }
     a.names.reserve(shape.taxa);
     a.rows.reserve(shape.taxa);
-    for (std::size_t t = 0; t < shape.taxa; ++t) {
-        char name[32];
-        std::snprintf(name, sizeof name, "T%07zu  ", t + 1);
-        a.names.emplace_back(name, 10);
-        // Substitution rates from 0.5% to 20%, so that distances spread.
-        const std::uint64_t rate = 50 + random.below(1950);
-        std::string row = ancestor;
+    // Substitutions at `rate` per 10,000 sites, and some N, on `row`.
+    const auto mutate = [&](std::string& row, std::uint64_t rate) {
         for (char& c : row) {
             const std::uint64_t draw = random.next();
             if (draw % 10000 < rate) {
@@ -107,6 +102,8 @@ Alignment GenerateAlignment(const AlignmentShape& shape) {
                 c = 'N';
             }
         }
+    };
+    const auto addGaps = [&](std::string& row) {
         for (const GapRun& run : runs) {
             if (random.next() < run.share) {
                 const std::size_t end = std::min(shape.sites, run.start + run.length);
@@ -114,6 +111,27 @@ Alignment GenerateAlignment(const AlignmentShape& shape) {
                           row.begin() + static_cast<std::ptrdiff_t>(end), '-');
             }
         }
+    };
+    std::string founder;
+    for (std::size_t t = 0; t < shape.taxa; ++t) {
+        char name[32];
+        std::snprintf(name, sizeof name, "T%07zu  ", t + 1);
+        a.names.emplace_back(name, 10);
+        if (shape.clusterSize > 0) {
+            if (t % shape.clusterSize == 0) {
+                founder = ancestor;
+                mutate(founder, 50 + random.below(1950));
+                addGaps(founder);
+            }
+            std::string row = founder;
+            mutate(row, 5 + random.below(25));
+            a.rows.push_back(std::move(row));
+            continue;
+        }
+        // Substitution rates from 0.5% to 20%, so that distances spread.
+        std::string row = ancestor;
+        mutate(row, 50 + random.below(1950));
+        addGaps(row);
         a.rows.push_back(std::move(row));
     }
     return a;

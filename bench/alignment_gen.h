@@ -21,6 +21,10 @@ struct AlignmentShape {
     std::size_t sites = 10000;
     Letters letters = Letters::Dna;
     std::uint64_t seed = 1;
+    // When above 0, taxa come in clusters of this many near-identical ones
+    // (0.05% to 0.3% substitutions from their cluster's founder, sharing its
+    // gaps), as outbreak data does; the founders spread as taxa do otherwise.
+    std::size_t clusterSize = 0;
 };
 
 struct Alignment {

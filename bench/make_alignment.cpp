@@ -1,4 +1,5 @@
-// Writes a generated alignment: tavlo-make-alignment TAXA SITES PHYLIP [FASTA] [SEED]
+// Writes a generated alignment:
+// tavlo-make-alignment TAXA SITES PHYLIP [FASTA] [SEED] [CLUSTER_SIZE]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -6,9 +7,10 @@
 #include "alignment_gen.h"
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 6) {
+    if (argc < 4 || argc > 7) {
         std::fprintf(stderr,
-                     "Usage: tavlo-make-alignment TAXA SITES PHYLIP_FILE [FASTA_FILE] [SEED]\n");
+                     "Usage: tavlo-make-alignment TAXA SITES PHYLIP_FILE [FASTA_FILE] [SEED] "
+                     "[CLUSTER_SIZE]\n");
         return 2;
     }
     tavlo::bench::AlignmentShape shape;
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     shape.sites = std::strtoull(argv[2], nullptr, 10);
     if (argc > 5) {
         shape.seed = std::strtoull(argv[5], nullptr, 10);
+    }
+    if (argc > 6) {
+        shape.clusterSize = std::strtoull(argv[6], nullptr, 10);
     }
     const tavlo::bench::Alignment a = tavlo::bench::GenerateAlignment(shape);
     if (!tavlo::bench::WritePhylip(a, argv[3])) {

@@ -6,11 +6,16 @@
 
 #include "options.h"
 #include "tavlo_version.h"
+#ifdef TAVLO_HAVE_PLOT
+#include <memory>
+
+#include "heatmap.h"
+#endif
 
 int main(int argc, char** argv) {
     using tavlo::cli::Options;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const Options o = tavlo::cli::ParseOptions(args);
+    Options o = tavlo::cli::ParseOptions(args);
     switch (o.action) {
         case Options::Action::Help:
             std::fputs(tavlo::cli::kUsage, stdout);
@@ -24,6 +29,20 @@ int main(int argc, char** argv) {
         case Options::Action::Run:
             break;
     }
+#ifdef TAVLO_HAVE_PLOT
+    std::unique_ptr<tavlo::plot::Heatmap> heatmap;
+    if (!o.heatmapFile.empty() && !o.check) {
+        tavlo::plot::HeatmapRequest request;
+        request.path = o.heatmapFile;
+        request.format = *tavlo::plot::PictureFormatOf(o.heatmapFile);
+        request.order = o.heatmapCluster ? tavlo::plot::HeatmapOrder::Cluster
+                                         : tavlo::plot::HeatmapOrder::Input;
+        request.inputName = o.inFile;
+        request.settings = o.settings;
+        heatmap = std::make_unique<tavlo::plot::Heatmap>(request);
+        o.formats.valueFile = heatmap->valueFile();
+    }
+#endif
     const auto [ok, status, warnings] =
         o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
                 : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run, o.formats);
@@ -42,7 +61,9 @@ int main(int argc, char** argv) {
         // The run itself is done: the result files stand, only its report is lost.
         std::fprintf(stderr, "Error: cannot write to standard output (%s).%s\n",
                      std::strerror(errno != 0 ? errno : EIO),
-                     o.check ? "" : " The three result files were written.");
+                     o.check ? ""
+                             : (o.heatmapFile.empty() ? " The three result files were written."
+                                                      : " The four result files were written."));
         return 1;
     }
     return ok ? 0 : 1;

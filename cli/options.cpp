@@ -4,6 +4,10 @@
 #include <climits>
 #include <optional>
 
+#ifdef TAVLO_HAVE_PLOT
+#include "picture_format.h"
+#endif
+
 namespace tavlo::cli {
 
 const char* const kUsage =
@@ -42,6 +46,18 @@ const char* const kUsage =
     "                   (Jukes-Cantor) or k2p (Kimura 2-parameter); a pair beyond\n"
     "                   the model's saturation is NaN, with a warning naming it;\n"
     "                   jc69 and k2p take --percent (100 x d), not --similarity\n"
+    "  --heatmap FILE   also draw the matrix as a heatmap into FILE: PNG, SVG or\n"
+    "                   PDF by its ending (.png, .svg, .pdf)\n"
+    "  --heatmap-order O\n"
+    "                   order of its taxa: input (the default) or cluster\n"
+    "                   (average linkage; at most 5000 taxa)\n"
+    "  --max-distance X\n"
+    "                   write only the pairs at most X apart (in percent with\n"
+    "                   --percent), in the long layout; PDIST_stat.txt is left\n"
+    "                   out unless --stats names it\n"
+    "  --min-similarity X\n"
+    "                   with --similarity: only the pairs at least X alike\n"
+    "  --stats FILE     write the statistics file to FILE\n"
     "  --quiet          print nothing on success\n"
     "  --check          read and check IN as a run would, write nothing\n"
     "  -h, --help       show this text\n"
@@ -117,6 +133,22 @@ std::optional<DistanceModel> ModelNamed(const std::string& name) {
     return std::nullopt;
 }
 
+// A limit as the engine reads it: digits with at most one point.
+bool IsDecimal(const std::string& text) {
+    bool digit = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
 Options Misuse(std::string problem) {
     Options o;
     o.action = Options::Action::Misuse;
@@ -130,6 +162,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     Options o;
     std::vector<std::string> files;
     bool optionsEnded = false;
+    bool layoutGiven = false;
+    std::string limitOption;  // the option that set a limit on the values
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
@@ -186,6 +220,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.layout = *layout;
+            layoutGiven = true;
         } else if (a == "--ignore-case") {
             o.formats.siteRules.ignoreCase = true;
         } else if (a == "--drop") {
@@ -204,6 +239,42 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.siteRules.model = *model;
+        } else if (a == "--max-distance" || a == "--min-similarity") {
+            const std::optional<std::string> text = takeValue();
+            if (!text || !IsDecimal(*text)) {
+                return Misuse(a + " needs a decimal number such as 0.01" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.formats.pairLimit = *text;
+            limitOption = a;
+        } else if (a == "--stats") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty()) {
+                return Misuse("--stats needs a file name");
+            }
+            o.formats.statistics.kind = StatisticsTarget::Kind::Path;
+            o.formats.statistics.path = *file;
+        } else if (a == "--heatmap") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty()) {
+                return Misuse("--heatmap needs a file name");
+            }
+#ifdef TAVLO_HAVE_PLOT
+            if (!plot::PictureFormatOf(*file)) {
+                return Misuse("--heatmap needs a name ending in .png, .svg or .pdf, got '" + *file +
+                              "'");
+            }
+#else
+            return Misuse("--heatmap is not available: this build has no drawing library");
+#endif
+            o.heatmapFile = *file;
+        } else if (a == "--heatmap-order") {
+            const std::optional<std::string> order = takeValue();
+            if (!order || (*order != "input" && *order != "cluster")) {
+                return Misuse("--heatmap-order needs input or cluster" +
+                              (order ? ", got '" + *order + "'" : std::string()));
+            }
+            o.heatmapCluster = *order == "cluster";
         } else if (a == "--decimals" || a == "--threads") {
             const std::optional<std::string> text = takeValue();
             if (!text) {
@@ -238,6 +309,21 @@ Options ParseOptions(const std::vector<std::string>& args) {
             "--similarity is for the p-distance only; a corrected distance (--model " +
             std::string(o.formats.siteRules.model == DistanceModel::Jc69 ? "jc69" : "k2p") +
             ") has no similarity");
+    }
+    if (!limitOption.empty()) {
+        const bool similarity = o.settings.asSimilarity != 0;
+        if (limitOption == "--max-distance" && similarity) {
+            return Misuse("with --similarity the limit is --min-similarity, not --max-distance");
+        }
+        if (limitOption == "--min-similarity" && !similarity) {
+            return Misuse("--min-similarity needs --similarity; for distances use --max-distance");
+        }
+        if (layoutGiven && o.formats.layout != MatrixLayout::Long) {
+            return Misuse(limitOption +
+                          " writes the long layout only; give --format long or leave "
+                          "--format out");
+        }
+        o.formats.layout = MatrixLayout::Long;
     }
     if (o.check && files.size() == 1) {
         o.inFile = files[0];

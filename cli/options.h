@@ -20,6 +20,11 @@ struct Options {
     FormatOptions formats;
     bool quiet = false;  // nothing printed on success
     bool check = false;  // read and check IN only; OUT and PDIST may be left out
+
+    // A picture of the matrix as well, when not empty, its taxa in input
+    // order or ordered by clustering.
+    std::string heatmapFile;
+    bool heatmapCluster = false;
 };
 
 Options ParseOptions(const std::vector<std::string>& args);

@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev zlib1g-dev libisal-dev)
+run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev zlib1g-dev libisal-dev libcairo2-dev libpng-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                clang libclang-rt-14-dev clang-format clang-tidy
                dpkg-dev file lintian appstream desktop-file-utils man-db)

@@ -149,6 +149,23 @@ private:
 
 }  // namespace
 
+void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last,
+                   const ProcessSettings& settings, const ValueFile& valueFile,
+                   DistanceModel model) {
+    std::vector<double> values(last - 1);
+    // A corrected distance is drawn as the matrix writes it: 100 d under percent.
+    const double scale = settings.asPercent != 0 ? 100.0 : 1.0;
+    for (std::size_t e = first; e < last; ++e) {
+        const PairCount* row = &counts[TriangleOffset(first, e, 0)];
+        for (std::size_t j = 0; j < e; ++j) {
+            values[j] = model == DistanceModel::P
+                            ? MatrixValueOf(row[j].diffs, row[j].compared, settings)
+                            : scale * CorrectedDistance(row[j], model);
+        }
+        valueFile.row(e, values.data());
+    }
+}
+
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                   RunProgress* progress) {
@@ -160,7 +177,7 @@ void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout, RunProgress* progress,
-                            const RuledSites* sites) {
+                            const RuledSites* sites, const ValueFile* valueFile) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
@@ -201,6 +218,9 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         rows.write(counts, first, last);
         if (rows.failed()) {
             return saturated;
+        }
+        if (valueFile != nullptr && valueFile->row) {
+            SendRowValues(counts, first, last, settings, *valueFile, model);
         }
         first = last;
         if (progress != nullptr) {

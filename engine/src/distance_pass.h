@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "text_writer.h"
 
 namespace tavlo {
+
+inline constexpr std::string_view kStatisticsFileTitle =
+    "Number of differences / number of sites compared (common gaps removed!)";
 
 // Writes the matrix file after its first line and the whole statistics file.
 // The labels come from the matrix, which the conversion pass filled. A
@@ -34,11 +38,21 @@ struct SaturatedPairs {
 
 // The same with the matrix file in the layout that `layout` writes, and the
 // pairs counted under the site rules of `sites` (from ApplySiteRules on
-// `matrix`) when given.
+// `matrix`) when given. A value file, when given, is handed the values of
+// every row after its block.
 class MatrixLayoutWriter;
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout,
-                            RunProgress* progress = nullptr, const RuledSites* sites = nullptr);
+                            RunProgress* progress = nullptr, const RuledSites* sites = nullptr,
+                            const ValueFile* valueFile = nullptr);
+
+// Hands the value file the values of rows [first, last), whose counts
+// `counts` holds as PairCounter::countRows leaves them.
+struct PairCount;
+class PairCounts;
+void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last,
+                   const ProcessSettings& settings, const ValueFile& valueFile,
+                   DistanceModel model = DistanceModel::P);
 
 }  // namespace tavlo

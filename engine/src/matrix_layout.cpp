@@ -14,16 +14,15 @@
 
 namespace tavlo {
 
-namespace {
-
-// The width of a row label in the PHYLIP layouts: "%-13s".
-constexpr int kLabelField = 13;
-
-// A label without the spaces that pad it to its field.
 std::string_view Trimmed(std::string_view label) {
     const std::size_t end = label.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view() : label.substr(0, end + 1);
 }
+
+namespace {
+
+// The width of a row label in the PHYLIP layouts: "%-13s".
+constexpr int kLabelField = 13;
 
 // Appends the values of a row text as MatrixValueWriter writes it (each in
 // its padded field, a space after), each preceded by `separator`.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "matrix_value.h"
 #include "pair_counts.h"
@@ -39,6 +40,9 @@ public:
 std::unique_ptr<MatrixLayoutWriter> MakeLayoutWriter(MatrixLayout layout, const SiteMatrix& matrix,
                                                      const ProcessSettings& settings,
                                                      const SiteRules& rules = {});
+
+// A label without the spaces that pad it to its field.
+std::string_view Trimmed(std::string_view label);
 
 // True for the layouts whose first line is the taxon count.
 inline bool StartsWithTaxonCount(MatrixLayout layout) {

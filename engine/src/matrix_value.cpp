@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "distance_model.h"
@@ -34,6 +35,17 @@ double FormValue(float p, const ProcessSettings& settings) {
     }
     return settings.asPercent != 0 ? 100.0 * pd : pd;
 }
+
+}  // namespace
+
+double MatrixValueOf(std::uint64_t diffs, std::uint64_t compared, const ProcessSettings& settings) {
+    if (compared == 0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return FormValue(Proportion(diffs, compared), settings);
+}
+
+namespace {
 
 void AppendValue(std::string& out, float p, const ProcessSettings& settings) {
     const Field field = FieldFor(settings);

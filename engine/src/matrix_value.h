@@ -27,6 +27,9 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
 // the model's saturation.
 void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSettings& settings,
                      DistanceModel model);
+// The value for `diffs` of `compared` sites as a number, the one the text
+// shows before rounding; NaN when no site was compared.
+double MatrixValueOf(std::uint64_t diffs, std::uint64_t compared, const ProcessSettings& settings);
 
 // The same text as AppendMatrixValue, faster: up to kMaxRoundedDecimals
 // decimals the value is rounded exactly with integers and written through a

@@ -4,14 +4,17 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "alignment_input.h"
+#include "close_pairs_pass.h"
 #include "conversion_pass.h"
 #include "distance_model.h"
 #include "distance_pass.h"
 #include "input_source.h"
 #include "matrix_layout.h"
 #include "memory_room.h"
+#include "pair_limit.h"
 #include "result_files.h"
 #include "run_progress.h"
 #include "site_rules.h"
@@ -94,7 +97,7 @@ std::string BadInput(const NamedFile& f, std::size_t line, const std::string& pr
 }
 
 // A replacement that failed part way: what changed, truthfully.
-std::string CannotReplace(const std::array<NamedFile, 3>& results,
+std::string CannotReplace(const std::vector<NamedFile>& results,
                           const platform::CommitOutcome& outcome) {
     std::string changed;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -175,6 +178,21 @@ std::string NotEnoughMemory(const NamedFile& f, const tavlo::NotEnoughMemory& e)
            " available. No file was changed.";
 }
 
+std::string CannotMake(const NamedFile& f, const std::string& reason) {
+    return "Error: cannot make " + f.role + " " + f.shown() + " (" + reason +
+           "). No file was changed.";
+}
+
+std::string LimitNeedsLongLayout() {
+    return "Error: a limit on the values needs the long layout of the p-distances file. No file "
+           "was changed.";
+}
+
+std::string BadLimit(const std::string& text, const std::string& problem) {
+    return "Error: the limit on the values must be " + problem + ", found '" +
+           NamedFile{"", text}.shown() + "'. No file was changed.";
+}
+
 std::string OutOfMemory(const NamedFile& f) {
     return "Error: not enough memory for the sites of " + f.role + " " + f.shown() +
            ". No file was changed.";
@@ -190,6 +208,19 @@ enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
 
 ProcessResult Refused(std::string status) { return {false, std::move(status), {}}; }
 
+// A run that writes only close pairs writes their statistics only where asked.
+bool WritesStatistics(const FormatOptions& formats) {
+    switch (formats.statistics.kind) {
+        case StatisticsTarget::Kind::None:
+            return false;
+        case StatisticsTarget::Kind::Path:
+            return true;
+        case StatisticsTarget::Kind::BesideMatrix:
+            break;
+    }
+    return formats.pairLimit.empty();
+}
+
 // Chooses the writers of one run: OUT "-" is standard output, and a matrix
 // layout without the taxon count line takes none from the readers.
 struct Destinations {
@@ -197,6 +228,7 @@ struct Destinations {
     TextWriter standardOutput;
     TextWriter discarded;  // a writer attached to nothing drops what it gets
     bool toStandardOutput = false;
+    PendingFile valueFile;  // only when the format options ask for one
 };
 
 bool DefaultRules(const SiteRules& rules) {
@@ -218,8 +250,30 @@ RuledSites RuleSites(SiteMatrix& matrix, const SiteRules& rules, const ProcessSe
     return ApplySiteRules(matrix, rules, protein, threads);
 }
 
-ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
-                  const RunOptions& options, const FormatOptions& formats) {
+std::vector<std::string> TrimmedLabels(const SiteMatrix& matrix) {
+    std::vector<std::string> names;
+    names.reserve(matrix.labels.size());
+    for (const std::string& label : matrix.labels) {
+        names.emplace_back(Trimmed(label));
+    }
+    return names;
+}
+
+// Asks the value file for its bytes and writes them to its pending file.
+std::string WriteValueFile(const ValueFile& valueFile, PendingFile& file) {
+    TextWriter& writer = file.writer();
+    return valueFile.finish([&writer](const char* data, std::size_t size) {
+        writer.write(std::string_view(data, size));
+        return true;
+    });
+}
+
+ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueName,
+                  const ProcessSettings& settings, const RunOptions& options,
+                  const FormatOptions& formats, const PairLimit* limit) {
+    const bool withStatistics = WritesStatistics(formats);
+    const ValueFile& valueFile = formats.valueFile;
+    const bool withValueFile = !valueFile.path.empty();
     AlignmentInput in;
     std::string reason;
     if (!in.open(files[kIn].path, formats, reason)) {
@@ -236,9 +290,15 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
         return Refused(status::CannotCreate(files[kOut], reason));
     }
     for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
+        if (kOut + i == kStat && !withStatistics) {
+            continue;
+        }
         if (!d.results[i].create(files[kOut + i].path, reason)) {
             return Refused(status::CannotCreate(files[kOut + i], reason));
         }
+    }
+    if (withValueFile && !d.valueFile.create(valueName.path, reason)) {
+        return Refused(status::CannotCreate(valueName, reason));
     }
     PendingFile& pdist = d.results[1];
     PendingFile& stat = d.results[2];
@@ -270,37 +330,62 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!problem.empty()) {
         return refused(status::RulesRefused(files[kIn], problem));
     }
+    if (withValueFile && valueFile.begin) {
+        if (std::string made = valueFile.begin(TrimmedLabels(matrix)); !made.empty()) {
+            return refused(status::CannotMake(valueName, made));
+        }
+    }
     SaturatedPairs saturated;
     if (!writeFailed) {
         const std::unique_ptr<MatrixLayoutWriter> layout =
             MakeLayoutWriter(formats.layout, matrix, settings, rules);
-        saturated = DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads,
-                                 *layout, &progress, &ruled);
+        if (limit != nullptr) {
+            ClosePairsPass(pdist.writer(), withStatistics ? &stat.writer() : nullptr, settings,
+                           matrix, options.threads, *limit, &progress,
+                           withValueFile ? &valueFile : nullptr, &ruled);
+        } else {
+            saturated =
+                DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads,
+                             *layout, &progress, &ruled, withValueFile ? &valueFile : nullptr);
+        }
+    }
+    if (withValueFile && valueFile.finish && !writeFailed) {
+        if (std::string made = WriteValueFile(valueFile, d.valueFile); !made.empty()) {
+            return refused(status::CannotMake(valueName, made));
+        }
     }
 
     if (d.toStandardOutput && !d.standardOutput.close(reason)) {
         return refused(status::CannotWrite(files[kOut], reason));
     }
     for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
+        if (kOut + i == kStat && !withStatistics) {
+            continue;
+        }
         if (!d.results[i].finish(reason)) {
             return refused(status::CannotWrite(files[kOut + i], reason));
         }
     }
-    std::vector<PendingFile*> committed{&pdist, &stat};
+    if (withValueFile && !d.valueFile.finish(reason)) {
+        return refused(status::CannotWrite(valueName, reason));
+    }
+    std::vector<PendingFile*> committed{&pdist};
+    std::vector<NamedFile> names{files[kPdist]};
+    if (withStatistics) {
+        committed.push_back(&stat);
+        names.push_back(files[kStat]);
+    }
     if (!d.toStandardOutput) {
         committed.insert(committed.begin(), &d.results[0]);
+        names.insert(names.begin(), files[kOut]);
+    }
+    if (withValueFile) {
+        committed.push_back(&d.valueFile);
+        names.push_back(valueName);
     }
     const platform::CommitOutcome outcome = CommitAll(committed);
     if (!outcome.ok) {
-        if (d.toStandardOutput) {
-            // The report names the files of the set, the outfile first.
-            platform::CommitOutcome shifted = outcome;
-            shifted.failed += 1;
-            shifted.replaced.insert(shifted.replaced.begin(), false);
-            return Refused(
-                status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, shifted));
-        }
-        return Refused(status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, outcome));
+        return Refused(status::CannotReplace(names, outcome));
     }
     ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
     done.warnings = SiteCountWarning(files[kIn].shown(), converted, in.fasta());
@@ -330,8 +415,21 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"infile", inFile},
         NamedFile{"outfile", outFile},
         NamedFile{"p-distances file", pdistFile},
-        NamedFile{"statistics file", StatisticsFileName(pdistFile)},
+        NamedFile{"statistics file", formats.statistics.kind == StatisticsTarget::Kind::Path
+                                         ? formats.statistics.path
+                                         : StatisticsFileName(pdistFile)},
     };
+    PairLimit limit;
+    if (!formats.pairLimit.empty()) {
+        if (formats.layout != MatrixLayout::Long) {
+            return Refused(status::LimitNeedsLongLayout());
+        }
+        std::string problem;
+        if (!limit.parse(formats.pairLimit, settings, problem)) {
+            return Refused(status::BadLimit(formats.pairLimit, problem));
+        }
+    }
+    const NamedFile valueName{formats.valueFile.role, formats.valueFile.path};
     if (pdistFile == kStandardStream) {
         return Refused(status::NoStandardMatrix());
     }
@@ -340,15 +438,24 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     std::vector<NamedFile> named;
     std::vector<std::size_t> index;
     for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i == kStat && !WritesStatistics(formats)) {
+            continue;
+        }
         if (files[i].path != kStandardStream) {
             named.push_back(files[i]);
             index.push_back(i);
         }
     }
+    if (!valueName.path.empty()) {
+        named.push_back(valueName);
+    }
     std::size_t a = 0;
     std::size_t b = 0;
     if (FindSameFile(named, a, b)) {
-        return Refused(status::SameFile(files[index[a]], files[index[b]]));
+        const auto shown = [&](std::size_t k) {
+            return k < index.size() ? files[index[k]] : valueName;
+        };
+        return Refused(status::SameFile(shown(a), shown(b)));
     }
     if (outFile == kStandardStream) {
         // A shell opened standard output onto a file before the run: written
@@ -365,7 +472,8 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         }
     }
     try {
-        return Run(files, settings, options, formats);
+        return Run(files, valueName, settings, options, formats,
+                   formats.pairLimit.empty() ? nullptr : &limit);
     } catch (const NotEnoughMemory& e) {
         return Refused(status::NotEnoughMemory(files[kIn], e));
     } catch (const std::bad_alloc&) {

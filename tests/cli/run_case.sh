@@ -76,6 +76,18 @@ cases=(
   "check_good|0|--check @D/three.fa.gz|stdout=no_error.txt"
   "check_three_names|0|--check @D/three.phy @T/out @T/dist|stdout=no_error.txt absent=out absent=dist"
   "check_refusal|1|--check @D/unequal.fa|stdout=empty.txt|stderr~Error: infile @D/unequal.fa, line 3"
+  "heatmap_keeps_matrix|0|--heatmap @T/heat.png --to-point @D/three.phy @T/out @T/dist|out=three.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
+  "heatmap_unknown_ending|2|--heatmap @T/heat.jpg @D/three.phy @T/out @T/dist|absent=out absent=heat.jpg|stderr~--heatmap needs a name ending in .png, .svg or .pdf, got '"
+  "heatmap_order_unknown|2|--heatmap-order size a b c||stderr~--heatmap-order needs input or cluster, got 'size'"
+  "heatmap_same_file|1|--heatmap @T/dist.png @D/three.phy @T/out @T/dist.png|absent=out|stderr~dist.png is the same file as the p-distances file"
+  "heatmap_refused_run|1|--heatmap @T/heat.png @D/unequal.fa @T/out @T/dist|absent=heat.png absent=dist|stderr~expected 12 sites"
+  "limit_boundary_kept|0|--max-distance 0.125 --stats @T/stat @D/close.fa @T/out @T/dist|dist=close.0125.long.dist stat=close.0125.stat.txt absent=dist_stat.txt"
+  "limit_percent|0|--percent --max-distance 12.5 @D/close.fa @T/out @T/dist|dist=close.pct.long.dist absent=dist_stat.txt"
+  "limit_similarity|0|--similarity --min-similarity=.875 --format long @D/close.fa @T/out @T/dist|dist=close.sim.long.dist absent=dist_stat.txt"
+  "limit_needs_long|2|--max-distance 0.1 --format square a b c||stderr~--max-distance writes the long layout only"
+  "limit_form_mismatch|2|--similarity --max-distance 0.9 a b c||stderr~with --similarity the limit is --min-similarity"
+  "limit_min_needs_similarity|2|--min-similarity 0.9 a b c||stderr~--min-similarity needs --similarity"
+  "limit_not_decimal|2|--max-distance -0.1 a b c||stderr~--max-distance needs a decimal number such as 0.01, got '-0.1'"
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -6,7 +6,7 @@
 # Windows-only sources are checked too.
 set -u
 runner=$1 build=$2 source=$3 cross=${4:-}
-files="$source/(engine|cli|app|bench)/"
+files="$source/(engine|cli|app|bench|plot)/"
 extra=()
 if [ -n "$cross" ]; then
   # Only C++ sources: the build's resource scripts are in its database too.

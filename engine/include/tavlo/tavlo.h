@@ -6,8 +6,10 @@
 // p-distance matrix and its statistics file (the matrix name + "_stat.txt").
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tavlo {
 
@@ -76,6 +78,33 @@ struct SiteRules {
     DistanceModel model = DistanceModel::P;
 };
 
+// A further result file made from the finished values, such as a picture of
+// the matrix. The engine creates it with the other result files, hands it
+// every value and commits it with them, all or none; what it holds is up to
+// the caller.
+struct ValueFile {
+    std::string path;                   // empty: no such file
+    std::string role = "heatmap file";  // how the status texts name it
+    // Told the trimmed taxon names before any value; a reason returned
+    // refuses the run, with no file changed.
+    std::function<std::string(const std::vector<std::string>& names)> begin = nullptr;
+    // The values of row e against taxa 0 to e - 1, in the value form of the
+    // settings, NaN for a pair without compared sites. Rows 1 to N - 1 come in
+    // order, on the thread that runs ProcessRun.
+    std::function<void(std::size_t e, const double* values)> row = nullptr;
+    // Writes the whole file through `write`, which returns false once a write
+    // has failed; a reason returned fails the run, with no file changed.
+    std::function<std::string(const std::function<bool(const char*, std::size_t)>& write)> finish =
+        nullptr;
+};
+
+// Where the statistics file goes.
+struct StatisticsTarget {
+    enum class Kind { BesideMatrix, Path, None };
+    Kind kind = Kind::BesideMatrix;
+    std::string path;
+};
+
 // How a run reads its input and lays out its files. The input's format comes
 // from its content: gzip by its magic bytes, FASTA when its first non-blank
 // character is '>', PHYLIP interleaved otherwise. The defaults write every
@@ -92,6 +121,14 @@ struct FormatOptions {
     // Under K2p the long layout gains the columns transitions and
     // transversions; the statistics file's first line names the drop rule.
     SiteRules siteRules = {};
+    StatisticsTarget statistics;
+    // When not empty, a decimal number such as "0.01" in the value form of
+    // the settings: only the pairs whose value is at most it (at least it,
+    // for similarities), compared exactly before rounding, are written, in
+    // the Long layout, which it needs. The statistics file is then written
+    // only where `statistics` names a path, and lists the same pairs.
+    std::string pairLimit;
+    ValueFile valueFile;
 };
 
 // The outcome of one Process run: whether it wrote its results, and the status

@@ -1,0 +1,114 @@
+#include "close_pairs_pass.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "distance_model.h"
+#include "distance_pass.h"
+#include "matrix_layout.h"
+#include "matrix_value.h"
+#include "number_format.h"
+#include "pair_counts.h"
+#include "ruled_pair_counts.h"
+#include "site_rules.h"
+
+namespace tavlo {
+
+namespace {
+
+// The value as the matrix writes it, without the padding of its field.
+std::string_view Unpadded(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string_view()
+                                      : std::string_view(text).substr(first, last - first + 1);
+}
+
+}  // namespace
+
+void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
+                    const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
+                    const PairLimit& limit, RunProgress* progress, const ValueFile* valueFile,
+                    const RuledSites* sites) {
+    static const RuledSites kDefaultRules;
+    const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
+    const DistanceModel model = ruled.rules.model;
+    // A corrected distance has no exact fraction, so it is compared as the
+    // double that the matrix writes rounded.
+    const double scale = settings.asPercent != 0 ? 100.0 : 1.0;
+    const double bound = std::strtod(limit.text().c_str(), nullptr);
+    const auto keeps = [&](const PairCount& pair) {
+        if (model == DistanceModel::P) {
+            return limit.keeps(pair.diffs, pair.compared);
+        }
+        const double d = CorrectedDistance(pair, model);
+        return !std::isnan(d) && scale * d <= bound;
+    };
+    if (statisticsFile != nullptr) {
+        statisticsFile->write(StatisticsTitle(ruled.rules));
+        statisticsFile->lineEnd();
+        statisticsFile->lineEnd();
+    }
+    const std::unique_ptr<MatrixLayoutWriter> header =
+        MakeLayoutWriter(MatrixLayout::Long, matrix, settings, ruled.rules);
+    header->begin(matrixFile);
+    const std::size_t taxa = matrix.rows();
+    if (taxa < 2) {
+        return;
+    }
+    MatrixValueWriter values(settings, model);
+    RuledPairCounter counter(matrix, ruled, threads);
+    PairCounts counts;
+    std::string value;
+    for (std::size_t first = 1; first < taxa;) {
+        const std::size_t last = RowBlockEnd(first, taxa);
+        counter.countRows(first, last, counts);
+        for (std::size_t e = first; e < last; ++e) {
+            const PairCount* row = &counts[TriangleOffset(first, e, 0)];
+            const std::string_view name = Trimmed(matrix.labels[e]);
+            for (std::size_t j = 0; j < e; ++j) {
+                if (!keeps(row[j])) {
+                    continue;
+                }
+                const std::string_view other = Trimmed(matrix.labels[j]);
+                std::string& text = matrixFile.buffer();
+                text.append(name);
+                text.push_back('\t');
+                text.append(other);
+                text.push_back('\t');
+                AppendCount(text, row[j].diffs, 0);
+                text.push_back('\t');
+                AppendCount(text, row[j].compared, 0);
+                text.push_back('\t');
+                value.clear();
+                values.appendRow(value, &row[j], 1);
+                text.append(Unpadded(value));
+                text.append(kLineEnd);
+                matrixFile.commit();
+                if (statisticsFile != nullptr) {
+                    std::string& stat = statisticsFile->buffer();
+                    stat.append(name);
+                    stat.push_back('\t');
+                    stat.append(other);
+                    stat.push_back('\t');
+                    AppendCount(stat, row[j].diffs, 0);
+                    stat.push_back('/');
+                    AppendCount(stat, row[j].compared, 0);
+                    stat.append(kLineEnd);
+                    statisticsFile->commit();
+                }
+            }
+        }
+        if (valueFile != nullptr && valueFile->row) {
+            SendRowValues(counts, first, last, settings, *valueFile, model);
+        }
+        first = last;
+        if (progress != nullptr) {
+            progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
+        }
+    }
+}
+
+}  // namespace tavlo

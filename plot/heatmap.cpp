@@ -1,0 +1,105 @@
+#include "heatmap.h"
+
+#include <utility>
+
+#include "cluster_order.h"
+#include "heatmap_drawing.h"
+
+namespace tavlo::plot {
+
+std::string ValueFormName(const ProcessSettings& settings) {
+    if (settings.asSimilarity != 0) {
+        return settings.asPercent != 0 ? "similarity (%)" : "similarity (1 - p)";
+    }
+    return settings.asPercent != 0 ? "p-distance (%)" : "p-distance";
+}
+
+Heatmap::Heatmap(HeatmapRequest request) : request_(std::move(request)) {}
+
+ValueFile Heatmap::valueFile() {
+    ValueFile f;
+    f.path = request_.path;
+    f.role = "heatmap file";
+    f.begin = [this](const std::vector<std::string>& names) { return begin(names); };
+    f.row = [this](std::size_t e, const double* values) { row(e, values); };
+    f.finish = [this](const std::function<bool(const char*, std::size_t)>& write) {
+        return finish(write);
+    };
+    return f;
+}
+
+double Heatmap::self() const {
+    if (request_.settings.asSimilarity == 0) {
+        return 0;
+    }
+    return request_.settings.asPercent != 0 ? 100 : 1;
+}
+
+std::string Heatmap::begin(const std::vector<std::string>& names) {
+    names_ = names;
+    const std::size_t n = names.size();
+    if (request_.order == HeatmapOrder::Cluster) {
+        if (n > kMaxClusterTaxa) {
+            return "ordering by clusters takes at most " + std::to_string(kMaxClusterTaxa) +
+                   " taxa, found " + std::to_string(n) + "; leave out --heatmap-order cluster";
+        }
+        lower_.reserve(n * (n - 1) / 2);
+    } else {
+        grid_ = std::make_unique<ValueGrid>(n, self());
+    }
+    return {};
+}
+
+void Heatmap::row(std::size_t e, const double* values) {
+    if (grid_) {
+        for (std::size_t j = 0; j < e; ++j) {
+            grid_->add(e, j, values[j]);
+        }
+    } else {
+        for (std::size_t j = 0; j < e; ++j) {
+            lower_.push_back(static_cast<float>(values[j]));
+        }
+    }
+}
+
+std::string Heatmap::finish(const std::function<bool(const char*, std::size_t)>& write) {
+    const std::size_t n = names_.size();
+    std::vector<std::size_t> order;
+    if (!grid_) {
+        // Similarities cluster as their distance from a taxon to itself.
+        std::vector<float> distances = lower_;
+        if (request_.settings.asSimilarity != 0) {
+            for (float& v : distances) {
+                v = static_cast<float>(self()) - v;
+            }
+        }
+        order = ClusterOrder(n, distances);
+        distances = {};
+        grid_ = std::make_unique<ValueGrid>(n, self(), order);
+        for (std::size_t e = 1; e < n; ++e) {
+            for (std::size_t j = 0; j < e; ++j) {
+                grid_->add(e, j, lower_[e * (e - 1) / 2 + j]);
+            }
+        }
+        lower_ = {};
+    }
+    HeatmapText text;
+    text.title = (request_.inputName == "-" ? std::string("standard input") : request_.inputName) +
+                 " (" + std::to_string(n) + (n == 1 ? " taxon)" : " taxa)");
+    text.subtitle = ValueFormName(request_.settings) + ", common gaps removed";
+    if (request_.order == HeatmapOrder::Cluster) {
+        text.subtitle += ", ordered by average-linkage clustering";
+    }
+    if (grid_->averaged()) {
+        const std::string k = std::to_string(grid_->blockTaxa());
+        text.subtitle += "; each cell the mean of a block of up to " + k + " x " + k + " taxa";
+    }
+    text.scale = ValueFormName(request_.settings);
+    text.names.reserve(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        text.names.push_back(names_[order.empty() ? p : order[p]]);
+    }
+    return DrawHeatmap(*grid_, text, request_.format, write);
+}
+
+}  // namespace tavlo::plot

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "close_pairs_pass.h"
+#include "matrix_value.h"
+#include "native_line_ends.h"
+#include "pair_limit.h"
+#include "plain_counts.h"
+
+namespace tavlo {
+namespace {
+
+// Clusters of near-identical taxa: ten members a founder, each with up to
+// two changed sites of 24, so that many pairs within a cluster are close.
+SiteMatrix Clusters(std::size_t taxa) {
+    constexpr std::size_t kSites = 24;
+    SiteMatrix m;
+    m.reset(taxa, kSites);
+    std::uint64_t state = 7;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>(state >> 33U);
+    };
+    std::string founder(kSites, 'A');
+    for (std::size_t t = 0; t < taxa; ++t) {
+        if (t % 10 == 0) {
+            for (char& c : founder) {
+                c = "ACGT-"[next() % 5];
+            }
+        }
+        std::string row = founder;
+        for (int k = 0; k < 2; ++k) {
+            row[next() % kSites] = "ACGT"[next() % 4];
+        }
+        std::memcpy(m.row(t), row.data(), kSites);
+        std::string label = "T" + std::to_string(t);
+        label.resize(10, ' ');
+        m.labels.push_back(label);
+    }
+    m.setSiteCount(kSites);
+    return m;
+}
+
+// Enough taxa for several blocks of counts, on several threads; each kept
+// pair's line as the plain count and the plain value writer give it.
+TEST(ClosePairsPassTest, WritesExactlyThePairsWithinTheLimit) {
+    const SiteMatrix m = Clusters(3100);
+    const ProcessSettings settings;
+    PairLimit limit;
+    std::string problem;
+    ASSERT_TRUE(limit.parse("0.1", settings, problem));
+    std::string matrixText;
+    std::string statisticsText;
+    TextWriter matrixFile;
+    TextWriter statisticsFile;
+    matrixFile.attachMemory(&matrixText);
+    statisticsFile.attachMemory(&statisticsText);
+    ClosePairsPass(matrixFile, &statisticsFile, settings, m, 4, limit);
+    std::string ignored;
+    matrixFile.close(ignored);
+    statisticsFile.close(ignored);
+
+    std::string matrixWanted = "taxon1\ttaxon2\tdifferences\tcompared\tvalue\n";
+    std::string statisticsWanted =
+        "Number of differences / number of sites compared (common gaps removed!)\n\n";
+    std::size_t kept = 0;
+    for (std::size_t e = 1; e < m.rows(); ++e) {
+        for (std::size_t j = 0; j < e; ++j) {
+            const PairCount c = CountPairPlain(m.row(e), m.row(j), m.siteCount());
+            if (c.compared == 0 || c.diffs * 10 > c.compared) {
+                continue;
+            }
+            ++kept;
+            const std::string names = "T" + std::to_string(e) + "\tT" + std::to_string(j) + "\t";
+            std::string value;
+            AppendMatrixValue(value, c.diffs, c.compared, settings);
+            value.erase(value.find(' '));
+            matrixWanted += names + std::to_string(c.diffs) + "\t" + std::to_string(c.compared) +
+                            "\t" + value + "\n";
+            statisticsWanted +=
+                names + std::to_string(c.diffs) + "/" + std::to_string(c.compared) + "\n";
+        }
+    }
+    EXPECT_GT(kept, 2000U);
+    EXPECT_EQ(matrixText, NativeLineEnds(matrixWanted));
+    EXPECT_EQ(statisticsText, NativeLineEnds(statisticsWanted));
+}
+
+TEST(PairLimitTest, ComparesExactlyInTheValueForm) {
+    struct Case {
+        const char* text;
+        int percent;
+        int similarity;
+        std::uint64_t diffs;
+        std::uint64_t compared;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"0.125", 0, 0, 1, 8, true}, {"0.1249", 0, 0, 1, 8, false},
+        {"12.5", 1, 0, 1, 8, true},  {"12.4", 1, 0, 1, 8, false},
+        {".875", 0, 1, 1, 8, true},  {"0.876", 0, 1, 1, 8, false},
+        {"87.5", 1, 1, 1, 8, true},  {"1", 0, 0, 0, 0, false},
+        {"0", 0, 0, 0, 5, true},     {"3.", 1, 0, 1, 33, false},
+        {"0.3", 0, 0, 3, 10, true},  {"0.3333333333333333", 0, 0, 1, 3, false},
+    };
+    for (const Case& c : cases) {
+        ProcessSettings s;
+        s.asPercent = c.percent;
+        s.asSimilarity = c.similarity;
+        PairLimit limit;
+        std::string problem;
+        ASSERT_TRUE(limit.parse(c.text, s, problem)) << c.text;
+        EXPECT_EQ(limit.keeps(c.diffs, c.compared), c.kept) << c.text;
+    }
+    PairLimit limit;
+    std::string problem;
+    for (const char* bad : {"", ".", "1e-3", "-1", "0.1.2", "0.000000000000000001"}) {
+        EXPECT_FALSE(limit.parse(bad, {}, problem)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace tavlo

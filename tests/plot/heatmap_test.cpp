@@ -1,0 +1,175 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cluster_order.h"
+#include "heatmap.h"
+#include "heatmap_drawing.h"
+#include "picture_format.h"
+#include "tavlo/tavlo.h"
+#include "value_grid.h"
+#include "viridis.h"
+
+namespace tavlo::plot {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class HeatmapTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tavlo_heatmap_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A whole run of `input` with a heatmap of the given name.
+    ProcessResult run(const std::string& input, const std::string& picture,
+                      HeatmapOrder order = HeatmapOrder::Input, ProcessSettings settings = {}) {
+        HeatmapRequest request;
+        request.path = (dir_ / picture).string();
+        request.format = *PictureFormatOf(picture);
+        request.order = order;
+        request.inputName = input;
+        request.settings = settings;
+        Heatmap heatmap(request);
+        FormatOptions formats;
+        formats.valueFile = heatmap.valueFile();
+        return ProcessRun((fs::path(TAVLO_TEST_DATA) / input).string(), (dir_ / "out").string(),
+                          (dir_ / "dist").string(), settings, {}, formats);
+    }
+
+    fs::path dir_;
+};
+
+struct Pixel {
+    int red;
+    int green;
+    int blue;
+};
+
+Pixel At(cairo_surface_t* png, double x, double y) {
+    const unsigned char* data = cairo_image_surface_get_data(png);
+    const int stride = cairo_image_surface_get_stride(png);
+    std::uint32_t v = 0;
+    std::memcpy(&v, data + static_cast<int>(y) * stride + static_cast<int>(x) * 4, 4);
+    return {static_cast<int>((v >> 16U) & 255U), static_cast<int>((v >> 8U) & 255U),
+            static_cast<int>(v & 255U)};
+}
+
+void ExpectColour(const Pixel& p, const Colour& c) {
+    EXPECT_NEAR(p.red, c.red * 255, 1.5);
+    EXPECT_NEAR(p.green, c.green * 255, 1.5);
+    EXPECT_NEAR(p.blue, c.blue * 255, 1.5);
+}
+
+// gaps.fa: A and B share no site that is not a common gap (NaN); C differs
+// from both everywhere (1, the largest value); every taxon is 0 to itself.
+TEST_F(HeatmapTest, PngReadBackHasItsSizeAndTheColoursOfKnownCells) {
+    const ProcessResult r = run("gaps.fa", "heat.png");
+    ASSERT_TRUE(r.ok) << r.status;
+    cairo_surface_t* png = cairo_image_surface_create_from_png((dir_ / "heat.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+
+    ValueGrid grid(3, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    grid.add(1, 0, nan);
+    grid.add(2, 0, 1);
+    grid.add(2, 1, 1);
+    HeatmapText text;
+    text.title = "gaps.fa (3 taxa)";
+    text.subtitle = "p-distance, common gaps removed";
+    text.scale = "p-distance";
+    text.names = {"A", "B", "C"};
+    const HeatmapGeometry g = LayOutHeatmap(grid, text);
+    EXPECT_EQ(cairo_image_surface_get_width(png), g.width);
+    EXPECT_EQ(cairo_image_surface_get_height(png), g.height);
+    EXPECT_TRUE(g.names);
+    const auto centre = [&](int r, int c) {
+        return At(png, g.left + (c + 0.5) * g.cell, g.top + (r + 0.5) * g.cell);
+    };
+    ExpectColour(centre(0, 0), Viridis(0));
+    ExpectColour(centre(2, 0), Viridis(1));
+    ExpectColour(centre(0, 2), Viridis(1));
+    ExpectColour(centre(1, 0), kMissingColour);
+    ExpectColour(centre(0, 1), kMissingColour);
+    cairo_surface_destroy(png);
+}
+
+TEST_F(HeatmapTest, SvgAndPdfAreWrittenByTheirEnding) {
+    ASSERT_TRUE(run("three.phy", "heat.svg").ok);
+    ASSERT_TRUE(run("three.phy", "heat.PDF").ok);
+    EXPECT_NE(Slurp(dir_ / "heat.svg").find("<svg"), std::string::npos);
+    EXPECT_EQ(Slurp(dir_ / "heat.PDF").rfind("%PDF-", 0), 0U);
+    EXPECT_FALSE(PictureFormatOf("heat.jpg"));
+    EXPECT_FALSE(PictureFormatOf("png"));
+    EXPECT_FALSE(PictureFormatOf("dir.png/heat"));
+}
+
+TEST_F(HeatmapTest, RefusedRunLeavesNoPicture) {
+    const ProcessResult r = run("unequal.fa", "heat.png");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(fs::exists(dir_ / "heat.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "dist"));
+}
+
+// Two tight pairs, interleaved in the input: A with C, B with D.
+TEST(ClusterOrder, PutsCloseTaxaTogether) {
+    // Rows of the lower triangle: B-A; C-A C-B; D-A D-B D-C.
+    const std::vector<float> lower = {0.9F, 0.1F, 0.8F, 0.7F, 0.2F, 0.95F};
+    EXPECT_EQ(ClusterOrder(4, lower), (std::vector<std::size_t>{0, 2, 1, 3}));
+    // A NaN is farther than every value: E stays last.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> withMissing = {0.1F, nan, nan};
+    EXPECT_EQ(ClusterOrder(3, withMissing), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(ClusterOrder(1, {}), (std::vector<std::size_t>{0}));
+}
+
+TEST(ClusterOrder, RefusedPastItsTaxa) {
+    HeatmapRequest request;
+    request.order = HeatmapOrder::Cluster;
+    Heatmap heatmap(request);
+    const std::string problem = heatmap.begin(std::vector<std::string>(kMaxClusterTaxa + 1, "x"));
+    EXPECT_NE(problem.find("at most 5000 taxa, found 5001"), std::string::npos) << problem;
+}
+
+TEST(ValueGrid, AveragesBlocksPastTheCellBudget) {
+    const std::size_t taxa = kMaxCellsPerSide * 2;
+    ValueGrid grid(taxa, 0);
+    EXPECT_TRUE(grid.averaged());
+    EXPECT_EQ(grid.side(), kMaxCellsPerSide);
+    EXPECT_EQ(grid.blockTaxa(), 2U);
+    // Taxa 2 and 3 make row 1, taxa 0 and 1 row 0: cell (1, 0) averages
+    // four pairs, the diagonal cell (0, 0) one pair and two taxa to themselves.
+    grid.add(2, 0, 1);
+    grid.add(2, 1, 2);
+    grid.add(3, 0, 3);
+    grid.add(3, 1, 4);
+    grid.add(1, 0, 3);
+    EXPECT_DOUBLE_EQ(grid.cell(1, 0), 2.5);
+    EXPECT_DOUBLE_EQ(grid.cell(0, 1), 2.5);
+    EXPECT_DOUBLE_EQ(grid.cell(0, 0), 1);
+    EXPECT_TRUE(std::isnan(grid.cell(2, 0)));
+}
+
+}  // namespace
+}  // namespace tavlo::plot
