@@ -85,6 +85,12 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                 value.clear();
                 values.appendRow(value, &row[j], 1);
                 text.append(Unpadded(value));
+                if (model == DistanceModel::K2p) {
+                    text.push_back('\t');
+                    AppendCount(text, row[j].transitions, 0);
+                    text.push_back('\t');
+                    AppendCount(text, row[j].diffs - row[j].transitions, 0);
+                }
                 text.append(kLineEnd);
                 matrixFile.commit();
                 if (statisticsFile != nullptr) {

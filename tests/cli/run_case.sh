@@ -84,6 +84,7 @@ cases=(
   "limit_boundary_kept|0|--max-distance 0.125 --stats @T/stat @D/close.fa @T/out @T/dist|dist=close.0125.long.dist stat=close.0125.stat.txt absent=dist_stat.txt"
   "limit_percent|0|--percent --max-distance 12.5 @D/close.fa @T/out @T/dist|dist=close.pct.long.dist absent=dist_stat.txt"
   "limit_similarity|0|--similarity --min-similarity=.875 --format long @D/close.fa @T/out @T/dist|dist=close.sim.long.dist absent=dist_stat.txt"
+  "limit_k2p|0|--model k2p --max-distance 0.5 @D/rules.fa /dev/null @T/dist|dist=rules.k2p.limit.dist absent=dist_stat.txt"
   "limit_needs_long|2|--max-distance 0.1 --format square a b c||stderr~--max-distance writes the long layout only"
   "limit_form_mismatch|2|--similarity --max-distance 0.9 a b c||stderr~with --similarity the limit is --min-similarity"
   "limit_min_needs_similarity|2|--min-similarity 0.9 a b c||stderr~--min-similarity needs --similarity"
