@@ -71,6 +71,11 @@ cases=(
   "shifted_reference_line|-|sed '2s/^Alpha     /Alpha      /' in.phy >shifted.phy|@T/shifted.phy @T/out @T/dist|Error: infile @T/shifted.phy, line 2: expected a site character at column 11 of taxon 1 (Alpha) as in taxon 2 (Beta). No file was changed."
   "piped_overstated_header|pipe=overstated_header|:|/dev/stdin @T/out @T/dist|ok head -1 out \| grep -qx '400 2000000000' && [ \"\$(wc -l <dist_stat.txt)\" = 402 ]"
   "garbage_after_a_block_not_held|pipe=garbage_after_block|:|/dev/stdin @T/out @T/dist|Error: infile /dev/stdin, line 9: expected an empty line after the block that starts on line 6. No file was changed."
+  "shared_folder_others_symlink|root|chmod 1777 . && mkdir private && printf 'root only\\n' >private/secret && chmod 600 private/secret && as_nobody ln -s private/secret o.phy|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's symbolic link in a shared folder, which Tavlo does not follow)"
+  "shared_folder_others_fifo|root|chmod 1777 . && as_nobody mkfifo o.phy && { as_nobody timeout 5 cat o.phy & } </dev/null >/dev/null 2>&1|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's FIFO in a shared folder, which Tavlo does not write)"
+  "shared_folder_others_file|root|chmod 1777 . && as_nobody sh -c 'printf planted >o.phy && chmod 666 o.phy'|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's file in a shared folder, which Tavlo does not replace)"
+  "shared_folder_own_symlink|root|chmod 1777 . && mkdir t && ln -s t/real o.phy|@T/in.phy @T/o.phy @T/dist|ok [ -L o.phy ] && cmp t/real in.phy"
+  "shared_folder_symlink_race|root|:|-|script symlink_race"
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -162,6 +167,32 @@ modes_private() {
   for f in "$@"; do
     [ "$(stat -c %a "$f")" = "$mode" ] || { echo "$f has mode $(stat -c %a "$f"), not $mode"; return 1; }
   done
+}
+# Runs a command as user nobody.
+as_nobody() {
+  command -v setpriv >/dev/null || skip "setpriv is missing to act as another user"
+  setpriv --reuid 65534 --regid 65534 --clear-groups "$@"
+}
+# Two hundred runs as root onto o.phy in a shared folder while user nobody
+# keeps switching that name between absent and a link to a root-only file:
+# the file must never be replaced.
+symlink_race() {
+  command -v setpriv >/dev/null || skip "setpriv is missing to act as another user"
+  chmod 1777 .
+  mkdir -m 700 "$K/private"
+  printf 'root only\n' >"$K/private/secret"
+  chmod 600 "$K/private/secret"
+  setpriv --reuid 65534 --regid 65534 --clear-groups \
+    bash -c 'while :; do ln -s "$1" o.phy 2>/dev/null; rm -f o.phy; done' race "$K/private/secret" &
+  local attacker=$! i
+  for i in $(seq 200); do
+    "$exe" in.phy o.phy d.txt >/dev/null 2>&1
+    rm -f o.phy
+  done
+  kill "$attacker"
+  wait "$attacker" 2>/dev/null
+  grep -qx 'root only' "$K/private/secret" && [ "$(stat -c %a "$K/private/secret")" = 600 ] ||
+    { echo "the root-only file was replaced"; return 1; }
 }
 # A run waits while another holds the lock of one of its names, and a run
 # onto other names in the same folder does not.

@@ -13,7 +13,9 @@
 #include <random>
 #include <tuple>
 
+#include "destination_walk.h"
 #include "file_system.h"
+#include "sticky_folder_rules.h"
 
 namespace tavlo::platform {
 
@@ -143,75 +145,6 @@ public:
     HoldSignals(const HoldSignals&) = delete;
     HoldSignals& operator=(const HoldSignals&) = delete;
 };
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The final target of a chain of symbolic links; a dangling link gives the
-// name that it points to, where the result is then created.
-bool FinalTarget(const std::string& path, std::string& target, std::string& error) {
-    target = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return true;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-        if (n < 0) {
-            error = Reason(errno);
-            return false;
-        }
-        link.resize(static_cast<std::size_t>(n));
-        if (link.front() != '/') {
-            link.insert(0, FolderOf(target) + "/");
-        }
-        target = std::move(link);
-    }
-    error = Reason(ELOOP);
-    return false;
-}
-
-// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for,
-// or -1: such a name means the open file itself, with its offset and its
-// append mode, as a shell redirection set them up.
-int DescriptorNamed(const std::string& path) {
-    std::string hop = path;
-    for (int i = 0; i < 40; ++i) {
-        for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-            const std::size_t n = std::strlen(prefix);
-            if (hop.compare(0, n, prefix) == 0 && hop.size() > n &&
-                hop.find_first_not_of("0123456789", n) == std::string::npos) {
-                return std::stoi(hop.substr(n));
-            }
-        }
-        struct stat st {};
-        if (::lstat(hop.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return -1;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(hop.c_str(), link.data(), link.size());
-        if (n <= 0) {
-            return -1;
-        }
-        link.resize(static_cast<std::size_t>(n));
-        if (link.front() != '/') {
-            link.insert(0, FolderOf(hop) + "/");
-        }
-        hop = std::move(link);
-    }
-    return -1;
-}
 
 // Hidden names beside a destination: ".NAME.tavlo-KIND" and a random tail.
 // A name long enough to push that past the folder's limit is cut, so that
@@ -375,65 +308,51 @@ bool PendingOutput::writesThrough() const { return state_->through; }
 
 std::FILE* PendingOutput::open(const std::string& destination, std::string& error) {
     State& s = *state_;
-    struct stat st {};
-    const bool exists = ::stat(destination.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        error = Reason(errno);
+    // Links are followed one at a time from the folder each stands in, under
+    // the shared-folder rules, and only the entry that was checked is used.
+    WalkedDestination w;
+    if (!WalkDestination(destination, w, error)) {
         return nullptr;
     }
-    if (exists && S_ISDIR(st.st_mode)) {
+    const struct stat& st = w.entry;
+    if (w.descriptor >= 0) {
+        s.through = true;
+        s.file = ::fcntl(w.descriptor, F_DUPFD_CLOEXEC, 0);
+    } else if (w.namesNoPath) {
+        // The file is written where it stands.
+        s.through = true;
+        s.file = ::openat(w.folder, w.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    } else if (w.exists && S_ISDIR(st.st_mode)) {
         error = Reason(EISDIR);
         return nullptr;
-    }
-    const int named = exists ? DescriptorNamed(destination) : -1;
-    if (named >= 0) {
+    } else if (w.exists && !IsTrustedEntry(w.folderStatus, st)) {
+        error = UntrustedEntryReason(st);
+        return nullptr;
+    } else if (w.exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
         s.through = true;
-        s.file = ::fcntl(named, F_DUPFD_CLOEXEC, 0);
-    } else if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
-        s.through = true;
-        s.file = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    } else if (exists && !S_ISREG(st.st_mode)) {
+        s.file = ::openat(w.folder, w.name.c_str(),
+                          O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        struct stat opened {};
+        if (s.file >= 0 && (::fstat(s.file, &opened) != 0 || opened.st_dev != st.st_dev ||
+                            opened.st_ino != st.st_ino)) {
+            error = "replaced by another file while it was opened";
+            return nullptr;
+        }
+    } else if (w.exists && !S_ISREG(st.st_mode)) {
         error = S_ISBLK(st.st_mode)    ? "a block device, which Tavlo does not write"
                 : S_ISSOCK(st.st_mode) ? "a socket, which Tavlo does not write"
                                        : "not a regular file, FIFO or character device";
         return nullptr;
     } else {
-        std::string target;
-        bool namesNoPath = false;
-        // Another run may replace the file between the looks at the link and
-        // at its target, so only a mismatch that lasts means a link that
-        // names no path, such as /proc/PID/fd/N of a deleted file.
-        for (int look = 0; look < 3; ++look) {
-            if (!FinalTarget(destination, target, error)) {
-                return nullptr;
-            }
-            struct stat reached {};
-            namesNoPath = exists && target != destination &&
-                          (::stat(target.c_str(), &reached) != 0 || reached.st_dev != st.st_dev ||
-                           reached.st_ino != st.st_ino);
-            if (!namesNoPath || ::stat(destination.c_str(), &st) != 0) {
-                break;
-            }
-        }
-        if (namesNoPath) {
-            // The file is written where it stands.
-            s.through = true;
-            s.file = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        } else {
-            s.replacesFile = exists;
-            s.owner = st.st_uid;
-            s.group = st.st_gid;
-            s.mode = exists ? (st.st_mode & 07777) : NewFileMode();
-            s.name = BaseOf(target);
-            s.folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (s.folder < 0) {
-                error = Reason(errno);
-                return nullptr;
-            }
-            s.nameLimit = NameLimit(s.folder);
-            if (!s.createTemporary(error)) {
-                return nullptr;
-            }
+        s.replacesFile = w.exists;
+        s.owner = st.st_uid;
+        s.group = st.st_gid;
+        s.mode = w.exists ? (st.st_mode & 07777) : NewFileMode();
+        s.name = w.name;
+        s.folder = w.releaseFolder();
+        s.nameLimit = NameLimit(s.folder);
+        if (!s.createTemporary(error)) {
+            return nullptr;
         }
     }
     if (s.file < 0) {
