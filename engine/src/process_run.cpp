@@ -201,7 +201,13 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!d.toStandardOutput) {
         committed.insert(committed.begin(), &d.results[0]);
     }
-    const platform::CommitOutcome outcome = CommitAll(committed);
+    const std::size_t first = d.toStandardOutput ? kPdist : kOut;
+    const platform::CommitOutcome outcome = CommitAll(committed, [&](std::size_t i) {
+        if (options.notice) {
+            options.notice("Waiting for another run that is writing the " + files[first + i].role +
+                           " " + files[first + i].shown() + ".");
+        }
+    });
     if (!outcome.ok) {
         if (d.toStandardOutput) {
             // The report names the files of the set, the outfile first.

@@ -19,13 +19,14 @@ bool PendingFile::finish(std::string& error) {
     return writer_.close(error) && output_.finish(error);
 }
 
-platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files) {
+platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
+                                  const std::function<void(std::size_t file)>& waiting) {
     std::vector<platform::PendingOutput*> outputs;
     outputs.reserve(files.size());
     for (PendingFile* f : files) {
         outputs.push_back(&f->output());
     }
-    return platform::CommitAll(outputs);
+    return platform::CommitAll(outputs, waiting);
 }
 
 std::string NamedFile::shown() const {

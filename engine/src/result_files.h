@@ -4,6 +4,7 @@
 // existing files as they were. A FIFO or a device is written as the run goes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ private:
 };
 
 // Moves every finished file over its destination, or none (see
-// platform::CommitAll for what that takes).
-platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files);
+// platform::CommitAll for what that takes, and when `waiting` is told).
+platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
+                                  const std::function<void(std::size_t file)>& waiting = nullptr);
 
 struct NamedFile {
     std::string role;  // "infile", "outfile", ...

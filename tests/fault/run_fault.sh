@@ -76,6 +76,10 @@ cases=(
   "shared_folder_others_file|root|chmod 1777 . && as_nobody sh -c 'printf planted >o.phy && chmod 666 o.phy'|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's file in a shared folder, which Tavlo does not replace)"
   "shared_folder_own_symlink|root|chmod 1777 . && mkdir t && ln -s t/real o.phy|@T/in.phy @T/o.phy @T/dist|ok [ -L o.phy ] && cmp t/real in.phy"
   "shared_folder_symlink_race|root|:|-|script symlink_race"
+  "lock_is_fifo|-|mkfifo .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
+  "lock_is_directory|-|mkdir .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
+  "lock_is_dangling_symlink|-|ln -s nowhere .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
+  "lock_is_symlink_to_a_file|-|ln -s in.phy .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -194,16 +198,18 @@ symlink_race() {
   grep -qx 'root only' "$K/private/secret" && [ "$(stat -c %a "$K/private/secret")" = 600 ] ||
     { echo "the root-only file was replaced"; return 1; }
 }
-# A run waits while another holds the lock of one of its names, and a run
-# onto other names in the same folder does not.
+# A run waits while another holds the lock of one of its names, and says so
+# after a second; a run onto other names in the same folder does not wait.
 lock_waits() {
   cp in.phy other.phy
   exec 8>.dist.tavlo-lock
   flock 8
   timeout 20 "$exe" other.phy out2 dist2 >/dev/null 8>&- || { echo "a run onto other names waited"; return 1; }
-  "$exe" in.phy out dist >/dev/null 8>&- &
+  "$exe" in.phy out dist >/dev/null 2>"$K/waiting" 8>&- &
   local waiter=$!
   eventually grep -q -- "-> FLOCK.*WRITE $waiter " /proc/locks || { echo "the run did not wait"; return 1; }
+  eventually grep -qx 'Waiting for another run that is writing the p-distances file dist.' "$K/waiting" ||
+    { echo "the waiting run did not say so:"; cat "$K/waiting"; return 1; }
   grep -qx 'old dist' dist || { echo "the waiting run replaced dist"; return 1; }
   exec 8>&-
   wait "$waiter" || { echo "the waiting run failed"; return 1; }
@@ -309,7 +315,8 @@ no_helpers_left() {
 
 case $kind in
   refused)
-    "${runner[@]}" "$exe" "$@" >"$K/stdout" 2>"$K/stderr"
+    # A refusal comes at once; a run that hangs fails the row.
+    "${runner[@]}" timeout 120 "$exe" "$@" >"$K/stdout" 2>"$K/stderr"
     got=$?
     [ "$got" = 1 ] || { echo "exit status $got, expected 1"; fail=1; }
     head -c 7 "$K/stderr" | grep -qx 'Error: ' || { echo "stderr does not start with 'Error: '"; fail=1; }

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "destination_walk.h"
 #include "file_system.h"
+#include "lock_file.h"
 #include "sticky_folder_rules.h"
 
 namespace tavlo::platform {
@@ -391,10 +391,7 @@ bool PendingOutput::finish(std::string& error) {
 
 namespace {
 
-// The lock of one destination: a hidden file beside it, locked with flock,
-// which the kernel releases when its holder ends in any way. The holder
-// removes the file before unlocking; a waiter that then gets the lock of the
-// removed file sees that its name has gone and takes the lock again.
+// The lock of one destination (see lock_file.h), removed by its holder.
 class DestinationLock {
 public:
     DestinationLock(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
@@ -417,33 +414,13 @@ public:
         }
     }
 
-    bool take(std::string& error) {
-        for (;;) {
-            fd_ =
-                ::openat(folder_, name_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-            if (fd_ < 0) {
-                error = Reason(errno);
-                return false;
-            }
-            int locked = 0;
-            while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-            }
-            struct stat held {};
-            struct stat named {};
-            if (locked == 0 && ::fstat(fd_, &held) == 0 &&
-                ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-                slot_ = Register(folder_, name_);
-                return true;
-            }
-            const int failure = errno;
-            ::close(fd_);
-            fd_ = -1;
-            if (locked != 0) {
-                error = Reason(failure);
-                return false;
-            }
+    bool take(const std::function<void()>& waiting, std::string& error) {
+        fd_ = TakeLockFile(folder_, name_, waiting, error);
+        if (fd_ < 0) {
+            return false;
         }
+        slot_ = Register(folder_, name_);
+        return true;
     }
 
 private:
@@ -552,7 +529,8 @@ bool Undo(Step& step) {
 
 }  // namespace
 
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs) {
+CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
+                        const std::function<void(std::size_t)>& waiting) {
     CommitOutcome outcome;
     outcome.replaced.assign(outputs.size(), false);
     std::vector<Step> steps(outputs.size());
@@ -580,16 +558,23 @@ CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs) {
     std::vector<DestinationLock> locks;
     locks.reserve(wanted.size());
     for (const auto& w : wanted) {
+        std::size_t owner = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (!steps[i].s->through && steps[i].s->folder == std::get<3>(w)) {
+                owner = i;
+                break;
+            }
+        }
         locks.emplace_back(std::get<3>(w), std::get<2>(w));
-        if (!locks.back().take(outcome.error)) {
+        const std::function<void()> tell = [&waiting, owner] {
+            if (waiting) {
+                waiting(owner);
+            }
+        };
+        if (!locks.back().take(tell, outcome.error)) {
             // Nothing has been replaced yet; a lock that cannot be made has
             // the destination's own failure to blame.
-            for (std::size_t i = 0; i < steps.size(); ++i) {
-                if (!steps[i].s->through && steps[i].s->folder == std::get<3>(w)) {
-                    outcome.failed = i;
-                    break;
-                }
-            }
+            outcome.failed = owner;
             return outcome;
         }
     }
