@@ -80,6 +80,7 @@ cases=(
   "lock_is_directory|-|mkdir .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
   "lock_is_dangling_symlink|-|ln -s nowhere .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
   "lock_is_symlink_to_a_file|-|ln -s in.phy .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
+  "fat_keeps_no_modes|root|mount_fat vol && plant vol|@T/in.phy @T/vol/out @T/vol/dist|ok cmp vol/out in.phy && cmp vol/dist @D/three.dist"
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -103,6 +104,7 @@ K=$(mktemp -d)
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null
   mountpoint -q "$T/disk" 2>/dev/null && umount "$T/disk"
+  mountpoint -q "$T/vol" 2>/dev/null && umount "$T/vol"
   mountpoint -q "$T/dist_stat.txt" 2>/dev/null && umount "$T/dist_stat.txt"
   chattr -i "$T/dist_stat.txt" 2>/dev/null
   chmod -R u+rwx "$T" 2>/dev/null
@@ -197,6 +199,15 @@ symlink_race() {
   wait "$attacker" 2>/dev/null
   grep -qx 'root only' "$K/private/secret" && [ "$(stat -c %a "$K/private/secret")" = 600 ] ||
     { echo "the root-only file was replaced"; return 1; }
+}
+# A FAT file system, which keeps no modes or owners, through FUSE at
+# folder $1; its image lies outside the scratch folder.
+mount_fat() {
+  command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null ||
+    skip "fusefat and mkfs.vfat are needed for a FAT file system"
+  [ -c /dev/fuse ] || skip "FUSE is missing"
+  mkdir "$1" && mkfs.vfat -C "$K/fat.img" 8192 >/dev/null &&
+    fusefat -o rw+ "$K/fat.img" "$1" >/dev/null 2>&1
 }
 # A run waits while another holds the lock of one of its names, and says so
 # after a second; a run onto other names in the same folder does not wait.

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "destination_walk.h"
+#include "file_metadata.h"
 #include "file_system.h"
 #include "lock_file.h"
 #include "sticky_folder_rules.h"
@@ -381,7 +382,11 @@ bool PendingOutput::finish(std::string& error) {
         [[maybe_unused]] const bool kept = ::fchown(s.file, s.owner, s.group) == 0 ||
                                            ::fchown(s.file, static_cast<uid_t>(-1), s.group) == 0;
     }
-    if (::fchmod(s.file, s.mode) != 0 || ::fsync(s.file) != 0) {
+    // A file system without modes, such as FAT, goes without.
+    if (!SetModeWhereKept(s.file, s.mode, error)) {
+        return false;
+    }
+    if (::fsync(s.file) != 0) {
         error = Reason(errno);
         return false;
     }
