@@ -81,6 +81,7 @@ cases=(
   "lock_is_dangling_symlink|-|ln -s nowhere .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
   "lock_is_symlink_to_a_file|-|ln -s in.phy .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
   "fat_keeps_no_modes|root|mount_fat vol && plant vol|@T/in.phy @T/vol/out @T/vol/dist|ok cmp vol/out in.phy && cmp vol/dist @D/three.dist"
+  "acl_and_attributes_kept|-|acl_and_note out|@T/in.phy @T/out @T/dist|ok getfacl -c out \\| cmp - @K/acl && [ \"\$(getfattr --only-values -n user.note out)\" = kept ] && cmp out in.phy"
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -199,6 +200,15 @@ symlink_race() {
   wait "$attacker" 2>/dev/null
   grep -qx 'root only' "$K/private/secret" && [ "$(stat -c %a "$K/private/secret")" = 600 ] ||
     { echo "the root-only file was replaced"; return 1; }
+}
+# Gives file $1 an access control list that takes the group's rights
+# away and a user attribute, and keeps the list in @K/acl.
+acl_and_note() {
+  command -v setfacl >/dev/null && command -v setfattr >/dev/null ||
+    skip "setfacl and setfattr (packages acl and attr) are missing"
+  setfacl -m u:1000:rw-,g::---,m::rw- "$1" 2>/dev/null && setfattr -n user.note -v kept "$1" 2>/dev/null ||
+    skip "the file system keeps no access control lists or user attributes"
+  getfacl -c "$1" >"$K/acl"
 }
 # A FAT file system, which keeps no modes or owners, through FUSE at
 # folder $1; its image lies outside the scratch folder.

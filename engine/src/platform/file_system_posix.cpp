@@ -254,6 +254,7 @@ struct PendingOutput::State {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
+    ExtendedMetadata metadata;  // handed on from the file it replaces
 
     ~State() {
         if (!temporary.empty() && !committed) {
@@ -266,6 +267,23 @@ struct PendingOutput::State {
         if (folder >= 0) {
             ::close(folder);
         }
+    }
+
+    // The access control list and user attributes of the file to replace,
+    // read from the very file that was looked at; a file that the run may
+    // not read hands on only its mode and owner.
+    bool readMetadata(const struct stat& replaced, std::string& error) {
+        const int fd = ::openat(folder, name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            return true;
+        }
+        struct stat opened {};
+        const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == replaced.st_dev &&
+                          opened.st_ino == replaced.st_ino;
+        const bool read = !same || ReadExtendedMetadata(fd, metadata, error);
+        ::close(fd);
+        return read;
     }
 
     bool createTemporary(std::string& error) {
@@ -352,6 +370,9 @@ std::FILE* PendingOutput::open(const std::string& destination, std::string& erro
         s.name = w.name;
         s.folder = w.releaseFolder();
         s.nameLimit = NameLimit(s.folder);
+        if (w.exists && !s.readMetadata(st, error)) {
+            return nullptr;
+        }
         if (!s.createTemporary(error)) {
             return nullptr;
         }
@@ -384,6 +405,10 @@ bool PendingOutput::finish(std::string& error) {
     }
     // A file system without modes, such as FAT, goes without.
     if (!SetModeWhereKept(s.file, s.mode, error)) {
+        return false;
+    }
+    // After the mode, which would otherwise narrow the list's mask.
+    if (!WriteExtendedMetadata(s.file, s.metadata, error)) {
         return false;
     }
     if (::fsync(s.file) != 0) {
