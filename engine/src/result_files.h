@@ -46,7 +46,8 @@ struct NamedFile {
 
 // Returns true with the indices of the first two names that
 // refer to the same file: the same path written two ways, a symbolic link
-// or a hard link.
+// or a hard link, or names that differ only in case in a folder that
+// ignores case.
 bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size_t& b);
 
 // True when `path` names an existing directory.

@@ -82,6 +82,9 @@ cases=(
   "lock_is_symlink_to_a_file|-|ln -s in.phy .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
   "fat_keeps_no_modes|root|mount_fat vol && plant vol|@T/in.phy @T/vol/out @T/vol/dist|ok cmp vol/out in.phy && cmp vol/dist @D/three.dist"
   "acl_and_attributes_kept|-|acl_and_note out|@T/in.phy @T/out @T/dist|ok getfacl -c out \\| cmp - @K/acl && [ \"\$(getfattr --only-values -n user.note out)\" = kept ] && cmp out in.phy"
+  "fat_names_without_case|root|mount_fat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
+  "exfat_names_without_case|root|mount_exfat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
+  "names_with_case_told_apart|-|:|--to-point @T/in.phy @T/pt.phy @T/IN.PHY|ok [ -s IN.PHY ] && cmp in.phy @D/three.phy"
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -105,7 +108,9 @@ K=$(mktemp -d)
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null
   mountpoint -q "$T/disk" 2>/dev/null && umount "$T/disk"
-  mountpoint -q "$T/vol" 2>/dev/null && umount "$T/vol"
+  # A FUSE file system whose program ended is no mount point any more.
+  grep -qF " $T/vol " /proc/mounts 2>/dev/null && umount -l "$T/vol"
+  [ -s "$K/loop" ] && losetup -d "$(cat "$K/loop")"
   mountpoint -q "$T/dist_stat.txt" 2>/dev/null && umount "$T/dist_stat.txt"
   chattr -i "$T/dist_stat.txt" 2>/dev/null
   chmod -R u+rwx "$T" 2>/dev/null
@@ -218,6 +223,15 @@ mount_fat() {
   [ -c /dev/fuse ] || skip "FUSE is missing"
   mkdir "$1" && mkfs.vfat -C "$K/fat.img" 8192 >/dev/null &&
     fusefat -o rw+ "$K/fat.img" "$1" >/dev/null 2>&1
+}
+# An exFAT file system through FUSE at folder $1, on a loop device.
+mount_exfat() {
+  command -v mount.exfat-fuse >/dev/null && command -v mkfs.exfat >/dev/null ||
+    skip "mount.exfat-fuse and mkfs.exfat are needed for an exFAT file system"
+  [ -c /dev/fuse ] || skip "FUSE is missing"
+  truncate -s 8M "$K/exfat.img" && mkfs.exfat "$K/exfat.img" >/dev/null 2>&1 || return 1
+  losetup -f --show "$K/exfat.img" >"$K/loop" 2>/dev/null || skip "no loop device for the exFAT image"
+  mkdir "$1" && mount.exfat-fuse "$(cat "$K/loop")" "$1" >/dev/null 2>&1
 }
 # A run waits while another holds the lock of one of its names, and says so
 # after a second; a run onto other names in the same folder does not wait.
