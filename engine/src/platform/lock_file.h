@@ -2,7 +2,8 @@
 // beside it, locked with flock, which the kernel releases when its holder
 // ends in any way. Anyone may plant that name in a shared folder, so it is
 // opened without following a link and without waiting for a FIFO's other
-// end, and whatever is not a regular file there is refused. POSIX only.
+// end; whatever is not a regular file there is refused, and so is another
+// user's lock that the shared-folder rules do not trust. POSIX only.
 #pragma once
 
 #include <functional>

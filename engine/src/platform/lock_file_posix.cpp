@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "lock_file.h"
+#include "sticky_folder_rules.h"
 
 namespace tavlo::platform {
 
@@ -62,6 +63,14 @@ int TakeLockFile(int folder, const std::string& name, const std::function<void()
         }
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             error = NotRegular(name);
+            ::close(fd);
+            return -1;
+        }
+        // Another user's lock in a shared folder could be held forever.
+        struct stat shared {};
+        if (::fstat(folder, &shared) != 0 || !IsTrustedEntry(shared, held)) {
+            error =
+                "the lock file " + name + " beside it belongs to another user of a shared folder";
             ::close(fd);
             return -1;
         }
