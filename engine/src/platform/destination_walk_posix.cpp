@@ -91,6 +91,11 @@ bool WalkDestination(const std::string& path, WalkedDestination& walked, std::st
             error = std::strerror(errno);
             return false;
         }
+        if (walked.name.empty()) {  // a path that ends in a slash names a folder
+            walked.exists = true;
+            walked.entry = walked.folderStatus;
+            return true;
+        }
         if (::fstatat(folder, walked.name.c_str(), &walked.entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) {
                 error = std::strerror(errno);
