@@ -74,6 +74,7 @@ cases=(
   "shared_folder_others_symlink|root|chmod 1777 . && mkdir private && printf 'root only\\n' >private/secret && chmod 600 private/secret && as_nobody ln -s private/secret o.phy|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's symbolic link in a shared folder, which Tavlo does not follow)"
   "shared_folder_others_fifo|root|chmod 1777 . && as_nobody mkfifo o.phy && { as_nobody timeout 5 cat o.phy & } </dev/null >/dev/null 2>&1|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's FIFO in a shared folder, which Tavlo does not write)"
   "shared_folder_others_file|root|chmod 1777 . && as_nobody sh -c 'printf planted >o.phy && chmod 666 o.phy'|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's file in a shared folder, which Tavlo does not replace)"
+  "shared_folder_others_folder_link|root|chmod 1777 . && mkdir -m 700 private && as_nobody ln -s private sub|@T/in.phy @T/sub/o.phy @T/dist|Error: cannot create outfile @T/sub/o.phy (another user's symbolic link in a shared folder, which Tavlo does not follow)"
   "shared_folder_own_symlink|root|chmod 1777 . && mkdir t && ln -s t/real o.phy|@T/in.phy @T/o.phy @T/dist|ok [ -L o.phy ] && cmp t/real in.phy"
   "shared_folder_symlink_race|root|:|-|script symlink_race"
   "lock_is_fifo|-|mkfifo .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."

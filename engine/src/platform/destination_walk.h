@@ -1,7 +1,8 @@
-// Where a destination's name leads. Each symbolic link is read relative to
-// the descriptor of the folder it stands in, after the shared-folder rules
-// (sticky_folder_rules.h) have accepted it, so that what the run later opens
-// or replaces is the entry that was checked. POSIX only.
+// Where a destination's name leads. The path is opened one name at a time,
+// and each symbolic link on the way, in the folders as well as at the end,
+// is read relative to the descriptor of the folder it stands in after the
+// shared-folder rules (sticky_folder_rules.h) have accepted it, so that what
+// the run later opens or replaces is the entry that was checked. POSIX only.
 #pragma once
 
 #include <sys/stat.h>

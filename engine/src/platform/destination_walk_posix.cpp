@@ -50,6 +50,84 @@ bool OnProc(int folder) {
 #endif
 }
 
+#ifdef O_PATH
+constexpr int kPassThrough = O_PATH;  // needs no right to read the folder
+#else
+constexpr int kPassThrough = O_RDONLY;
+#endif
+constexpr int kMaxLinks = 40;
+
+std::string LinkText(int folder, const std::string& name, std::string& error) {
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(folder, name.c_str(), link.data(), link.size());
+    if (n <= 0) {
+        error = std::strerror(n < 0 ? errno : ENOENT);
+        return {};
+    }
+    link.resize(static_cast<std::size_t>(n));
+    return link;
+}
+
+// Opens the folder `path` one name at a time from `base`, following a link
+// on the way only where the shared-folder rules trust it; for reading when
+// `forReading`, which the final folder of a destination needs.
+int OpenFolder(int base, const std::string& path, bool forReading, int& links, std::string& error) {
+    const bool absolute = path.front() == '/';
+    int fd = ::openat(absolute ? AT_FDCWD : base, absolute ? "/" : ".",
+                      kPassThrough | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    for (std::size_t at = 0; at < path.size();) {
+        std::size_t end = path.find('/', at);
+        end = end == std::string::npos ? path.size() : end;
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        int next = ::openat(fd, part.c_str(), kPassThrough | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int failure = errno;
+        struct stat entry {};
+        struct stat folder {};
+        if (next < 0 && (failure == ELOOP || failure == ENOTDIR) &&
+            ::fstatat(fd, part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(entry.st_mode)) {
+            if (++links > kMaxLinks || ::fstat(fd, &folder) != 0) {
+                failure = links > kMaxLinks ? ELOOP : errno;
+            } else if (!IsTrustedEntry(folder, entry)) {
+                error = UntrustedEntryReason(entry);
+                ::close(fd);
+                return -1;
+            } else {
+                const std::string link = LinkText(fd, part, error);
+                next = link.empty() ? -1 : OpenFolder(fd, link, false, links, error);
+                if (next < 0) {
+                    ::close(fd);
+                    return -1;
+                }
+            }
+        }
+        if (next < 0) {
+            error = std::strerror(failure);
+            ::close(fd);
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    if (!forReading) {
+        return fd;
+    }
+    const int opened = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) {
+        error = std::strerror(errno);
+    }
+    ::close(fd);
+    return opened;
+}
+
 }  // namespace
 
 WalkedDestination::~WalkedDestination() {
@@ -67,7 +145,8 @@ int WalkedDestination::releaseFolder() {
 bool WalkDestination(const std::string& path, WalkedDestination& walked, std::string& error) {
     std::string hop = path;
     int base = AT_FDCWD;  // the folder a relative hop starts from
-    for (int count = 0; count < 40; ++count) {
+    int links = 0;
+    for (;;) {
         if (!hop.empty() && hop.front() == '/') {
             const int number = DescriptorNumber(hop);
             if (number >= 0) {
@@ -75,10 +154,8 @@ bool WalkDestination(const std::string& path, WalkedDestination& walked, std::st
                 return true;
             }
         }
-        const int folder =
-            ::openat(base, FolderPart(hop).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folder = OpenFolder(base, FolderPart(hop), true, links, error);
         if (folder < 0) {
-            error = std::strerror(errno);
             return false;
         }
         if (walked.folder >= 0) {
@@ -112,23 +189,22 @@ bool WalkDestination(const std::string& path, WalkedDestination& walked, std::st
             error = UntrustedEntryReason(walked.entry);
             return false;
         }
-        // In a shared folder only the link's owner, whom the rule trusts,
-        // can replace it before it is read.
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlinkat(folder, walked.name.c_str(), link.data(), link.size());
-        if (n <= 0) {
-            error = std::strerror(n < 0 ? errno : ENOENT);
+        if (++links > kMaxLinks) {
+            error = std::strerror(ELOOP);
             return false;
         }
-        link.resize(static_cast<std::size_t>(n));
+        // In a shared folder only the link's owner, whom the rule trusts,
+        // can replace it before it is read.
+        std::string link = LinkText(folder, walked.name, error);
+        if (link.empty()) {
+            return false;
+        }
         if (OnProc(folder) && (link.front() != '/' || link.ends_with(" (deleted)"))) {
             walked.namesNoPath = true;
             return true;
         }
         hop = std::move(link);
     }
-    error = std::strerror(ELOOP);
-    return false;
 }
 
 }  // namespace tavlo::platform
