@@ -84,6 +84,7 @@ cases=(
   "fat_keeps_no_modes|root|mount_fat vol && plant vol|@T/in.phy @T/vol/out @T/vol/dist|ok cmp vol/out in.phy && cmp vol/dist @D/three.dist"
   "acl_and_attributes_kept|-|acl_and_note out|@T/in.phy @T/out @T/dist|ok getfacl -c out \\| cmp - @K/acl && [ \"\$(getfattr --only-values -n user.note out)\" = kept ] && cmp out in.phy"
   "fat_names_without_case|root|mount_fat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
+  "fat_new_names_without_case|root|mount_fat vol|@T/in.phy @T/vol/NEW.PHY @T/vol/new.phy|the p-distances file @T/vol/new.phy is the same file as the outfile @T/vol/NEW.PHY"
   "exfat_names_without_case|root|mount_exfat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
   "names_with_case_told_apart|-|:|--to-point @T/in.phy @T/pt.phy @T/IN.PHY|ok [ -s IN.PHY ] && cmp in.phy @D/three.phy"
   "lock_of_another_user|root|chmod 1777 . && as_nobody touch .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it belongs to another user of a shared folder). No file was changed."
