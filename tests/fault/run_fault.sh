@@ -197,7 +197,7 @@ symlink_race() {
   mkdir -m 700 "$K/private"
   printf 'root only\n' >"$K/private/secret"
   chmod 600 "$K/private/secret"
-  setpriv --reuid 65534 --regid 65534 --clear-groups \
+  setpriv --reuid 65534 --regid 65534 --clear-groups timeout 600 \
     bash -c 'while :; do ln -s "$1" o.phy 2>/dev/null; rm -f o.phy; done' race "$K/private/secret" &
   local attacker=$! i
   for i in $(seq 200); do
