@@ -168,6 +168,7 @@ void CAlignDlg::OnProcess() {
     // repaints and shows how far the run has come.
     m_running = true;
     m_percent = -1;
+    m_waitingFor.clear();
     m_runStart = std::chrono::steady_clock::now();
     m_status = kRunning;
     m_statusInFull.clear();
@@ -180,6 +181,12 @@ void CAlignDlg::OnProcess() {
     tavlo::RunOptions options;
     options.progress = [this](int percent) {
         PostTask([this, percent] { OnRunProgress(percent); });
+    };
+    options.notice = [this](const std::string& text) {
+        PostTask([this, text] {
+            m_waitingFor = text;
+            ShowRunning();
+        });
     };
     try {
         m_run = std::thread(
@@ -228,6 +235,9 @@ void CAlignDlg::ShowRunning() {
     CString text = kRunning;
     if (m_percent >= 0 && ShowsProgress()) {
         text += ' ' + std::to_string(m_percent) + '%';
+    }
+    if (!m_waitingFor.empty()) {
+        text += '\n' + m_waitingFor;
     }
     if (m_closeWhenDone) {
         text += '\n' + tr("Tavlo closes when the run ends.");

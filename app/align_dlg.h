@@ -62,7 +62,8 @@ private:
     void OnRunProgress(int percent);
     void OnRunFinished(const tavlo::ProcessResult& result);
     // The label while a run lasts: "Processing...", its progress once the
-    // run has taken a while, and that the dialog closes when it ends.
+    // run has taken a while, what it waits for, and that the dialog closes
+    // when it ends.
     void ShowRunning();
     [[nodiscard]] bool ShowsProgress() const;
 
@@ -73,5 +74,6 @@ private:
     bool m_running = false;
     bool m_closeWhenDone = false;
     int m_percent = -1;
+    CString m_waitingFor;  // the engine's notice while the run waits
     std::chrono::steady_clock::time_point m_runStart;
 };

@@ -43,9 +43,13 @@ int main(int argc, char** argv) {
         o.formats.valueFile = heatmap->valueFile();
     }
 #endif
+    tavlo::RunOptions run = o.run;
+    if (!o.quiet) {
+        run.notice = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    }
     const auto [ok, status, warnings] =
         o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
-                : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run, o.formats);
+                : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, run, o.formats);
     if (!warnings.empty() && !o.quiet) {
         std::fprintf(stderr, "%s\n", warnings.c_str());
     }

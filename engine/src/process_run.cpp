@@ -383,7 +383,13 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         committed.push_back(&d.valueFile);
         names.push_back(valueName);
     }
-    const platform::CommitOutcome outcome = CommitAll(committed);
+    const std::size_t first = d.toStandardOutput ? kPdist : kOut;
+    const platform::CommitOutcome outcome = CommitAll(committed, [&](std::size_t i) {
+        if (options.notice) {
+            options.notice("Waiting for another run that is writing the " + files[first + i].role +
+                           " " + files[first + i].shown() + ".");
+        }
+    });
     if (!outcome.ok) {
         return Refused(status::CannotReplace(names, outcome));
     }

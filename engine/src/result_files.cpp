@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/name_case.h"
+
 namespace tavlo {
 
 namespace fs = std::filesystem;
@@ -19,13 +21,14 @@ bool PendingFile::finish(std::string& error) {
     return writer_.close(error) && output_.finish(error);
 }
 
-platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files) {
+platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
+                                  const std::function<void(std::size_t file)>& waiting) {
     std::vector<platform::PendingOutput*> outputs;
     outputs.reserve(files.size());
     for (PendingFile* f : files) {
         outputs.push_back(&f->output());
     }
-    return platform::CommitAll(outputs);
+    return platform::CommitAll(outputs, waiting);
 }
 
 std::string NamedFile::shown() const {
@@ -83,6 +86,29 @@ Identity IdentityOf(const std::string& path) {
     return id;
 }
 
+// Two full paths that differ only in the case of their letters name one file
+// where the folder holding the first difference ignores case.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a == b) {
+        return false;
+    }
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t first = std::string::npos;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+        if (a[i] != b[i] && first == std::string::npos) {
+            first = i;
+        }
+    }
+    const std::size_t slash = a.rfind('/', first);
+    if (slash == std::string::npos) {
+        return false;
+    }
+    return platform::FolderIgnoresCase(slash == 0 ? "/" : a.substr(0, slash));
+}
+
 }  // namespace
 
 bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size_t& b) {
@@ -97,7 +123,8 @@ bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size
             const platform::FileIdentity& y = ids[j].node;
             const bool sameNode =
                 x.exists && y.exists && x.volume == y.volume && x.index == y.index;
-            if (sameNode || platform::SameName(ids[i].canonical, ids[j].canonical)) {
+            if (sameNode || platform::SameName(ids[i].canonical, ids[j].canonical) ||
+                SameIgnoringCase(ids[i].canonical, ids[j].canonical)) {
                 a = i;
                 b = j;
                 return true;

@@ -4,6 +4,7 @@
 // existing files as they were. A FIFO or a device is written as the run goes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ private:
 };
 
 // Moves every finished file over its destination, or none (see
-// platform::CommitAll for what that takes).
-platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files);
+// platform::CommitAll for what that takes, and when `waiting` is told).
+platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
+                                  const std::function<void(std::size_t file)>& waiting = nullptr);
 
 struct NamedFile {
     std::string role;  // "infile", "outfile", ...
@@ -44,7 +46,8 @@ struct NamedFile {
 
 // Returns true with the indices of the first two names that
 // refer to the same file: the same path written two ways, a symbolic link
-// or a hard link.
+// or a hard link, or names that differ only in case in a folder that
+// ignores case.
 bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size_t& b);
 
 // True when `path` names an existing directory.

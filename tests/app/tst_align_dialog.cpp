@@ -17,6 +17,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "align_dlg.h"
 #include "dialog_driver.h"
 #include "platform/qt/qt_window.h"
@@ -73,6 +77,7 @@ private slots:
     void processWithMissingNames();
     void processWithAllNames();
     void processAfterInvalidEntryUsesPreviousValue();
+    void runHeldUpByAnotherSaysSo();
     void refusalShowsNamesWithFullTextBeside();
     void warningsGoWithTheFullText();
 
@@ -441,6 +446,37 @@ void TestAlignDialog::processWithAllNames() {
     QVERIFY(QFileInfo::exists(pdist));
     QVERIFY(QFileInfo::exists(pdist + QStringLiteral("_stat.txt")));
     QCOMPARE(dialog.m_mode, 1);
+    dlg.reject();
+}
+
+void TestAlignDialog::runHeldUpByAnotherSaysSo() {
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
+    ShowDialog(dlg);
+    const QString in = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
+    const QString out = m_dir->filePath(QStringLiteral("out.phy"));
+    const QString pdist = m_dir->filePath(QStringLiteral("dist.txt"));
+    // Another run holds the lock of the matrix file.
+    const QByteArray lockName = m_dir->filePath(QStringLiteral(".dist.txt.tavlo-lock")).toUtf8();
+    const int lock = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    ModalRecord chooser;
+    ChooseFile(&dlg, in, &chooser);
+    Press(dlg, "IDC_IN_FILE");
+    ChooseFile(&dlg, out, &chooser);
+    Press(dlg, "IDC_OUT_FILE");
+    ChooseFile(&dlg, pdist, &chooser);
+    Press(dlg, "IDC_PDIST_FILE");
+
+    Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(StatusText(dlg).contains(
+        QStringLiteral("Waiting for another run that is writing the p-distances file")));
+    QVERIFY(!RunEnded());
+    ::unlink(lockName.constData());
+    ::close(lock);
+    QTRY_VERIFY(RunEnded());
+    QCOMPARE(StatusText(dlg), kSuccess);
     dlg.reject();
 }
 

@@ -78,6 +78,23 @@ cases=(
   "piped_overstated_header|pipe=overstated_header|:|/dev/stdin @T/out @T/dist|ok head -1 out \| grep -qx '400 2000000000' && [ \"\$(wc -l <dist_stat.txt)\" = 402 ]"
   "garbage_after_a_block_not_held|pipe=garbage_after_block|:|/dev/stdin @T/out @T/dist|Error: infile /dev/stdin, line 9: expected an empty line after the block that starts on line 6. No file was changed."
   "stdout_onto_a_result_or_input|-|:|-|script stdout_aliases"
+  "shared_folder_others_symlink|root|chmod 1777 . && mkdir private && printf 'root only\\n' >private/secret && chmod 600 private/secret && as_nobody ln -s private/secret o.phy|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's symbolic link in a shared folder, which Tavlo does not follow)"
+  "shared_folder_others_fifo|root|chmod 1777 . && as_nobody mkfifo o.phy && { as_nobody timeout 5 cat o.phy & } </dev/null >/dev/null 2>&1|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's FIFO in a shared folder, which Tavlo does not write)"
+  "shared_folder_others_file|root|chmod 1777 . && as_nobody sh -c 'printf planted >o.phy && chmod 666 o.phy'|@T/in.phy @T/o.phy @T/dist|Error: cannot create outfile @T/o.phy (another user's file in a shared folder, which Tavlo does not replace)"
+  "shared_folder_others_folder_link|root|chmod 1777 . && mkdir -m 700 private && as_nobody ln -s private sub|@T/in.phy @T/sub/o.phy @T/dist|Error: cannot create outfile @T/sub/o.phy (another user's symbolic link in a shared folder, which Tavlo does not follow)"
+  "shared_folder_own_symlink|root|chmod 1777 . && mkdir t && ln -s t/real o.phy|@T/in.phy @T/o.phy @T/dist|ok [ -L o.phy ] && cmp t/real in.phy"
+  "shared_folder_symlink_race|root|:|-|script symlink_race"
+  "lock_is_fifo|-|mkfifo .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
+  "lock_is_directory|-|mkdir .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
+  "lock_is_dangling_symlink|-|ln -s nowhere .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
+  "lock_is_symlink_to_a_file|-|ln -s in.phy .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it is not a regular file). No file was changed."
+  "fat_keeps_no_modes|root|mount_fat vol && plant vol|@T/in.phy @T/vol/out @T/vol/dist|ok cmp vol/out in.phy && cmp vol/dist @D/three.dist"
+  "acl_and_attributes_kept|-|acl_and_note out|@T/in.phy @T/out @T/dist|ok getfacl -c out \\| cmp - @K/acl && [ \"\$(getfattr --only-values -n user.note out)\" = kept ] && cmp out in.phy"
+  "fat_names_without_case|root|mount_fat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
+  "fat_new_names_without_case|root|mount_fat vol|@T/in.phy @T/vol/NEW.PHY @T/vol/new.phy|the p-distances file @T/vol/new.phy is the same file as the outfile @T/vol/NEW.PHY"
+  "exfat_names_without_case|root|mount_exfat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
+  "names_with_case_told_apart|-|:|--to-point @T/in.phy @T/pt.phy @T/IN.PHY|ok [ -s IN.PHY ] && cmp in.phy @D/three.phy"
+  "lock_of_another_user|root|chmod 1777 . && as_nobody touch .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it belongs to another user of a shared folder). No file was changed."
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -101,6 +118,9 @@ K=$(mktemp -d)
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null
   mountpoint -q "$T/disk" 2>/dev/null && umount "$T/disk"
+  # A FUSE file system whose program ended is no mount point any more.
+  grep -qF " $T/vol " /proc/mounts 2>/dev/null && umount -l "$T/vol"
+  [ -s "$K/loop" ] && losetup -d "$(cat "$K/loop")"
   mountpoint -q "$T/dist_stat.txt" 2>/dev/null && umount "$T/dist_stat.txt"
   chattr -i "$T/dist_stat.txt" 2>/dev/null
   [ -n "${memcg:-}" ] && rmdir "$memcg"
@@ -211,16 +231,71 @@ modes_private() {
     [ "$(stat -c %a "$f")" = "$mode" ] || { echo "$f has mode $(stat -c %a "$f"), not $mode"; return 1; }
   done
 }
-# A run waits while another holds the lock of one of its names, and a run
-# onto other names in the same folder does not.
+# Runs a command as user nobody.
+as_nobody() {
+  command -v setpriv >/dev/null || skip "setpriv is missing to act as another user"
+  setpriv --reuid 65534 --regid 65534 --clear-groups "$@"
+}
+# Two hundred runs as root onto o.phy in a shared folder while user nobody
+# keeps switching that name between absent and a link to a root-only file:
+# the file must never be replaced.
+symlink_race() {
+  command -v setpriv >/dev/null || skip "setpriv is missing to act as another user"
+  chmod 1777 .
+  mkdir -m 700 "$K/private"
+  printf 'root only\n' >"$K/private/secret"
+  chmod 600 "$K/private/secret"
+  setpriv --reuid 65534 --regid 65534 --clear-groups timeout 600 \
+    bash -c 'while :; do ln -s "$1" o.phy 2>/dev/null; rm -f o.phy; done' race "$K/private/secret" &
+  local attacker=$! i
+  for i in $(seq 200); do
+    "$exe" in.phy o.phy d.txt >/dev/null 2>&1
+    rm -f o.phy
+  done
+  kill "$attacker"
+  wait "$attacker" 2>/dev/null
+  grep -qx 'root only' "$K/private/secret" && [ "$(stat -c %a "$K/private/secret")" = 600 ] ||
+    { echo "the root-only file was replaced"; return 1; }
+}
+# Gives file $1 an access control list that takes the group's rights
+# away and a user attribute, and keeps the list in @K/acl.
+acl_and_note() {
+  command -v setfacl >/dev/null && command -v setfattr >/dev/null ||
+    skip "setfacl and setfattr (packages acl and attr) are missing"
+  setfacl -m u:1000:rw-,g::---,m::rw- "$1" 2>/dev/null && setfattr -n user.note -v kept "$1" 2>/dev/null ||
+    skip "the file system keeps no access control lists or user attributes"
+  getfacl -c "$1" >"$K/acl"
+}
+# A FAT file system, which keeps no modes or owners, through FUSE at
+# folder $1; its image lies outside the scratch folder.
+mount_fat() {
+  command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null ||
+    skip "fusefat and mkfs.vfat are needed for a FAT file system"
+  [ -c /dev/fuse ] || skip "FUSE is missing"
+  mkdir "$1" && mkfs.vfat -C "$K/fat.img" 8192 >/dev/null &&
+    fusefat -o rw+ "$K/fat.img" "$1" >/dev/null 2>&1
+}
+# An exFAT file system through FUSE at folder $1, on a loop device.
+mount_exfat() {
+  command -v mount.exfat-fuse >/dev/null && command -v mkfs.exfat >/dev/null ||
+    skip "mount.exfat-fuse and mkfs.exfat are needed for an exFAT file system"
+  [ -c /dev/fuse ] || skip "FUSE is missing"
+  truncate -s 8M "$K/exfat.img" && mkfs.exfat "$K/exfat.img" >/dev/null 2>&1 || return 1
+  losetup -f --show "$K/exfat.img" >"$K/loop" 2>/dev/null || skip "no loop device for the exFAT image"
+  mkdir "$1" && mount.exfat-fuse "$(cat "$K/loop")" "$1" >/dev/null 2>&1
+}
+# A run waits while another holds the lock of one of its names, and says so
+# after a second; a run onto other names in the same folder does not wait.
 lock_waits() {
   cp in.phy other.phy
   exec 8>.dist.tavlo-lock
   flock 8
   timeout 20 "$exe" other.phy out2 dist2 >/dev/null 8>&- || { echo "a run onto other names waited"; return 1; }
-  "$exe" in.phy out dist >/dev/null 8>&- &
+  "$exe" in.phy out dist >/dev/null 2>"$K/waiting" 8>&- &
   local waiter=$!
   eventually grep -q -- "-> FLOCK.*WRITE $waiter " /proc/locks || { echo "the run did not wait"; return 1; }
+  eventually grep -qx 'Waiting for another run that is writing the p-distances file dist.' "$K/waiting" ||
+    { echo "the waiting run did not say so:"; cat "$K/waiting"; return 1; }
   grep -qx 'old dist' dist || { echo "the waiting run replaced dist"; return 1; }
   exec 8>&-
   wait "$waiter" || { echo "the waiting run failed"; return 1; }
@@ -358,7 +433,8 @@ no_helpers_left() {
 
 case $kind in
   refused)
-    "${runner[@]}" "$exe" "$@" >"$K/stdout" 2>"$K/stderr"
+    # A refusal comes at once; a run that hangs fails the row.
+    "${runner[@]}" timeout 120 "$exe" "$@" >"$K/stdout" 2>"$K/stderr"
     got=$?
     [ "$got" = 1 ] || { echo "exit status $got, expected 1"; fail=1; }
     head -c 7 "$K/stderr" | grep -qx 'Error: ' || { echo "stderr does not start with 'Error: '"; fail=1; }

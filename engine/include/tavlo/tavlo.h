@@ -34,6 +34,11 @@ struct RunOptions {
     // When set, told the share of the run done now and then, as a percentage
     // that only grows, on the thread that runs ProcessRun.
     std::function<void(int percent)> progress = nullptr;
+    // When set, told a line to show the user while the run waits, such as
+    // "Waiting for another run that is writing the outfile o.phy." when a
+    // run onto the same names has held them for a second; called on the
+    // thread that runs ProcessRun.
+    std::function<void(const std::string& text)> notice = nullptr;
 };
 
 // The layout of the distance matrix file; the statistics file is the same in

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ struct CommitOutcome {
 };
 
 class PendingOutput;
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs);
+CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
+                        const std::function<void(std::size_t output)>& waiting = nullptr);
 
 // One result on its way to its destination.
 class PendingOutput {
@@ -74,7 +76,8 @@ public:
     struct State;
 
 private:
-    friend CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs);
+    friend CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
+                                   const std::function<void(std::size_t output)>& waiting);
     std::unique_ptr<State> state_;
 };
 
@@ -86,7 +89,9 @@ private:
 // mixes results of two runs; runs onto other names in the same folder do not
 // wait. Signals that end the process are held back until the set is complete.
 // Afterwards the folders are flushed to the disk. Outputs that write through
-// are left as they are.
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs);
+// are left as they are. While another run holds the lock of an output for
+// longer than a second, `waiting` is told that output's index, once.
+CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
+                        const std::function<void(std::size_t output)>& waiting);
 
 }  // namespace tavlo::platform

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,11 @@
 #include <random>
 #include <tuple>
 
+#include "destination_walk.h"
+#include "file_metadata.h"
 #include "file_system.h"
+#include "lock_file.h"
+#include "sticky_folder_rules.h"
 
 namespace tavlo::platform {
 
@@ -144,75 +147,6 @@ public:
     HoldSignals& operator=(const HoldSignals&) = delete;
 };
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The final target of a chain of symbolic links; a dangling link gives the
-// name that it points to, where the result is then created.
-bool FinalTarget(const std::string& path, std::string& target, std::string& error) {
-    target = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return true;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-        if (n < 0) {
-            error = Reason(errno);
-            return false;
-        }
-        link.resize(static_cast<std::size_t>(n));
-        if (link.front() != '/') {
-            link.insert(0, FolderOf(target) + "/");
-        }
-        target = std::move(link);
-    }
-    error = Reason(ELOOP);
-    return false;
-}
-
-// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for,
-// or -1: such a name means the open file itself, with its offset and its
-// append mode, as a shell redirection set them up.
-int DescriptorNamed(const std::string& path) {
-    std::string hop = path;
-    for (int i = 0; i < 40; ++i) {
-        for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-            const std::size_t n = std::strlen(prefix);
-            if (hop.compare(0, n, prefix) == 0 && hop.size() > n &&
-                hop.find_first_not_of("0123456789", n) == std::string::npos) {
-                return std::stoi(hop.substr(n));
-            }
-        }
-        struct stat st {};
-        if (::lstat(hop.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return -1;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(hop.c_str(), link.data(), link.size());
-        if (n <= 0) {
-            return -1;
-        }
-        link.resize(static_cast<std::size_t>(n));
-        if (link.front() != '/') {
-            link.insert(0, FolderOf(hop) + "/");
-        }
-        hop = std::move(link);
-    }
-    return -1;
-}
-
 // Hidden names beside a destination: ".NAME.tavlo-KIND" and a random tail.
 // A name long enough to push that past the folder's limit is cut, so that
 // helper names fit wherever the destination's name fits.
@@ -320,6 +254,7 @@ struct PendingOutput::State {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
+    ExtendedMetadata metadata;  // handed on from the file it replaces
 
     ~State() {
         if (!temporary.empty() && !committed) {
@@ -332,6 +267,23 @@ struct PendingOutput::State {
         if (folder >= 0) {
             ::close(folder);
         }
+    }
+
+    // The access control list and user attributes of the file to replace,
+    // read from the very file that was looked at; a file that the run may
+    // not read hands on only its mode and owner.
+    bool readMetadata(const struct stat& replaced, std::string& error) {
+        const int fd = ::openat(folder, name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            return true;
+        }
+        struct stat opened {};
+        const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == replaced.st_dev &&
+                          opened.st_ino == replaced.st_ino;
+        const bool read = !same || ReadExtendedMetadata(fd, metadata, error);
+        ::close(fd);
+        return read;
     }
 
     bool createTemporary(std::string& error) {
@@ -375,65 +327,54 @@ bool PendingOutput::writesThrough() const { return state_->through; }
 
 std::FILE* PendingOutput::open(const std::string& destination, std::string& error) {
     State& s = *state_;
-    struct stat st {};
-    const bool exists = ::stat(destination.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        error = Reason(errno);
+    // Links are followed one at a time from the folder each stands in, under
+    // the shared-folder rules, and only the entry that was checked is used.
+    WalkedDestination w;
+    if (!WalkDestination(destination, w, error)) {
         return nullptr;
     }
-    if (exists && S_ISDIR(st.st_mode)) {
+    const struct stat& st = w.entry;
+    if (w.descriptor >= 0) {
+        s.through = true;
+        s.file = ::fcntl(w.descriptor, F_DUPFD_CLOEXEC, 0);
+    } else if (w.namesNoPath) {
+        // The file is written where it stands.
+        s.through = true;
+        s.file = ::openat(w.folder, w.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    } else if (w.exists && S_ISDIR(st.st_mode)) {
         error = Reason(EISDIR);
         return nullptr;
-    }
-    const int named = exists ? DescriptorNamed(destination) : -1;
-    if (named >= 0) {
+    } else if (w.exists && !IsTrustedEntry(w.folderStatus, st)) {
+        error = UntrustedEntryReason(st);
+        return nullptr;
+    } else if (w.exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
         s.through = true;
-        s.file = ::fcntl(named, F_DUPFD_CLOEXEC, 0);
-    } else if (exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
-        s.through = true;
-        s.file = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    } else if (exists && !S_ISREG(st.st_mode)) {
+        s.file = ::openat(w.folder, w.name.c_str(),
+                          O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        struct stat opened {};
+        if (s.file >= 0 && (::fstat(s.file, &opened) != 0 || opened.st_dev != st.st_dev ||
+                            opened.st_ino != st.st_ino)) {
+            error = "replaced by another file while it was opened";
+            return nullptr;
+        }
+    } else if (w.exists && !S_ISREG(st.st_mode)) {
         error = S_ISBLK(st.st_mode)    ? "a block device, which Tavlo does not write"
                 : S_ISSOCK(st.st_mode) ? "a socket, which Tavlo does not write"
                                        : "not a regular file, FIFO or character device";
         return nullptr;
     } else {
-        std::string target;
-        bool namesNoPath = false;
-        // Another run may replace the file between the looks at the link and
-        // at its target, so only a mismatch that lasts means a link that
-        // names no path, such as /proc/PID/fd/N of a deleted file.
-        for (int look = 0; look < 3; ++look) {
-            if (!FinalTarget(destination, target, error)) {
-                return nullptr;
-            }
-            struct stat reached {};
-            namesNoPath = exists && target != destination &&
-                          (::stat(target.c_str(), &reached) != 0 || reached.st_dev != st.st_dev ||
-                           reached.st_ino != st.st_ino);
-            if (!namesNoPath || ::stat(destination.c_str(), &st) != 0) {
-                break;
-            }
+        s.replacesFile = w.exists;
+        s.owner = st.st_uid;
+        s.group = st.st_gid;
+        s.mode = w.exists ? (st.st_mode & 07777) : NewFileMode();
+        s.name = w.name;
+        s.folder = w.releaseFolder();
+        s.nameLimit = NameLimit(s.folder);
+        if (w.exists && !s.readMetadata(st, error)) {
+            return nullptr;
         }
-        if (namesNoPath) {
-            // The file is written where it stands.
-            s.through = true;
-            s.file = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        } else {
-            s.replacesFile = exists;
-            s.owner = st.st_uid;
-            s.group = st.st_gid;
-            s.mode = exists ? (st.st_mode & 07777) : NewFileMode();
-            s.name = BaseOf(target);
-            s.folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (s.folder < 0) {
-                error = Reason(errno);
-                return nullptr;
-            }
-            s.nameLimit = NameLimit(s.folder);
-            if (!s.createTemporary(error)) {
-                return nullptr;
-            }
+        if (!s.createTemporary(error)) {
+            return nullptr;
         }
     }
     if (s.file < 0) {
@@ -462,7 +403,15 @@ bool PendingOutput::finish(std::string& error) {
         [[maybe_unused]] const bool kept = ::fchown(s.file, s.owner, s.group) == 0 ||
                                            ::fchown(s.file, static_cast<uid_t>(-1), s.group) == 0;
     }
-    if (::fchmod(s.file, s.mode) != 0 || ::fsync(s.file) != 0) {
+    // A file system without modes, such as FAT, goes without.
+    if (!SetModeWhereKept(s.file, s.mode, error)) {
+        return false;
+    }
+    // After the mode, which would otherwise narrow the list's mask.
+    if (!WriteExtendedMetadata(s.file, s.metadata, error)) {
+        return false;
+    }
+    if (::fsync(s.file) != 0) {
         error = Reason(errno);
         return false;
     }
@@ -472,10 +421,7 @@ bool PendingOutput::finish(std::string& error) {
 
 namespace {
 
-// The lock of one destination: a hidden file beside it, locked with flock,
-// which the kernel releases when its holder ends in any way. The holder
-// removes the file before unlocking; a waiter that then gets the lock of the
-// removed file sees that its name has gone and takes the lock again.
+// The lock of one destination (see lock_file.h), removed by its holder.
 class DestinationLock {
 public:
     DestinationLock(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
@@ -498,33 +444,13 @@ public:
         }
     }
 
-    bool take(std::string& error) {
-        for (;;) {
-            fd_ =
-                ::openat(folder_, name_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-            if (fd_ < 0) {
-                error = Reason(errno);
-                return false;
-            }
-            int locked = 0;
-            while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-            }
-            struct stat held {};
-            struct stat named {};
-            if (locked == 0 && ::fstat(fd_, &held) == 0 &&
-                ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-                slot_ = Register(folder_, name_);
-                return true;
-            }
-            const int failure = errno;
-            ::close(fd_);
-            fd_ = -1;
-            if (locked != 0) {
-                error = Reason(failure);
-                return false;
-            }
+    bool take(const std::function<void()>& waiting, std::string& error) {
+        fd_ = TakeLockFile(folder_, name_, waiting, error);
+        if (fd_ < 0) {
+            return false;
         }
+        slot_ = Register(folder_, name_);
+        return true;
     }
 
 private:
@@ -633,7 +559,8 @@ bool Undo(Step& step) {
 
 }  // namespace
 
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs) {
+CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
+                        const std::function<void(std::size_t)>& waiting) {
     CommitOutcome outcome;
     outcome.replaced.assign(outputs.size(), false);
     std::vector<Step> steps(outputs.size());
@@ -661,16 +588,23 @@ CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs) {
     std::vector<DestinationLock> locks;
     locks.reserve(wanted.size());
     for (const auto& w : wanted) {
+        std::size_t owner = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (!steps[i].s->through && steps[i].s->folder == std::get<3>(w)) {
+                owner = i;
+                break;
+            }
+        }
         locks.emplace_back(std::get<3>(w), std::get<2>(w));
-        if (!locks.back().take(outcome.error)) {
+        const std::function<void()> tell = [&waiting, owner] {
+            if (waiting) {
+                waiting(owner);
+            }
+        };
+        if (!locks.back().take(tell, outcome.error)) {
             // Nothing has been replaced yet; a lock that cannot be made has
             // the destination's own failure to blame.
-            for (std::size_t i = 0; i < steps.size(); ++i) {
-                if (!steps[i].s->through && steps[i].s->folder == std::get<3>(w)) {
-                    outcome.failed = i;
-                    break;
-                }
-            }
+            outcome.failed = owner;
             return outcome;
         }
     }

@@ -343,13 +343,18 @@ public:
         }
     }
 
-    bool take(std::string& error) {
+    bool take(const std::function<void()>& waiting, std::string& error) {
         HANDLE m = CreateMutexW(nullptr, FALSE, name_.c_str());
         if (m == nullptr) {
             error = LastReason();
             return false;
         }
-        const DWORD waited = WaitForSingleObject(m, INFINITE);
+        // A run held up by another says so after a second.
+        DWORD waited = WaitForSingleObject(m, 1000);
+        if (waited == WAIT_TIMEOUT) {
+            waiting();
+            waited = WaitForSingleObject(m, INFINITE);
+        }
         if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
             error = LastReason();
             CloseHandle(m);
@@ -437,7 +442,8 @@ bool Undo(Step& step) {
 
 }  // namespace
 
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs) {
+CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
+                        const std::function<void(std::size_t)>& waiting) {
     CommitOutcome outcome;
     outcome.replaced.assign(outputs.size(), false);
     std::vector<Step> steps(outputs.size());
@@ -461,7 +467,13 @@ CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs) {
             continue;
         }
         locks.emplace_back(wanted[w].first);
-        if (!locks.back().take(outcome.error)) {
+        const std::size_t owner = wanted[w].second;
+        const std::function<void()> tell = [&waiting, owner] {
+            if (waiting) {
+                waiting(owner);
+            }
+        };
+        if (!locks.back().take(tell, outcome.error)) {
             outcome.failed = wanted[w].second;
             return outcome;
         }
