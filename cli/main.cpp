@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     const auto [ok, status, warnings] =
         o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
                 : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run, o.formats);
-    if (!warnings.empty() && !o.quiet) {
+    // A warning is the only sign of a misread file, so --quiet keeps it.
+    if (!warnings.empty()) {
         std::fprintf(stderr, "%s\n", warnings.c_str());
     }
     if (ok && o.quiet) {

@@ -32,7 +32,12 @@ const char* const kUsage =
     "                   than 10 characters\n"
     "  --full-names     write names longer than 10 characters whole, padded to the\n"
     "                   longest name plus one space (default: cut to 10)\n"
-    "  --quiet          print nothing on success\n"
+    "  --strict         refuse a PHYLIP header whose site count differs from the\n"
+    "                   sites read (default: a warning)\n"
+    "  --force          replace an existing OUT that holds an alignment in the\n"
+    "                   other format (default: refused, as IN and OUT were likely\n"
+    "                   swapped)\n"
+    "  --quiet          print nothing on success but warnings\n"
     "  --check          read and check IN as a run would, write nothing\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
@@ -134,6 +139,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.formats.relaxed = true;
         } else if (a == "--full-names") {
             o.formats.fullNames = true;
+        } else if (a == "--strict") {
+            o.formats.strict = true;
+        } else if (a == "--force") {
+            o.formats.force = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--check") {

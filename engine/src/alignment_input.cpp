@@ -1,5 +1,6 @@
 #include "alignment_input.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -56,14 +57,33 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     return outcome;
 }
 
+bool SiteCountDiffers(const ConversionOutcome& outcome, bool fasta) {
+    return !fasta && outcome.ok && outcome.headerSites != static_cast<long long>(outcome.siteCount);
+}
+
 std::string SiteCountWarning(const std::string& shownPath, const ConversionOutcome& outcome,
-                             bool fasta) {
-    if (fasta || !outcome.ok || outcome.headerSites == static_cast<long long>(outcome.siteCount)) {
+                             bool fasta, bool relaxed, const SiteMatrix* matrix) {
+    if (!SiteCountDiffers(outcome, fasta)) {
         return {};
     }
-    return "Warning: infile " + shownPath + ": the header gives " +
-           std::to_string(outcome.headerSites) + " sites, " + std::to_string(outcome.siteCount) +
-           " were read";
+    std::string text = "Warning: infile " + shownPath + ": the header gives " +
+                       std::to_string(outcome.headerSites) + " sites, " +
+                       std::to_string(outcome.siteCount) + " were read";
+    const bool namesFilled =
+        !relaxed && matrix != nullptr && !matrix->labels.empty() &&
+        std::all_of(matrix->labels.begin(), matrix->labels.end(), [](const std::string& label) {
+            return label.size() == kPhylipNameWidth && label.back() != ' ';
+        });
+    if (namesFilled) {
+        text += " (names longer than 10 characters? try --relaxed)";
+    }
+    return text;
+}
+
+std::string SiteCountProblem(const ConversionOutcome& outcome) {
+    return "expected " + std::to_string(outcome.headerSites) +
+           " sites as the header gives, found " + std::to_string(outcome.siteCount) +
+           " (--strict refuses any difference)";
 }
 
 }  // namespace tavlo

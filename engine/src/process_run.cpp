@@ -12,6 +12,7 @@
 #include "run_progress.h"
 #include "standard_output.h"
 #include "status_texts.h"
+#include "stored_alignment.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -112,6 +113,14 @@ std::string WrittenThrough(const std::array<NamedFile, 4>& files,
     return text;
 }
 
+std::string SwappedNames(const NamedFile& out, bool holdsFasta) {
+    return "Error: the " + out.role + " " + out.shown() + " holds " +
+           (holdsFasta ? "a FASTA alignment, which this run would replace with PHYLIP text"
+                       : "a PHYLIP file, which this run would replace with FASTA text") +
+           ": were the infile and outfile given the other way round? No file was changed "
+           "(--force replaces it).";
+}
+
 std::string NoStandardMatrix() {
     return "Error: the p-distances file cannot be standard output ('-'). Please choose a file "
            "name and press 'Process' button again.";
@@ -184,6 +193,10 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!converted.ok) {
         return refused(status::BadInput(files[kIn], converted.line, converted.problem));
     }
+    if (formats.strict && SiteCountDiffers(converted, in.fasta())) {
+        return refused(
+            status::BadInput(files[kIn], converted.headerLine, SiteCountProblem(converted)));
+    }
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(formats.layout, matrix, settings);
     DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
@@ -214,7 +227,8 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
         return Refused(status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, outcome));
     }
     ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
-    done.warnings = SiteCountWarning(files[kIn].shown(), converted, in.fasta());
+    done.warnings =
+        SiteCountWarning(files[kIn].shown(), converted, in.fasta(), in.relaxed(), &matrix);
     return done;
 }
 
@@ -254,6 +268,12 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (FindSameFile(named, a, b)) {
         return Refused(status::SameFile(files[index[a]], files[index[b]]));
     }
+    if (!formats.force && outFile != kStandardStream) {
+        const StoredAlignment stored = StoredAlignmentAt(outFile);
+        if (stored == StoredAlignment::Fasta) {
+            return Refused(status::SwappedNames(files[kOut], true));
+        }
+    }
     try {
         return Run(files, settings, options, formats);
     } catch (const std::bad_alloc&) {
@@ -283,8 +303,12 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
         if (!converted.ok) {
             return Refused(status::BadInput(in, converted.line, converted.problem));
         }
+        if (formats.strict && SiteCountDiffers(converted, input.fasta())) {
+            return Refused(status::BadInput(in, converted.headerLine, SiteCountProblem(converted)));
+        }
         ProcessResult done{true, std::string(status::kChecked), {}};
-        done.warnings = SiteCountWarning(in.shown(), converted, input.fasta());
+        done.warnings =
+            SiteCountWarning(in.shown(), converted, input.fasta(), input.relaxed(), &matrix);
         return done;
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(in));

@@ -57,6 +57,14 @@ struct FormatOptions {
     // characters, and a run whose cut names clash is refused.
     bool fullNames = false;
     MatrixLayout layout = MatrixLayout::Phylip;
+    // A PHYLIP header whose site count differs from the sites read refuses
+    // the run; by default the run goes on with a warning.
+    bool strict = false;
+    // An existing outfile that holds an alignment in the other format than
+    // the one written (FASTA to be replaced by PHYLIP, or the other way
+    // round) is replaced; by default the run is refused, as the names were
+    // likely given in the wrong order.
+    bool force = false;
 };
 
 // The outcome of one Process run: whether it wrote its results, and the status
