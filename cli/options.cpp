@@ -28,10 +28,14 @@ const char* const kUsage =
     "                   this process may use)\n"
     "  --format F       layout of PDIST: phylip (lower triangle, the default),\n"
     "                   square, tsv, csv or long (one line per pair)\n"
+    "  --out-format F   format of OUT: phylip (the default) or fasta (whole names,\n"
+    "                   60 sites a line)\n"
     "  --relaxed        PHYLIP names end at the first blank and may be longer\n"
     "                   than 10 characters\n"
     "  --full-names     write names longer than 10 characters whole, padded to the\n"
-    "                   longest name plus one space (default: cut to 10)\n"
+    "                   longest name plus one space (default: cut to 10 in the\n"
+    "                   PHYLIP files written; tsv, csv, long and FASTA keep them\n"
+    "                   whole)\n"
     "  --strict         refuse a PHYLIP header whose site count differs from the\n"
     "                   sites read (default: a warning)\n"
     "  --force          replace an existing OUT that holds an alignment in the\n"
@@ -139,6 +143,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.formats.relaxed = true;
         } else if (a == "--full-names") {
             o.formats.fullNames = true;
+        } else if (a == "--out-format") {
+            const std::optional<std::string> text = takeValue();
+            if (text && *text == "phylip") {
+                o.formats.outFormat = AlignmentFormat::Phylip;
+            } else if (text && *text == "fasta") {
+                o.formats.outFormat = AlignmentFormat::Fasta;
+            } else {
+                return Misuse("--out-format needs phylip or fasta" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
         } else if (a == "--strict") {
             o.formats.strict = true;
         } else if (a == "--force") {

@@ -1,6 +1,8 @@
 #include "alignment_input.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,8 +38,12 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
             refused.problem = relaxed_.problem;
             return refused;
         }
-        return ConversionPass(reader_, out, matrixFile, mode, matrix, ConversionLoops::ThirtyTwo,
-                              relaxed_.nameWidth);
+        ConversionOutcome outcome = ConversionPass(reader_, out, matrixFile, mode, matrix,
+                                                   ConversionLoops::ThirtyTwo, relaxed_.nameWidth);
+        if (outcome.ok && relaxed_.names.size() == matrix.rows()) {
+            matrix.names = relaxed_.names;
+        }
+        return outcome;
     }
     std::vector<NamedTaxon> taxa;
     ConversionOutcome outcome = ReadFasta(reader_, mode, likelyBytes_, matrix, taxa);
@@ -50,6 +56,10 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
         outcome.line = clash.line;
         outcome.problem = clash.problem;
         return outcome;
+    }
+    matrix.names.reserve(taxa.size());
+    for (NamedTaxon& t : taxa) {
+        matrix.names.push_back(std::move(t.name));
     }
     matrixFile.write(std::to_string(matrix.rows()));
     matrixFile.lineEnd();
@@ -84,6 +94,24 @@ std::string SiteCountProblem(const ConversionOutcome& outcome) {
     return "expected " + std::to_string(outcome.headerSites) +
            " sites as the header gives, found " + std::to_string(outcome.siteCount) +
            " (--strict refuses any difference)";
+}
+
+std::string DuplicateNameWarning(const std::string& shownPath, const SiteMatrix& matrix) {
+    std::unordered_map<std::string_view, std::size_t> seen;
+    seen.reserve(matrix.rows());
+    for (std::size_t t = 0; t < matrix.rows(); ++t) {
+        const auto [at, added] = seen.emplace(matrix.name(t), t);
+        if (!added) {
+            return "Warning: infile " + shownPath + ": taxa " + std::to_string(at->second + 1) +
+                   " and " + std::to_string(t + 1) + " have the same name '" +
+                   std::string(matrix.name(t)) + "'";
+        }
+    }
+    return {};
+}
+
+std::string JoinWarnings(const std::string& a, const std::string& b) {
+    return a.empty() ? b : b.empty() ? a : a + "\n" + b;
 }
 
 }  // namespace tavlo

@@ -57,6 +57,13 @@ bool SiteCountDiffers(const ConversionOutcome& outcome, bool fasta);
 std::string SiteCountWarning(const std::string& shownPath, const ConversionOutcome& outcome,
                              bool fasta, bool relaxed = true, const SiteMatrix* matrix = nullptr);
 
+// The warning for two taxa of one name, which tables keyed by name cannot
+// hold, or empty: "Warning: infile X: taxa 1 and 3 have the same name 'A'".
+std::string DuplicateNameWarning(const std::string& shownPath, const SiteMatrix& matrix);
+
+// Two warnings one a line; either may be empty.
+std::string JoinWarnings(const std::string& a, const std::string& b);
+
 // The refusal's problem for such a header when the run must not go on.
 std::string SiteCountProblem(const ConversionOutcome& outcome);
 

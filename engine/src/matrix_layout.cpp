@@ -17,12 +17,6 @@ namespace {
 // The width of a row label in the PHYLIP layouts: "%-13s".
 constexpr int kLabelField = 13;
 
-// A label without the spaces that pad it to its field.
-std::string_view Trimmed(std::string_view label) {
-    const std::size_t end = label.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : label.substr(0, end + 1);
-}
-
 // Appends the values of a row text as MatrixValueWriter writes it (each in
 // its padded field, a space after), each preceded by `separator`.
 void AppendValueCells(std::string& out, std::string_view row, char separator) {
@@ -104,12 +98,12 @@ public:
         thread_local std::string row;
         row.clear();
         values.appendRow(row, pairs, e);
-        const std::string_view name = Trimmed(matrix_.labels[e]);
+        const std::string_view name = matrix_.name(e);
         std::size_t p = 0;
         for (std::size_t j = 0; j < e; ++j) {
             text.append(name);
             text.push_back('\t');
-            text.append(Trimmed(matrix_.labels[j]));
+            text.append(matrix_.name(j));
             text.push_back('\t');
             AppendCount(text, pairs[j].diffs, 0);
             text.push_back('\t');
@@ -234,7 +228,7 @@ private:
     }
 
     void appendName(std::string& text, std::size_t t) const {
-        const std::string_view name = Trimmed(matrix_.labels[t]);
+        const std::string_view name = matrix_.name(t);
         if (kind_ == Kind::Csv) {
             AppendCsvField(text, name);
         } else {

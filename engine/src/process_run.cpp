@@ -6,6 +6,7 @@
 #include "alignment_input.h"
 #include "conversion_pass.h"
 #include "distance_pass.h"
+#include "fasta_writer.h"
 #include "input_source.h"
 #include "matrix_layout.h"
 #include "result_files.h"
@@ -141,6 +142,24 @@ enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
 
 ProcessResult Refused(std::string status) { return {false, std::move(status), {}}; }
 
+// The null device, which keeps nothing of what it is given.
+bool IsNullDevice(const std::string& path) {
+#ifdef _WIN32
+    return path.size() == 3 && (path[0] == 'N' || path[0] == 'n') &&
+           (path[1] == 'U' || path[1] == 'u') && (path[2] == 'L' || path[2] == 'l');
+#else
+    return path == "/dev/null";
+#endif
+}
+
+// The warnings of a run that read its whole input.
+std::string InputWarnings(const NamedFile& in, const AlignmentInput& input,
+                          const ConversionOutcome& converted, const SiteMatrix& matrix) {
+    return JoinWarnings(
+        SiteCountWarning(in.shown(), converted, input.fasta(), input.relaxed(), &matrix),
+        input.fasta() ? std::string() : DuplicateNameWarning(in.shown(), matrix));
+}
+
 // Chooses the writers of one run: OUT "-" is standard output, and a matrix
 // layout without the taxon count line takes none from the readers.
 struct Destinations {
@@ -152,9 +171,16 @@ struct Destinations {
 
 ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
                   const RunOptions& options, const FormatOptions& formats) {
+    // Names are cut to PHYLIP's 10 characters only for a PHYLIP file that
+    // keeps them; every other file takes them whole.
+    const bool fastaOut = formats.outFormat == AlignmentFormat::Fasta;
+    const bool phylipKept =
+        (!fastaOut && !IsNullDevice(files[kOut].path)) || StartsWithTaxonCount(formats.layout);
+    FormatOptions reading = formats;
+    reading.fullNames = formats.fullNames || !phylipKept;
     AlignmentInput in;
     std::string reason;
-    if (!in.open(files[kIn].path, formats, reason)) {
+    if (!in.open(files[kIn].path, reading, reason)) {
         return Refused(status::CannotOpen(files[kIn], reason));
     }
     RunProgress progress(options.progress);
@@ -184,9 +210,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     };
 
     SiteMatrix matrix;
-    const ConversionOutcome converted =
-        in.convert(out, StartsWithTaxonCount(formats.layout) ? pdist.writer() : d.discarded,
-                   settings.mode, matrix);
+    const ConversionOutcome converted = in.convert(
+        fastaOut ? d.discarded : out,
+        StartsWithTaxonCount(formats.layout) ? pdist.writer() : d.discarded, settings.mode, matrix);
     if (!in.readError().empty()) {
         return refused(status::CannotRead(files[kIn], in.readError()));
     }
@@ -196,6 +222,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (formats.strict && SiteCountDiffers(converted, in.fasta())) {
         return refused(
             status::BadInput(files[kIn], converted.headerLine, SiteCountProblem(converted)));
+    }
+    if (fastaOut) {
+        WriteFasta(out, matrix, settings.mode);
     }
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(formats.layout, matrix, settings);
@@ -227,8 +256,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
         return Refused(status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, outcome));
     }
     ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
-    done.warnings =
-        SiteCountWarning(files[kIn].shown(), converted, in.fasta(), in.relaxed(), &matrix);
+    done.warnings = InputWarnings(files[kIn], in, converted, matrix);
     return done;
 }
 
@@ -270,8 +298,10 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     }
     if (!formats.force && outFile != kStandardStream) {
         const StoredAlignment stored = StoredAlignmentAt(outFile);
-        if (stored == StoredAlignment::Fasta) {
-            return Refused(status::SwappedNames(files[kOut], true));
+        const bool fastaOut = formats.outFormat == AlignmentFormat::Fasta;
+        if ((stored == StoredAlignment::Fasta && !fastaOut) ||
+            (stored == StoredAlignment::Phylip && fastaOut)) {
+            return Refused(status::SwappedNames(files[kOut], !fastaOut));
         }
     }
     try {
@@ -307,8 +337,7 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
             return Refused(status::BadInput(in, converted.headerLine, SiteCountProblem(converted)));
         }
         ProcessResult done{true, std::string(status::kChecked), {}};
-        done.warnings =
-            SiteCountWarning(in.shown(), converted, input.fasta(), input.relaxed(), &matrix);
+        done.warnings = InputWarnings(in, input, converted, matrix);
         return done;
     } catch (const std::bad_alloc&) {
         return Refused(status::OutOfMemory(in));

@@ -171,5 +171,47 @@ TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {
     EXPECT_EQ(Folder().size(), 4U);
 }
 
+TEST_F(ProcessRunTest, FastaOutputKeepsWholeNamesAndReadsBackToTheSameMatrix) {
+    // Names alike in their first 10 characters, and more than one line of sites.
+    std::string fasta;
+    const std::string sites = "ACGTACGTAC";
+    for (int t = 0; t < 4; ++t) {
+        fasta += ">specimen_0000" + std::to_string(t) + "\n";
+        for (int line = 0; line < 7; ++line) {
+            std::string part = sites;
+            part[static_cast<std::size_t>((t + line) % 10)] = '-';
+            fasta += part + "\n";
+        }
+    }
+    Spit(dir_ / "in.fa", fasta);
+    FormatOptions formats;
+    formats.outFormat = AlignmentFormat::Fasta;
+    formats.layout = MatrixLayout::Tsv;
+    for (const ConversionMode mode :
+         {ConversionMode::NormalToPoint, ConversionMode::PointToNormal}) {
+        ProcessSettings settings;
+        settings.mode = mode;
+        const std::string first = (dir_ / "first.tsv").string();
+        ASSERT_EQ(ProcessRun((dir_ / "in.fa").string(), out(), first, settings, {}, formats).status,
+                  kSuccess);
+        const std::string written = Slurp(out());
+        EXPECT_EQ(written.rfind(">specimen_00000" + NativeLineEnds("\n"), 0), 0U) << written;
+        // 70 sites: a line of 60 and one of 10.
+        const std::string nl = NativeLineEnds("\n");
+        const std::size_t start = written.find(nl) + nl.size();
+        const std::size_t second = written.find(nl, start) + nl.size();
+        EXPECT_EQ(written.find(nl, start) - start, 60U) << written;
+        EXPECT_EQ(written.find(nl, second) - second, 10U) << written;
+        ProcessSettings back;
+        back.mode = ConversionMode::PointToNormal;
+        const std::string again = (dir_ / "second.tsv").string();
+        ASSERT_EQ(ProcessRun(out(), (dir_ / "again.fa").string(), again, back, {}, formats).status,
+                  kSuccess);
+        EXPECT_EQ(Slurp(first), Slurp(again));
+        EXPECT_NE(Slurp(first).find("specimen_00003"), std::string::npos);
+        fs::remove(out());
+    }
+}
+
 }  // namespace
 }  // namespace tavlo

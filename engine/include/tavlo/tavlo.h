@@ -44,6 +44,12 @@ enum class MatrixLayout {
     Long,    // one tab-separated line for each pair, in the lower triangle's order
 };
 
+// The format of the converted alignment that OUT receives.
+enum class AlignmentFormat {
+    Phylip,  // PHYLIP interleaved, names in 10 characters (the default)
+    Fasta,   // FASTA with whole names, 60 sites a line
+};
+
 // How a run reads its input and lays out its files. The input's format comes
 // from its content: gzip by its magic bytes, FASTA when its first non-blank
 // character is '>', PHYLIP interleaved otherwise. The defaults write every
@@ -54,7 +60,10 @@ struct FormatOptions {
     bool relaxed = false;
     // Names longer than 10 characters written whole, padded to the longest
     // name plus one space, in all three files; by default they are cut to 10
-    // characters, and a run whose cut names clash is refused.
+    // characters where a PHYLIP file is written (OUT in PHYLIP that is not
+    // the null device, or the phylip and square layouts), and a run whose
+    // cut names clash is refused. The tsv, csv and long layouts and FASTA
+    // always take whole names.
     bool fullNames = false;
     MatrixLayout layout = MatrixLayout::Phylip;
     // A PHYLIP header whose site count differs from the sites read refuses
@@ -65,6 +74,7 @@ struct FormatOptions {
     // round) is replaced; by default the run is refused, as the names were
     // likely given in the wrong order.
     bool force = false;
+    AlignmentFormat outFormat = AlignmentFormat::Phylip;
 };
 
 // The outcome of one Process run: whether it wrote its results, and the status
