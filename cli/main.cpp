@@ -6,6 +6,7 @@
 
 #include "options.h"
 #include "tavlo_version.h"
+#include "terminal_progress.h"
 
 int main(int argc, char** argv) {
     using tavlo::cli::Options;
@@ -24,9 +25,18 @@ int main(int argc, char** argv) {
         case Options::Action::Run:
             break;
     }
+    tavlo::RunOptions run = o.run;
+    tavlo::cli::TerminalProgress progress([](const std::string& text) {
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+    });
+    if (!o.quiet && tavlo::cli::StandardErrorIsTerminal()) {
+        run.progress = [&progress](int percent) { progress.told(percent); };
+    }
     const auto [ok, status, warnings] =
         o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
-                : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run, o.formats);
+                : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, run, o.formats);
+    progress.finish();
     // A warning is the only sign of a misread file, so --quiet keeps it.
     if (!warnings.empty()) {
         std::fprintf(stderr, "%s\n", warnings.c_str());
@@ -34,8 +44,9 @@ int main(int argc, char** argv) {
     if (ok && o.quiet) {
         return 0;
     }
-    // With OUT "-" standard output carries the converted alignment alone.
-    std::FILE* stream = ok && (o.check || o.outFile != "-") ? stdout : stderr;
+    // With OUT or PDIST "-" standard output carries that result alone.
+    std::FILE* stream =
+        ok && (o.check || (o.outFile != "-" && o.pdistFile != "-")) ? stdout : stderr;
     errno = 0;
     const bool written =
         std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str()) >= 0;

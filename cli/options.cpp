@@ -16,7 +16,8 @@ const char* const kUsage =
     "IN may also be FASTA (its first character is '>'), and gzip-compressed; IN '-'\n"
     "reads standard input. OUT '-' writes the converted alignment to standard\n"
     "output (the status text then goes to standard error); OUT /dev/null keeps\n"
-    "only the matrix and its statistics.\n"
+    "only the matrix and its statistics. PDIST '-' writes the matrix to standard\n"
+    "output instead (with --stats; OUT must then be a file).\n"
     "\n"
     "Options:\n"
     "  --to-normal      convert point form to normal form (the default)\n"
@@ -30,6 +31,9 @@ const char* const kUsage =
     "                   square, tsv, csv or long (one line per pair)\n"
     "  --out-format F   format of OUT: phylip (the default) or fasta (whole names,\n"
     "                   60 sites a line)\n"
+    "  --stats FILE     write the statistics to FILE instead of PDIST_stat.txt;\n"
+    "                   --stats none leaves them out (needed when PDIST is '-',\n"
+    "                   a FIFO or a device)\n"
     "  --relaxed        PHYLIP names end at the first blank and may be longer\n"
     "                   than 10 characters\n"
     "  --full-names     write names longer than 10 characters whole, padded to the\n"
@@ -152,6 +156,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
             } else {
                 return Misuse("--out-format needs phylip or fasta" +
                               (text ? ", got '" + *text + "'" : std::string()));
+            }
+        } else if (a == "--stats") {
+            const std::optional<std::string> text = takeValue();
+            if (!text || text->empty()) {
+                return Misuse("--stats needs a file name, or none");
+            }
+            if (*text == "none") {
+                o.formats.statistics.kind = StatisticsTarget::Kind::None;
+            } else {
+                o.formats.statistics.kind = StatisticsTarget::Kind::Path;
+                o.formats.statistics.path = *text;
             }
         } else if (a == "--strict") {
             o.formats.strict = true;

@@ -1,6 +1,8 @@
 #include <array>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "alignment_input.h"
@@ -106,7 +108,7 @@ std::string CannotReplace(const std::array<NamedFile, 3>& results,
 std::string WrittenThrough(const std::array<NamedFile, 4>& files,
                            const std::array<PendingFile, 3>& results, std::string text) {
     for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i].writesThrough()) {
+        if (results[i].writesThrough() && results[i].delivered()) {
             text += " The " + files[i + 1].role + " " + files[i + 1].shown() +
                     " is not a file and may have received part of its result.";
         }
@@ -123,8 +125,16 @@ std::string SwappedNames(const NamedFile& out, bool holdsFasta) {
 }
 
 std::string NoStandardMatrix() {
-    return "Error: the p-distances file cannot be standard output ('-'). Please choose a file "
-           "name and press 'Process' button again.";
+    return "Error: the outfile and the p-distances file cannot both be standard output ('-'). "
+           "Please choose a file name and press 'Process' button again.";
+}
+
+std::string NoStatisticsBeside(const NamedFile& pdist) {
+    return "Error: the " + pdist.role + " " +
+           (pdist.path == kStandardStream ? "is standard output ('-')"
+                                          : pdist.shown() + " is not a file") +
+           ", and no statistics file can be made beside it. Please give "
+           "--stats FILE for the statistics, or --stats none.";
 }
 
 std::string OutOfMemory(const NamedFile& f) {
@@ -152,6 +162,23 @@ bool IsNullDevice(const std::string& path) {
 #endif
 }
 
+// A FIFO or a device, which is written as the run goes and has no folder to
+// hold a file beside it.
+bool IsStream(const std::string& path) {
+    std::error_code ec;
+    try {
+        const std::filesystem::file_type type =
+            std::filesystem::status(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                    ec)
+                .type();
+        return type == std::filesystem::file_type::fifo ||
+               type == std::filesystem::file_type::character ||
+               type == std::filesystem::file_type::block;
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;
+    }
+}
+
 // The warnings of a run that read its whole input.
 std::string InputWarnings(const NamedFile& in, const AlignmentInput& input,
                           const ConversionOutcome& converted, const SiteMatrix& matrix) {
@@ -160,13 +187,23 @@ std::string InputWarnings(const NamedFile& in, const AlignmentInput& input,
         input.fasta() ? std::string() : DuplicateNameWarning(in.shown(), matrix));
 }
 
-// Chooses the writers of one run: OUT "-" is standard output, and a matrix
-// layout without the taxon count line takes none from the readers.
+// Chooses the writers of one run: OUT or PDIST "-" is standard output, a
+// statistics file may be left out, and a matrix layout without the taxon
+// count line takes none from the readers.
 struct Destinations {
     std::array<PendingFile, 3> results;
+    // Which of OUT, PDIST and the statistics file are files of the set.
+    std::array<bool, 3> pending = {true, true, true};
     TextWriter standardOutput;
-    TextWriter discarded;  // a writer attached to nothing drops what it gets
-    bool toStandardOutput = false;
+    TextWriter discarded;              // a writer attached to nothing drops what it gets
+    std::size_t toStandardOutput = 0;  // kOut or kPdist, or 0 for neither
+
+    TextWriter& writer(std::size_t role) {
+        if (role == toStandardOutput) {
+            return standardOutput;
+        }
+        return pending[role - kOut] ? results[role - kOut].writer() : discarded;
+    }
 };
 
 ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& settings,
@@ -189,30 +226,37 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
             [&progress, &in](std::size_t bytes) { progress.inputRead(bytes, in.likelyBytes()); });
     }
     Destinations d;
-    d.toStandardOutput = files[kOut].path == kStandardStream;
-    if (d.toStandardOutput && !AttachStandardOutput(d.standardOutput, reason)) {
-        return Refused(status::CannotCreate(files[kOut], reason));
+    for (const std::size_t role : {kOut, kPdist}) {
+        if (files[role].path == kStandardStream) {
+            d.toStandardOutput = role;
+            d.pending[role - kOut] = false;
+        }
     }
-    for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
-        if (!d.results[i].create(files[kOut + i].path, reason)) {
+    d.pending[kStat - kOut] = !files[kStat].path.empty();
+    if (d.toStandardOutput != 0 && !AttachStandardOutput(d.standardOutput, reason)) {
+        return Refused(status::CannotCreate(files[d.toStandardOutput], reason));
+    }
+    for (std::size_t i = 0; i < d.results.size(); ++i) {
+        if (d.pending[i] && !d.results[i].create(files[kOut + i].path, reason)) {
             return Refused(status::CannotCreate(files[kOut + i], reason));
         }
     }
-    PendingFile& pdist = d.results[1];
-    PendingFile& stat = d.results[2];
-    TextWriter& out = d.toStandardOutput ? d.standardOutput : d.results[0].writer();
+    TextWriter& out = d.writer(kOut);
+    TextWriter& pdist = d.writer(kPdist);
     auto refused = [&](std::string text) {
         text = status::WrittenThrough(files, d.results, std::move(text));
-        if (d.toStandardOutput) {
-            text += " Standard output may have received part of the converted alignment.";
+        if (d.toStandardOutput != 0 && d.standardOutput.delivered()) {
+            text += d.toStandardOutput == kOut
+                        ? " Standard output may have received part of the converted alignment."
+                        : " Standard output may have received part of the p-distances.";
         }
         return Refused(std::move(text));
     };
 
     SiteMatrix matrix;
     const ConversionOutcome converted = in.convert(
-        fastaOut ? d.discarded : out,
-        StartsWithTaxonCount(formats.layout) ? pdist.writer() : d.discarded, settings.mode, matrix);
+        fastaOut ? d.discarded : out, StartsWithTaxonCount(formats.layout) ? pdist : d.discarded,
+        settings.mode, matrix);
     if (!in.readError().empty()) {
         return refused(status::CannotRead(files[kIn], in.readError()));
     }
@@ -228,36 +272,51 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     }
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(formats.layout, matrix, settings);
-    DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads, *layout,
-                 &progress);
+    DistancePass(pdist, d.writer(kStat), settings, matrix, options.threads, *layout, &progress);
 
-    if (d.toStandardOutput && !d.standardOutput.close(reason)) {
-        return refused(status::CannotWrite(files[kOut], reason));
+    if (d.toStandardOutput != 0 && !d.standardOutput.close(reason)) {
+        return refused(status::CannotWrite(files[d.toStandardOutput], reason));
     }
-    for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
+    std::vector<PendingFile*> committed;
+    std::vector<std::size_t> roles;
+    for (std::size_t i = 0; i < d.results.size(); ++i) {
+        if (!d.pending[i]) {
+            continue;
+        }
         if (!d.results[i].finish(reason)) {
             return refused(status::CannotWrite(files[kOut + i], reason));
         }
-    }
-    std::vector<PendingFile*> committed{&pdist, &stat};
-    if (!d.toStandardOutput) {
-        committed.insert(committed.begin(), &d.results[0]);
+        committed.push_back(&d.results[i]);
+        roles.push_back(i);
     }
     const platform::CommitOutcome outcome = CommitAll(committed);
     if (!outcome.ok) {
-        if (d.toStandardOutput) {
-            // The report names the files of the set, the outfile first.
-            platform::CommitOutcome shifted = outcome;
-            shifted.failed += 1;
-            shifted.replaced.insert(shifted.replaced.begin(), false);
-            return Refused(
-                status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, shifted));
+        // The report names the files of the whole set, the outfile first.
+        platform::CommitOutcome whole = outcome;
+        whole.failed = roles[outcome.failed];
+        whole.replaced.assign(d.results.size(), false);
+        for (std::size_t k = 0; k < roles.size() && k < outcome.replaced.size(); ++k) {
+            whole.replaced[roles[k]] = outcome.replaced[k];
         }
-        return Refused(status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, outcome));
+        return Refused(status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, whole));
     }
     ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
     done.warnings = InputWarnings(files[kIn], in, converted, matrix);
     return done;
+}
+
+// The statistics file's name for a run: beside the matrix, where it is given,
+// or none (empty).
+std::string StatisticsPath(const std::string& pdistFile, const StatisticsTarget& target) {
+    switch (target.kind) {
+        case StatisticsTarget::Kind::Path:
+            return target.path;
+        case StatisticsTarget::Kind::None:
+            return {};
+        case StatisticsTarget::Kind::BesideMatrix:
+            break;
+    }
+    return StatisticsFileName(pdistFile);
 }
 
 }  // namespace
@@ -265,9 +324,15 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
 ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
                          const RunOptions& options, const FormatOptions& formats) {
+    const bool statisticsNamed =
+        formats.statistics.kind != StatisticsTarget::Kind::Path || !formats.statistics.path.empty();
     std::string missing = status::MissingNames(inFile.empty(), outFile.empty(), pdistFile.empty());
     if (!missing.empty()) {
         return Refused(std::move(missing));
+    }
+    if (!statisticsNamed) {
+        return Refused(
+            "Error: statistics file name not defined. Please give --stats FILE or --stats none.");
     }
     if (settings.decimalPlaces < 0 || settings.decimalPlaces > kMaxDecimalPlaces) {
         return Refused(status::DecimalPlacesOutOfRange(settings.decimalPlaces));
@@ -276,17 +341,26 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"infile", inFile},
         NamedFile{"outfile", outFile},
         NamedFile{"p-distances file", pdistFile},
-        NamedFile{"statistics file", StatisticsFileName(pdistFile)},
+        NamedFile{"statistics file", StatisticsPath(pdistFile, formats.statistics)},
     };
-    if (pdistFile == kStandardStream) {
+    if (pdistFile == kStandardStream && outFile == kStandardStream) {
         return Refused(status::NoStandardMatrix());
+    }
+    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix &&
+        (pdistFile == kStandardStream || IsStream(pdistFile))) {
+        return Refused(status::NoStatisticsBeside(files[kPdist]));
+    }
+    if (files[kStat].path == kStandardStream) {
+        return Refused(
+            "Error: the statistics file cannot be standard output ('-'). Please give a file "
+            "name or --stats none.");
     }
     // Standard input and output are no files of the set; a shell has already
     // opened whatever they stand for.
     std::vector<NamedFile> named;
     std::vector<std::size_t> index;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].path != kStandardStream) {
+        if (files[i].path != kStandardStream && !files[i].path.empty()) {
             named.push_back(files[i]);
             index.push_back(i);
         }

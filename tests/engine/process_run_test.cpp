@@ -213,5 +213,25 @@ TEST_F(ProcessRunTest, FastaOutputKeepsWholeNamesAndReadsBackToTheSameMatrix) {
     }
 }
 
+TEST_F(ProcessRunTest, ADeviceIsSaidToHoldPartOfAResultOnlyWhereSomeWentToIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the null device is NUL, not a path";
+#else
+    const std::string received = "/dev/null is not a file and may have received part";
+    // A header refused before anything was written.
+    Spit(in(), "x y\nAlpha     ACGT\n");
+    ProcessResult r = ProcessRun(in(), "/dev/null", pdist(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status.find(received), std::string::npos) << r.status;
+    // A second block cut short after the first went on its way.
+    const std::string sites(200000, 'A');
+    Spit(in(), "2 400000\nAlpha     " + sites + "\nBeta      " + sites + "\n\n" + sites + "\n");
+    r = ProcessRun(in(), "/dev/null", pdist(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.status.find(received), std::string::npos) << r.status;
+    EXPECT_FALSE(fs::exists(pdist()));
+#endif
+}
+
 }  // namespace
 }  // namespace tavlo

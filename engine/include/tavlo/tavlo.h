@@ -50,6 +50,16 @@ enum class AlignmentFormat {
     Fasta,   // FASTA with whole names, 60 sites a line
 };
 
+// Where the statistics file goes: beside the matrix file (its name +
+// "_stat.txt"), to a path of its own, or nowhere. A matrix on standard
+// output, a FIFO or a device has no folder beside it, so such a run needs
+// one of the other two.
+struct StatisticsTarget {
+    enum class Kind { BesideMatrix, Path, None };
+    Kind kind = Kind::BesideMatrix;
+    std::string path;
+};
+
 // How a run reads its input and lays out its files. The input's format comes
 // from its content: gzip by its magic bytes, FASTA when its first non-blank
 // character is '>', PHYLIP interleaved otherwise. The defaults write every
@@ -75,6 +85,7 @@ struct FormatOptions {
     // likely given in the wrong order.
     bool force = false;
     AlignmentFormat outFormat = AlignmentFormat::Phylip;
+    StatisticsTarget statistics;
 };
 
 // The outcome of one Process run: whether it wrote its results, and the status
@@ -92,7 +103,8 @@ struct ProcessResult {
 
 // Runs the Process command. A refused or failed run leaves every existing file
 // as it was and creates none. IN "-" reads standard input; OUT "-" writes the
-// converted alignment to standard output as the run goes.
+// converted alignment to standard output as the run goes, PDIST "-" the
+// matrix (one of the two at most).
 ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
                          const RunOptions& options = {}, const FormatOptions& formats = {});
