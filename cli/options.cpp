@@ -218,6 +218,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         o.inFile = files[0];
         return o;
     }
+    if (o.check && files.size() != 3) {
+        return Misuse("--check reads one file, IN, got " + std::to_string(files.size()) +
+                      " file names");
+    }
     if (files.size() != 3) {
         return Misuse("expected three file names (IN OUT PDIST), got " +
                       std::to_string(files.size()));

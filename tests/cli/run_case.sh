@@ -28,6 +28,7 @@ cases=(
   "version_short|0|-V||stdout~tavlo-process 1.0.0.1"
   "unknown_option|2|--bogus a b c||stderr~unknown option '--bogus'"
   "too_few_names|2|a b||stderr~expected three file names"
+  "check_two_names|2|--check aln.fa extra||stderr~Error: --check reads one file, IN, got 2 file names|stderr!three file names"
   "bad_decimals|2|--decimals four a b c||stderr~--decimals needs a whole number"
   "fasta_to_point|0|--to-point @D/three.fa @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
   "fasta_one_line_crlf|0|--to-point @D/three.one_line.fa @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt"
