@@ -111,6 +111,8 @@ while [ "${args:0:1}" = "+" ]; do
   copy=${args%% *} args=${args#* }
   copy=${copy#+}
   cp "${copy%%>*}" "${copy#*>}"
+  # A file the user already has, with the line ends of the system.
+  [ "${TAVLO_LINE_END:-lf}" = crlf ] && sed -z -i 's/\n/\r\n/g' "${copy#*>}"
 done
 input=/dev/null
 if [ "${args:0:1}" = "<" ]; then
