@@ -11,6 +11,7 @@
 
 #include "heatmap.h"
 #endif
+#include "terminal_progress.h"
 
 int main(int argc, char** argv) {
     using tavlo::cli::Options;
@@ -47,17 +48,27 @@ int main(int argc, char** argv) {
     if (!o.quiet) {
         run.notice = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
     }
+    tavlo::cli::TerminalProgress progress([](const std::string& text) {
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+    });
+    if (!o.quiet && tavlo::cli::StandardErrorIsTerminal()) {
+        run.progress = [&progress](int percent) { progress.told(percent); };
+    }
     const auto [ok, status, warnings] =
         o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
                 : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, run, o.formats);
-    if (!warnings.empty() && !o.quiet) {
+    progress.finish();
+    // A warning is the only sign of a misread file, so --quiet keeps it.
+    if (!warnings.empty()) {
         std::fprintf(stderr, "%s\n", warnings.c_str());
     }
     if (ok && o.quiet) {
         return 0;
     }
-    // With OUT "-" standard output carries the converted alignment alone.
-    std::FILE* stream = ok && (o.check || o.outFile != "-") ? stdout : stderr;
+    // With OUT or PDIST "-" standard output carries that result alone.
+    std::FILE* stream =
+        ok && (o.check || (o.outFile != "-" && o.pdistFile != "-")) ? stdout : stderr;
     errno = 0;
     const bool written =
         std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str()) >= 0;

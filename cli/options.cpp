@@ -20,7 +20,8 @@ const char* const kUsage =
     "IN may also be FASTA (its first character is '>'), and gzip-compressed; IN '-'\n"
     "reads standard input. OUT '-' writes the converted alignment to standard\n"
     "output (the status text then goes to standard error); OUT /dev/null keeps\n"
-    "only the matrix and its statistics.\n"
+    "only the matrix and its statistics. PDIST '-' writes the matrix to standard\n"
+    "output instead (with --stats; OUT must then be a file).\n"
     "\n"
     "Options:\n"
     "  --to-normal      convert point form to normal form (the default)\n"
@@ -32,10 +33,17 @@ const char* const kUsage =
     "                   this process may use)\n"
     "  --format F       layout of PDIST: phylip (lower triangle, the default),\n"
     "                   square, tsv, csv or long (one line per pair)\n"
+    "  --out-format F   format of OUT: phylip (the default) or fasta (whole names,\n"
+    "                   60 sites a line)\n"
+    "  --stats FILE     write the statistics to FILE instead of PDIST_stat.txt;\n"
+    "                   --stats none leaves them out (needed when PDIST is '-',\n"
+    "                   a FIFO or a device)\n"
     "  --relaxed        PHYLIP names end at the first blank and may be longer\n"
     "                   than 10 characters\n"
     "  --full-names     write names longer than 10 characters whole, padded to the\n"
-    "                   longest name plus one space (default: cut to 10)\n"
+    "                   longest name plus one space (default: cut to 10 in the\n"
+    "                   PHYLIP files written; tsv, csv, long and FASTA keep them\n"
+    "                   whole)\n"
     "  --ignore-case    compare letters without case\n"
     "  --drop RULE      sites a pair leaves out: both-gaps (a gap in both taxa, the\n"
     "                   default), any-gap (a gap in either), non-acgt (anything but\n"
@@ -57,8 +65,12 @@ const char* const kUsage =
     "                   out unless --stats names it\n"
     "  --min-similarity X\n"
     "                   with --similarity: only the pairs at least X alike\n"
-    "  --stats FILE     write the statistics file to FILE\n"
-    "  --quiet          print nothing on success\n"
+    "  --strict         refuse a PHYLIP header whose site count differs from the\n"
+    "                   sites read (default: a warning)\n"
+    "  --force          replace an existing OUT that holds an alignment in the\n"
+    "                   other format (default: refused, as IN and OUT were likely\n"
+    "                   swapped)\n"
+    "  --quiet          print nothing on success but warnings\n"
     "  --check          read and check IN as a run would, write nothing\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
@@ -207,6 +219,31 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.formats.relaxed = true;
         } else if (a == "--full-names") {
             o.formats.fullNames = true;
+        } else if (a == "--out-format") {
+            const std::optional<std::string> text = takeValue();
+            if (text && *text == "phylip") {
+                o.formats.outFormat = AlignmentFormat::Phylip;
+            } else if (text && *text == "fasta") {
+                o.formats.outFormat = AlignmentFormat::Fasta;
+            } else {
+                return Misuse("--out-format needs phylip or fasta" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+        } else if (a == "--stats") {
+            const std::optional<std::string> text = takeValue();
+            if (!text || text->empty()) {
+                return Misuse("--stats needs a file name, or none");
+            }
+            if (*text == "none") {
+                o.formats.statistics.kind = StatisticsTarget::Kind::None;
+            } else {
+                o.formats.statistics.kind = StatisticsTarget::Kind::Path;
+                o.formats.statistics.path = *text;
+            }
+        } else if (a == "--strict") {
+            o.formats.strict = true;
+        } else if (a == "--force") {
+            o.formats.force = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--check") {
@@ -247,13 +284,6 @@ Options ParseOptions(const std::vector<std::string>& args) {
             }
             o.formats.pairLimit = *text;
             limitOption = a;
-        } else if (a == "--stats") {
-            const std::optional<std::string> file = takeValue();
-            if (!file || file->empty()) {
-                return Misuse("--stats needs a file name");
-            }
-            o.formats.statistics.kind = StatisticsTarget::Kind::Path;
-            o.formats.statistics.path = *file;
         } else if (a == "--heatmap") {
             const std::optional<std::string> file = takeValue();
             if (!file || file->empty()) {
@@ -328,6 +358,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (o.check && files.size() == 1) {
         o.inFile = files[0];
         return o;
+    }
+    if (o.check && files.size() != 3) {
+        return Misuse("--check reads one file, IN, got " + std::to_string(files.size()) +
+                      " file names");
     }
     if (files.size() != 3) {
         return Misuse("expected three file names (IN OUT PDIST), got " +

@@ -129,8 +129,25 @@ while(TAVLO_PROGRAM_DIRS)
   endif()
 endwhile()
 
-# Removes what the last install put in place, and the folders that leaves
-# empty.
+# The folders that the install rules fill, for the record of those that an
+# install creates (cmake/TavloInstallFolders.cmake).
+set(TAVLO_INSTALL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+    ${TAVLO_DOC_DIR}/examples)
+if(TARGET Tavlo)
+  list(APPEND TAVLO_INSTALL_FOLDERS ${TAVLO_HELP_VIEWER_DIR} ${CMAKE_INSTALL_DATADIR}/tavlo
+       ${CMAKE_INSTALL_DATADIR}/pixmaps ${CMAKE_INSTALL_DATADIR}/applications
+       ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(size 16 32 48 64 128 256)
+    list(APPEND TAVLO_INSTALL_FOLDERS ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/install_folders.cmake
+     "set(TAVLO_INSTALL_FOLDERS \"${TAVLO_INSTALL_FOLDERS}\")\n"
+     "set(FOLDERS_LIST \"${PROJECT_BINARY_DIR}/install_folders.txt\")\n"
+     "include(\"${CMAKE_CURRENT_LIST_DIR}/TavloInstallFolders.cmake\")\n")
+
+# Removes what the last install put in place, and the folders that it
+# created and that this leaves empty.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
           -P ${CMAKE_CURRENT_LIST_DIR}/TavloUninstall.cmake

@@ -1,59 +1,32 @@
 # Removes every file an install listed in its manifest, then every folder
-# that this leaves empty, up to the folder all the files shared:
+# that an install created and that this leaves empty, never one that was
+# there before:
 #   cmake -DMANIFEST=<build>/install_manifest.txt -P TavloUninstall.cmake
+# The folders an install created are in install_folders.txt beside the
+# manifest (cmake/TavloInstallFolders.cmake writes it).
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "No ${MANIFEST}: nothing was installed from this build.")
 endif()
 file(STRINGS "${MANIFEST}" files)
-
-# Whether `path` lies inside `folder` (plain text, as paths may hold any
-# character).
-function(inside path folder out)
-  string(LENGTH "${folder}/" length)
-  string(SUBSTRING "${path}" 0 ${length} start)
-  if(start STREQUAL "${folder}/")
-    set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
-
-set(folders)
-set(shared "")
 foreach(file IN LISTS files)
-  get_filename_component(folder "${file}" DIRECTORY)
-  list(APPEND folders "${folder}")
-  if(shared STREQUAL "")
-    set(shared "${folder}")
-  endif()
-  inside("${folder}/" "${shared}" within)
-  while(NOT within)
-    get_filename_component(shared "${shared}" DIRECTORY)
-    inside("${folder}/" "${shared}" within)
-  endwhile()
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
   endif()
 endforeach()
 
+get_filename_component(build "${MANIFEST}" DIRECTORY)
+set(created)
+if(EXISTS "${build}/install_folders.txt")
+  file(STRINGS "${build}/install_folders.txt" created)
+endif()
 # Deepest folders first, so that a parent is looked at once its children
 # are gone.
-list(REMOVE_DUPLICATES folders)
-set(candidates)
-foreach(folder IN LISTS folders)
-  inside("${folder}" "${shared}" within)
-  while(within)
-    list(APPEND candidates "${folder}")
-    get_filename_component(folder "${folder}" DIRECTORY)
-    inside("${folder}" "${shared}" within)
-  endwhile()
-endforeach()
-list(REMOVE_DUPLICATES candidates)
-list(SORT candidates ORDER DESCENDING)
-foreach(folder IN LISTS candidates)
+list(REMOVE_DUPLICATES created)
+list(SORT created ORDER DESCENDING)
+foreach(folder IN LISTS created)
   file(GLOB left "${folder}/*" "${folder}/.*")
-  if(IS_DIRECTORY "${folder}" AND NOT left)
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}" AND NOT left)
     message(STATUS "Removing empty folder ${folder}")
     file(REMOVE_RECURSE "${folder}")
   endif()

@@ -1,5 +1,8 @@
 #include "alignment_input.h"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,8 +38,12 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
             refused.problem = relaxed_.problem;
             return refused;
         }
-        return ConversionPass(reader_, out, matrixFile, mode, matrix, ConversionLoops::ThirtyTwo,
-                              relaxed_.nameWidth);
+        ConversionOutcome outcome = ConversionPass(reader_, out, matrixFile, mode, matrix,
+                                                   ConversionLoops::ThirtyTwo, relaxed_.nameWidth);
+        if (outcome.ok && relaxed_.names.size() == matrix.rows()) {
+            matrix.names = relaxed_.names;
+        }
+        return outcome;
     }
     std::vector<NamedTaxon> taxa;
     ConversionOutcome outcome = ReadFasta(reader_, mode, likelyBytes_, matrix, taxa);
@@ -50,20 +57,61 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
         outcome.problem = clash.problem;
         return outcome;
     }
+    matrix.names.reserve(taxa.size());
+    for (NamedTaxon& t : taxa) {
+        matrix.names.push_back(std::move(t.name));
+    }
     matrixFile.write(std::to_string(matrix.rows()));
     matrixFile.lineEnd();
     WriteInterleaved(out, matrix, mode);
     return outcome;
 }
 
+bool SiteCountDiffers(const ConversionOutcome& outcome, bool fasta) {
+    return !fasta && outcome.ok && outcome.headerSites != static_cast<long long>(outcome.siteCount);
+}
+
 std::string SiteCountWarning(const std::string& shownPath, const ConversionOutcome& outcome,
-                             bool fasta) {
-    if (fasta || !outcome.ok || outcome.headerSites == static_cast<long long>(outcome.siteCount)) {
+                             bool fasta, bool relaxed, const SiteMatrix* matrix) {
+    if (!SiteCountDiffers(outcome, fasta)) {
         return {};
     }
-    return "Warning: infile " + shownPath + ": the header gives " +
-           std::to_string(outcome.headerSites) + " sites, " + std::to_string(outcome.siteCount) +
-           " were read";
+    std::string text = "Warning: infile " + shownPath + ": the header gives " +
+                       std::to_string(outcome.headerSites) + " sites, " +
+                       std::to_string(outcome.siteCount) + " were read";
+    const bool namesFilled =
+        !relaxed && matrix != nullptr && !matrix->labels.empty() &&
+        std::all_of(matrix->labels.begin(), matrix->labels.end(), [](const std::string& label) {
+            return label.size() == kPhylipNameWidth && label.back() != ' ';
+        });
+    if (namesFilled) {
+        text += " (names longer than 10 characters? try --relaxed)";
+    }
+    return text;
+}
+
+std::string SiteCountProblem(const ConversionOutcome& outcome) {
+    return "expected " + std::to_string(outcome.headerSites) +
+           " sites as the header gives, found " + std::to_string(outcome.siteCount) +
+           " (--strict refuses any difference)";
+}
+
+std::string DuplicateNameWarning(const std::string& shownPath, const SiteMatrix& matrix) {
+    std::unordered_map<std::string_view, std::size_t> seen;
+    seen.reserve(matrix.rows());
+    for (std::size_t t = 0; t < matrix.rows(); ++t) {
+        const auto [at, added] = seen.emplace(matrix.name(t), t);
+        if (!added) {
+            return "Warning: infile " + shownPath + ": taxa " + std::to_string(at->second + 1) +
+                   " and " + std::to_string(t + 1) + " have the same name '" +
+                   std::string(matrix.name(t)) + "'";
+        }
+    }
+    return {};
+}
+
+std::string JoinWarnings(const std::string& a, const std::string& b) {
+    return a.empty() ? b : b.empty() ? a : a + "\n" + b;
 }
 
 }  // namespace tavlo

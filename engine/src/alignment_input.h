@@ -30,6 +30,7 @@ public:
                               SiteMatrix& matrix);
 
     [[nodiscard]] bool fasta() const { return fasta_; }
+    [[nodiscard]] bool relaxed() const { return formats_.relaxed; }
     // The bytes the input will likely give, or 0 when not known.
     [[nodiscard]] std::size_t likelyBytes() const { return likelyBytes_; }
     // Told the bytes read so far after every read.
@@ -45,9 +46,25 @@ private:
     bool fasta_ = false;
 };
 
+// True when the input is PHYLIP whose header's site count differs from the
+// sites read.
+bool SiteCountDiffers(const ConversionOutcome& outcome, bool fasta);
+
 // The warning for a PHYLIP header whose site count differs from the sites
 // read, or empty ("Warning: infile X: the header gives 8 sites, 11 were read").
+// Where every name of the first block fills its 10 characters, names cut
+// short are the likely cause, and the warning says so and how to read them.
 std::string SiteCountWarning(const std::string& shownPath, const ConversionOutcome& outcome,
-                             bool fasta);
+                             bool fasta, bool relaxed = true, const SiteMatrix* matrix = nullptr);
+
+// The warning for two taxa of one name, which tables keyed by name cannot
+// hold, or empty: "Warning: infile X: taxa 1 and 3 have the same name 'A'".
+std::string DuplicateNameWarning(const std::string& shownPath, const SiteMatrix& matrix);
+
+// Two warnings one a line; either may be empty.
+std::string JoinWarnings(const std::string& a, const std::string& b);
+
+// The refusal's problem for such a header when the run must not go on.
+std::string SiteCountProblem(const ConversionOutcome& outcome);
 
 }  // namespace tavlo

@@ -205,6 +205,7 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
                           " taxa, found only " + std::to_string(in_.sizeHint()) + " bytes");
     }
     outcome.headerSites = sites;
+    outcome.headerLine = in_.lineNumber();
     out_.write(std::to_string(taxa) + " " + std::to_string(sites));
     matrixFile_.write(std::to_string(taxa));
     matrixFile_.lineEnd();

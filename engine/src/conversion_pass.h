@@ -20,8 +20,10 @@ struct ConversionOutcome {
     // there, as a sentence ("expected ...").
     std::size_t line = 0;
     std::string problem;
-    // The site count that the header gives, for a warning when it differs.
+    // The site count that the header gives, for a warning when it differs,
+    // and the line it stands on.
     long long headerSites = 0;
+    std::size_t headerLine = 0;
 };
 
 // The conversion loops, from the plain one to the widest: SSSE3, sixteen

@@ -48,6 +48,8 @@ public:
     ConversionOutcome run();
 
 private:
+    // One line of the input, whatever ended it; false when refused.
+    bool takeLine(const Line& line, std::size_t lineNumber);
     bool startRecord(const Line& line, std::size_t lineNumber);
     bool endRecord();
     bool addSites(const Line& line, std::size_t lineNumber);
@@ -152,29 +154,47 @@ bool FastaReader::addSites(const Line& line, std::size_t lineNumber) {
     return true;
 }
 
+bool FastaReader::takeLine(const Line& line, std::size_t lineNumber) {
+    if (!line.text.empty() && line.text.front() == '>') {
+        return (taxa_.empty() || endRecord()) && startRecord(line, lineNumber);
+    }
+    if (taxa_.empty()) {
+        return std::all_of(line.text.begin(), line.text.end(), IsBlank) ||
+               refuse(lineNumber, "expected a record that starts with '>'");
+    }
+    return addSites(line, lineNumber);
+}
+
 ConversionOutcome FastaReader::run() {
     taxa_.clear();
     Line line;
+    // Lines that ended at a lone carriage return, which the line reader
+    // does not count.
+    std::size_t returnLines = 0;
     for (;;) {
-        const std::size_t lineNumber = in_.lineNumber();
+        std::size_t lineNumber = in_.lineNumber() + returnLines;
         if (!in_.readLine(line)) {
             break;
         }
-        if (!line.text.empty() && line.text.front() == '>') {
-            if ((!taxa_.empty() && !endRecord()) || !startRecord(line, lineNumber)) {
+        // A lone carriage return ends a line too, as in files with classic
+        // Mac line ends.
+        std::string_view rest = line.text;
+        for (;;) {
+            const std::size_t cr = rest.find('\r');
+            const Line part{rest.substr(0, cr), true};
+            if (!takeLine(part, lineNumber)) {
                 return outcome_;
             }
-        } else if (taxa_.empty()) {
-            if (!std::all_of(line.text.begin(), line.text.end(), IsBlank)) {
-                refuse(lineNumber, "expected a record that starts with '>'");
-                return outcome_;
+            if (cr == std::string_view::npos) {
+                break;
             }
-        } else if (!addSites(line, lineNumber)) {
-            return outcome_;
+            rest.remove_prefix(cr + 1);
+            ++lineNumber;
+            ++returnLines;
         }
     }
     if (taxa_.empty()) {
-        refuse(in_.lineNumber(),
+        refuse(in_.lineNumber() + returnLines,
                "expected a record that starts with '>', found the end of the file");
         return outcome_;
     }

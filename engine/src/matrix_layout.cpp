@@ -111,12 +111,12 @@ public:
         thread_local std::string row;
         row.clear();
         values.appendRow(row, pairs, e);
-        const std::string_view name = Trimmed(matrix_.labels[e]);
+        const std::string_view name = matrix_.name(e);
         std::size_t p = 0;
         for (std::size_t j = 0; j < e; ++j) {
             text.append(name);
             text.push_back('\t');
-            text.append(Trimmed(matrix_.labels[j]));
+            text.append(matrix_.name(j));
             text.push_back('\t');
             AppendCount(text, pairs[j].diffs, 0);
             text.push_back('\t');
@@ -271,7 +271,7 @@ private:
     }
 
     void appendName(std::string& text, std::size_t t) const {
-        const std::string_view name = Trimmed(matrix_.labels[t]);
+        const std::string_view name = matrix_.name(t);
         if (kind_ == Kind::Csv) {
             AppendCsvField(text, name);
         } else {

@@ -1,4 +1,5 @@
 #include <array>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "conversion_pass.h"
 #include "distance_model.h"
 #include "distance_pass.h"
+#include "fasta_writer.h"
 #include "input_source.h"
 #include "matrix_layout.h"
 #include "memory_room.h"
@@ -20,6 +22,7 @@
 #include "site_rules.h"
 #include "standard_output.h"
 #include "status_texts.h"
+#include "stored_alignment.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -117,7 +120,7 @@ std::string CannotReplace(const std::vector<NamedFile>& results,
 std::string WrittenThrough(const std::array<NamedFile, 4>& files,
                            const std::array<PendingFile, 3>& results, std::string text) {
     for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i].writesThrough()) {
+        if (results[i].writesThrough() && results[i].delivered()) {
             text += " The " + files[i + 1].role + " " + files[i + 1].shown() +
                     " is not a file and may have received part of its result.";
         }
@@ -130,9 +133,25 @@ std::string SystemRefused(const std::system_error& e) {
            "). No file was changed.";
 }
 
+std::string SwappedNames(const NamedFile& out, bool holdsFasta) {
+    return "Error: the " + out.role + " " + out.shown() + " holds " +
+           (holdsFasta ? "a FASTA alignment, which this run would replace with PHYLIP text"
+                       : "a PHYLIP file, which this run would replace with FASTA text") +
+           ": were the infile and outfile given the other way round? No file was changed "
+           "(--force replaces it).";
+}
+
 std::string NoStandardMatrix() {
-    return "Error: the p-distances file cannot be standard output ('-'). Please choose a file "
-           "name and press 'Process' button again.";
+    return "Error: the outfile and the p-distances file cannot both be standard output ('-'). "
+           "Please choose a file name and press 'Process' button again.";
+}
+
+std::string NoStatisticsBeside(const NamedFile& pdist) {
+    return "Error: the " + pdist.role + " " +
+           (pdist.path == kStandardStream ? "is standard output ('-')"
+                                          : pdist.shown() + " is not a file") +
+           ", and no statistics file can be made beside it. Please give "
+           "--stats FILE for the statistics, or --stats none.";
 }
 
 std::string RulesRefused(const NamedFile& f, const std::string& problem) {
@@ -208,27 +227,59 @@ enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
 
 ProcessResult Refused(std::string status) { return {false, std::move(status), {}}; }
 
-// A run that writes only close pairs writes their statistics only where asked.
-bool WritesStatistics(const FormatOptions& formats) {
-    switch (formats.statistics.kind) {
-        case StatisticsTarget::Kind::None:
-            return false;
-        case StatisticsTarget::Kind::Path:
-            return true;
-        case StatisticsTarget::Kind::BesideMatrix:
-            break;
-    }
-    return formats.pairLimit.empty();
+// The null device, which keeps nothing of what it is given.
+bool IsNullDevice(const std::string& path) {
+#ifdef _WIN32
+    return path.size() == 3 && (path[0] == 'N' || path[0] == 'n') &&
+           (path[1] == 'U' || path[1] == 'u') && (path[2] == 'L' || path[2] == 'l');
+#else
+    return path == "/dev/null";
+#endif
 }
 
-// Chooses the writers of one run: OUT "-" is standard output, and a matrix
-// layout without the taxon count line takes none from the readers.
+// A FIFO or a device, which is written as the run goes and has no folder to
+// hold a file beside it.
+bool IsStream(const std::string& path) {
+    std::error_code ec;
+    try {
+        const std::filesystem::file_type type =
+            std::filesystem::status(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                    ec)
+                .type();
+        return type == std::filesystem::file_type::fifo ||
+               type == std::filesystem::file_type::character ||
+               type == std::filesystem::file_type::block;
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;
+    }
+}
+
+// The warnings of a run that read its whole input.
+std::string InputWarnings(const NamedFile& in, const AlignmentInput& input,
+                          const ConversionOutcome& converted, const SiteMatrix& matrix) {
+    return JoinWarnings(
+        SiteCountWarning(in.shown(), converted, input.fasta(), input.relaxed(), &matrix),
+        input.fasta() ? std::string() : DuplicateNameWarning(in.shown(), matrix));
+}
+
+// Chooses the writers of one run: OUT or PDIST "-" is standard output, a
+// statistics file may be left out, and a matrix layout without the taxon
+// count line takes none from the readers.
 struct Destinations {
     std::array<PendingFile, 3> results;
+    // Which of OUT, PDIST and the statistics file are files of the set.
+    std::array<bool, 3> pending = {true, true, true};
     TextWriter standardOutput;
-    TextWriter discarded;  // a writer attached to nothing drops what it gets
-    bool toStandardOutput = false;
-    PendingFile valueFile;  // only when the format options ask for one
+    TextWriter discarded;              // a writer attached to nothing drops what it gets
+    std::size_t toStandardOutput = 0;  // kOut or kPdist, or 0 for neither
+    PendingFile valueFile;             // only when the format options ask for one
+
+    TextWriter& writer(std::size_t role) {
+        if (role == toStandardOutput) {
+            return standardOutput;
+        }
+        return pending[role - kOut] ? results[role - kOut].writer() : discarded;
+    }
 };
 
 bool DefaultRules(const SiteRules& rules) {
@@ -271,12 +322,18 @@ std::string WriteValueFile(const ValueFile& valueFile, PendingFile& file) {
 ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueName,
                   const ProcessSettings& settings, const RunOptions& options,
                   const FormatOptions& formats, const PairLimit* limit) {
-    const bool withStatistics = WritesStatistics(formats);
     const ValueFile& valueFile = formats.valueFile;
     const bool withValueFile = !valueFile.path.empty();
+    // Names are cut to PHYLIP's 10 characters only for a PHYLIP file that
+    // keeps them; every other file takes them whole.
+    const bool fastaOut = formats.outFormat == AlignmentFormat::Fasta;
+    const bool phylipKept =
+        (!fastaOut && !IsNullDevice(files[kOut].path)) || StartsWithTaxonCount(formats.layout);
+    FormatOptions reading = formats;
+    reading.fullNames = formats.fullNames || !phylipKept;
     AlignmentInput in;
     std::string reason;
-    if (!in.open(files[kIn].path, formats, reason)) {
+    if (!in.open(files[kIn].path, reading, reason)) {
         return Refused(status::CannotOpen(files[kIn], reason));
     }
     RunProgress progress(options.progress);
@@ -285,44 +342,52 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             [&progress, &in](std::size_t bytes) { progress.inputRead(bytes, in.likelyBytes()); });
     }
     Destinations d;
-    d.toStandardOutput = files[kOut].path == kStandardStream;
-    if (d.toStandardOutput && !AttachStandardOutput(d.standardOutput, reason)) {
-        return Refused(status::CannotCreate(files[kOut], reason));
-    }
-    for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
-        if (kOut + i == kStat && !withStatistics) {
-            continue;
+    for (const std::size_t role : {kOut, kPdist}) {
+        if (files[role].path == kStandardStream) {
+            d.toStandardOutput = role;
+            d.pending[role - kOut] = false;
         }
-        if (!d.results[i].create(files[kOut + i].path, reason)) {
+    }
+    d.pending[kStat - kOut] = !files[kStat].path.empty();
+    if (d.toStandardOutput != 0 && !AttachStandardOutput(d.standardOutput, reason)) {
+        return Refused(status::CannotCreate(files[d.toStandardOutput], reason));
+    }
+    for (std::size_t i = 0; i < d.results.size(); ++i) {
+        if (d.pending[i] && !d.results[i].create(files[kOut + i].path, reason)) {
             return Refused(status::CannotCreate(files[kOut + i], reason));
         }
     }
     if (withValueFile && !d.valueFile.create(valueName.path, reason)) {
         return Refused(status::CannotCreate(valueName, reason));
     }
-    PendingFile& pdist = d.results[1];
-    PendingFile& stat = d.results[2];
-    TextWriter& out = d.toStandardOutput ? d.standardOutput : d.results[0].writer();
+    TextWriter& out = d.writer(kOut);
+    TextWriter& pdist = d.writer(kPdist);
     auto refused = [&](std::string text) {
         text = status::WrittenThrough(files, d.results, std::move(text));
-        if (d.toStandardOutput) {
-            text += " Standard output may have received part of the converted alignment.";
+        if (d.toStandardOutput != 0 && d.standardOutput.delivered()) {
+            text += d.toStandardOutput == kOut
+                        ? " Standard output may have received part of the converted alignment."
+                        : " Standard output may have received part of the p-distances.";
         }
         return Refused(std::move(text));
     };
 
     SiteMatrix matrix;
-    const ConversionOutcome converted =
-        in.convert(out, StartsWithTaxonCount(formats.layout) ? pdist.writer() : d.discarded,
-                   settings.mode, matrix);
+    const ConversionOutcome converted = in.convert(
+        fastaOut ? d.discarded : out, StartsWithTaxonCount(formats.layout) ? pdist : d.discarded,
+        settings.mode, matrix);
     if (!in.readError().empty()) {
         return refused(status::CannotRead(files[kIn], in.readError()));
     }
     // A disk that filled while the alignment was written ended the reading
     // and makes the count pointless: the close below gives the reason.
-    const bool writeFailed = out.failed() || pdist.writer().failed();
+    const bool writeFailed = out.failed() || pdist.failed();
     if (!converted.ok && !writeFailed) {
         return refused(status::BadInput(files[kIn], converted.line, converted.problem));
+    }
+    if (formats.strict && SiteCountDiffers(converted, in.fasta())) {
+        return refused(
+            status::BadInput(files[kIn], converted.headerLine, SiteCountProblem(converted)));
     }
     const SiteRules& rules = formats.siteRules;
     std::string problem;
@@ -337,16 +402,20 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     SaturatedPairs saturated;
     if (!writeFailed) {
+        if (fastaOut) {
+            WriteFasta(out, matrix, settings.mode);
+        }
+        TextWriter& stat = d.writer(kStat);
+        const bool withStatistics = d.pending[kStat - kOut];
         const std::unique_ptr<MatrixLayoutWriter> layout =
             MakeLayoutWriter(formats.layout, matrix, settings, rules);
         if (limit != nullptr) {
-            ClosePairsPass(pdist.writer(), withStatistics ? &stat.writer() : nullptr, settings,
-                           matrix, options.threads, *limit, &progress,
-                           withValueFile ? &valueFile : nullptr, &ruled);
+            ClosePairsPass(pdist, withStatistics ? &stat : nullptr, settings, matrix,
+                           options.threads, *limit, &progress, withValueFile ? &valueFile : nullptr,
+                           &ruled);
         } else {
-            saturated =
-                DistancePass(pdist.writer(), stat.writer(), settings, matrix, options.threads,
-                             *layout, &progress, &ruled, withValueFile ? &valueFile : nullptr);
+            saturated = DistancePass(pdist, stat, settings, matrix, options.threads, *layout,
+                                     &progress, &ruled, withValueFile ? &valueFile : nullptr);
         }
     }
     if (withValueFile && valueFile.finish && !writeFailed) {
@@ -355,46 +424,39 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         }
     }
 
-    if (d.toStandardOutput && !d.standardOutput.close(reason)) {
-        return refused(status::CannotWrite(files[kOut], reason));
+    if (d.toStandardOutput != 0 && !d.standardOutput.close(reason)) {
+        return refused(status::CannotWrite(files[d.toStandardOutput], reason));
     }
-    for (std::size_t i = d.toStandardOutput ? 1 : 0; i < d.results.size(); ++i) {
-        if (kOut + i == kStat && !withStatistics) {
+    std::vector<PendingFile*> committed;
+    std::vector<NamedFile> names;
+    for (std::size_t i = 0; i < d.results.size(); ++i) {
+        if (!d.pending[i]) {
             continue;
         }
         if (!d.results[i].finish(reason)) {
             return refused(status::CannotWrite(files[kOut + i], reason));
         }
-    }
-    if (withValueFile && !d.valueFile.finish(reason)) {
-        return refused(status::CannotWrite(valueName, reason));
-    }
-    std::vector<PendingFile*> committed{&pdist};
-    std::vector<NamedFile> names{files[kPdist]};
-    if (withStatistics) {
-        committed.push_back(&stat);
-        names.push_back(files[kStat]);
-    }
-    if (!d.toStandardOutput) {
-        committed.insert(committed.begin(), &d.results[0]);
-        names.insert(names.begin(), files[kOut]);
+        committed.push_back(&d.results[i]);
+        names.push_back(files[kOut + i]);
     }
     if (withValueFile) {
+        if (!d.valueFile.finish(reason)) {
+            return refused(status::CannotWrite(valueName, reason));
+        }
         committed.push_back(&d.valueFile);
         names.push_back(valueName);
     }
-    const std::size_t first = d.toStandardOutput ? kPdist : kOut;
     const platform::CommitOutcome outcome = CommitAll(committed, [&](std::size_t i) {
         if (options.notice) {
-            options.notice("Waiting for another run that is writing the " + files[first + i].role +
-                           " " + files[first + i].shown() + ".");
+            options.notice("Waiting for another run that is writing the " + names[i].role + " " +
+                           names[i].shown() + ".");
         }
     });
     if (!outcome.ok) {
         return Refused(status::CannotReplace(names, outcome));
     }
     ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
-    done.warnings = SiteCountWarning(files[kIn].shown(), converted, in.fasta());
+    done.warnings = InputWarnings(files[kIn], in, converted, matrix);
     if (saturated.count > 0) {
         done.warnings += (done.warnings.empty() ? "" : "\n") +
                          status::SaturationWarnings(saturated, matrix, rules.model);
@@ -402,14 +464,35 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     return done;
 }
 
+// The statistics file's name for a run: beside the matrix, where it is given,
+// or none (empty). A run that writes only close pairs writes their
+// statistics only where asked.
+std::string StatisticsPath(const std::string& pdistFile, const FormatOptions& formats) {
+    switch (formats.statistics.kind) {
+        case StatisticsTarget::Kind::Path:
+            return formats.statistics.path;
+        case StatisticsTarget::Kind::None:
+            return {};
+        case StatisticsTarget::Kind::BesideMatrix:
+            break;
+    }
+    return formats.pairLimit.empty() ? StatisticsFileName(pdistFile) : std::string();
+}
+
 }  // namespace
 
 ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
                          const RunOptions& options, const FormatOptions& formats) {
+    const bool statisticsNamed =
+        formats.statistics.kind != StatisticsTarget::Kind::Path || !formats.statistics.path.empty();
     std::string missing = status::MissingNames(inFile.empty(), outFile.empty(), pdistFile.empty());
     if (!missing.empty()) {
         return Refused(std::move(missing));
+    }
+    if (!statisticsNamed) {
+        return Refused(
+            "Error: statistics file name not defined. Please give --stats FILE or --stats none.");
     }
     if (settings.decimalPlaces < 0 || settings.decimalPlaces > kMaxDecimalPlaces) {
         return Refused(status::DecimalPlacesOutOfRange(settings.decimalPlaces));
@@ -421,9 +504,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"infile", inFile},
         NamedFile{"outfile", outFile},
         NamedFile{"p-distances file", pdistFile},
-        NamedFile{"statistics file", formats.statistics.kind == StatisticsTarget::Kind::Path
-                                         ? formats.statistics.path
-                                         : StatisticsFileName(pdistFile)},
+        NamedFile{"statistics file", StatisticsPath(pdistFile, formats)},
     };
     PairLimit limit;
     if (!formats.pairLimit.empty()) {
@@ -436,18 +517,24 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         }
     }
     const NamedFile valueName{formats.valueFile.role, formats.valueFile.path};
-    if (pdistFile == kStandardStream) {
+    if (pdistFile == kStandardStream && outFile == kStandardStream) {
         return Refused(status::NoStandardMatrix());
+    }
+    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix &&
+        formats.pairLimit.empty() && (pdistFile == kStandardStream || IsStream(pdistFile))) {
+        return Refused(status::NoStatisticsBeside(files[kPdist]));
+    }
+    if (files[kStat].path == kStandardStream) {
+        return Refused(
+            "Error: the statistics file cannot be standard output ('-'). Please give a file "
+            "name or --stats none.");
     }
     // Standard input and output are no files of the set; a shell has already
     // opened whatever they stand for.
     std::vector<NamedFile> named;
     std::vector<std::size_t> index;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i == kStat && !WritesStatistics(formats)) {
-            continue;
-        }
-        if (files[i].path != kStandardStream) {
+        if (files[i].path != kStandardStream && !files[i].path.empty()) {
             named.push_back(files[i]);
             index.push_back(i);
         }
@@ -475,6 +562,14 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
             if (out.exists && f.exists && out.volume == f.volume && out.index == f.index) {
                 return Refused(status::StandardOutputIsFile(files[i]));
             }
+        }
+    }
+    if (!formats.force && outFile != kStandardStream) {
+        const StoredAlignment stored = StoredAlignmentAt(outFile);
+        const bool fastaOut = formats.outFormat == AlignmentFormat::Fasta;
+        if ((stored == StoredAlignment::Fasta && !fastaOut) ||
+            (stored == StoredAlignment::Phylip && fastaOut)) {
+            return Refused(status::SwappedNames(files[kOut], !fastaOut));
         }
     }
     try {
@@ -514,6 +609,9 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
         if (!converted.ok) {
             return Refused(status::BadInput(in, converted.line, converted.problem));
         }
+        if (formats.strict && SiteCountDiffers(converted, input.fasta())) {
+            return Refused(status::BadInput(in, converted.headerLine, SiteCountProblem(converted)));
+        }
         const std::string problem =
             DefaultRules(formats.siteRules)
                 ? std::string()
@@ -522,7 +620,7 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
             return Refused(status::RulesRefused(in, problem));
         }
         ProcessResult done{true, std::string(status::kChecked), {}};
-        done.warnings = SiteCountWarning(in.shown(), converted, input.fasta());
+        done.warnings = InputWarnings(in, input, converted, matrix);
         return done;
     } catch (const NotEnoughMemory& e) {
         return Refused(status::NotEnoughMemory(in, e));

@@ -157,6 +157,10 @@ RelaxedLayout RelayFirstBlock(std::unique_ptr<InputSource>& source, bool fullNam
         layout.problem = clash.problem;
         return layout;
     }
+    layout.names.reserve(names.size());
+    for (NamedTaxon& t : names) {
+        layout.names.push_back(std::move(t.name));
+    }
     std::string relaid;
     relaid.reserve(in.text.size() + names.size() * layout.nameWidth);
     relaid.append(in.text, 0, headerEnd);

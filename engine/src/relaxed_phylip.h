@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "input_source.h"
 
@@ -16,6 +17,8 @@ struct RelaxedLayout {
     bool ok = true;
     // The width of the name field of the first block as handed on.
     std::size_t nameWidth = 10;
+    // The whole name of every taxon of the first block.
+    std::vector<std::string> names;
     // When refused: the line at fault and what was expected there.
     std::size_t line = 0;
     std::string problem;

@@ -23,6 +23,8 @@ public:
     // false with the reason.
     bool finish(std::string& error);
     [[nodiscard]] bool writesThrough() const { return output_.writesThrough(); }
+    // True once any of the result went past the writer's buffer.
+    [[nodiscard]] bool delivered() const { return writer_.delivered(); }
     platform::PendingOutput& output() { return output_; }
 
 private:

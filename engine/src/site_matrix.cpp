@@ -23,6 +23,7 @@ void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
         likelyBytes_ = rows * expectedSites;
         expectedSites = std::min(expectedSites, AffordableBytes(likelyBytes_) / rows);
     }
+    names.clear();
     reserveSites(expectedSites, 0);
 }
 
@@ -92,6 +93,15 @@ void SiteMatrix::resizeRows(std::size_t rows) {
     cells_ = std::move(grown);
     rowCapacity_ = capacity;
     rows_ = rows;
+}
+
+std::string_view SiteMatrix::name(std::size_t r) const {
+    if (r < names.size()) {
+        return names[r];
+    }
+    const std::string_view label = labels[r];
+    const std::size_t end = label.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : label.substr(0, end + 1);
 }
 
 }  // namespace tavlo

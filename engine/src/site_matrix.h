@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavlo {
@@ -47,6 +48,12 @@ public:
 
     // The first-block label of every taxon: its first 10 characters.
     std::vector<std::string> labels;
+    // Every taxon's whole name, for the layouts and formats that have no
+    // name width; empty where only the labels are known.
+    std::vector<std::string> names;
+
+    // The whole name of taxon `r`, or its label without padding.
+    [[nodiscard]] std::string_view name(std::size_t r) const;
 
 private:
     // Left uninitialised so that a header that overstates the sites costs

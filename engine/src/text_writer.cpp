@@ -42,6 +42,7 @@ void TextWriter::flush() {
     if (sink_ != nullptr) {
         sink_->append(data_.get(), size_);
     } else if (file_ != nullptr && error_.empty()) {
+        delivered_ = true;
         platform::WriteAll(file_, data_.get(), size_, error_);
     }
     size_ = 0;
@@ -52,6 +53,7 @@ void TextWriter::writeThrough(std::string_view text) {
     if (sink_ != nullptr) {
         sink_->append(text);
     } else if (file_ != nullptr && error_.empty()) {
+        delivered_ = !text.empty() || delivered_;
         platform::WriteAll(file_, text.data(), text.size(), error_);
     }
 }

@@ -70,6 +70,8 @@ public:
     // Writes out and closes. Returns false with the system's reason in
     // `error` when any write or the close failed.
     bool close(std::string& error);
+    // True once any byte went past the buffer to the stream.
+    [[nodiscard]] bool delivered() const { return delivered_; }
 
 private:
     // As the reader's chunk: cache-sized, and few page faults on small files.
@@ -87,6 +89,7 @@ private:
     std::size_t capacity_ = 0;
     std::string formatted_;
     std::string error_;
+    bool delivered_ = false;
 };
 
 }  // namespace tavlo

@@ -79,7 +79,7 @@ private slots:
     void processAfterInvalidEntryUsesPreviousValue();
     void runHeldUpByAnotherSaysSo();
     void refusalShowsNamesWithFullTextBeside();
-    void warningsGoWithTheFullText();
+    void warningsShownInTheLabel();
 
     void enterKey_data();
     void enterKey();
@@ -560,7 +560,7 @@ void TestAlignDialog::refusalShowsNamesWithFullTextBeside() {
     dlg.reject();
 }
 
-void TestAlignDialog::warningsGoWithTheFullText() {
+void TestAlignDialog::warningsShownInTheLabel() {
     CAlignDlg dialog;
     QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
@@ -575,7 +575,11 @@ void TestAlignDialog::warningsGoWithTheFullText() {
     dialog.m_pdistFile = m_dir->filePath(QStringLiteral("dist.txt")).toStdString();
     Press(dlg, "IDC_PROCESS");
     QTRY_VERIFY(RunEnded());
-    QCOMPARE(StatusText(dlg), kSuccess);
+    // The label shows the warning under the success text.
+    const QString label = StatusText(dlg);
+    QVERIFY2(label.startsWith(kSuccess + QStringLiteral("\nWarning:")), qPrintable(label));
+    QVERIFY2(label.contains(QStringLiteral("the header gives 9 sites, 4 were read")),
+             qPrintable(label));
     const QString full = Control<QLabel>(dlg, "IDC_STATUS")->toolTip();
     QVERIFY2(full.startsWith(kSuccess + QStringLiteral("\nWarning:")), qPrintable(full));
     dlg.reject();

@@ -202,9 +202,17 @@ void TestStatusMessages::initTestCase() {
         const QString in = Input(QStringLiteral("refused_alignment.phy"), content);
         m_runs.push_back(RunWith(QString::fromLatin1(name), in, out, pdist));
     }
-    const QString bad = Input(QStringLiteral("refused_alignment.phy"), "three taxa\n");
+    // Refused only after the first block went through to the device.
+    const QByteArray sites(200000, 'A');
+    const QString late =
+        Input(QStringLiteral("refused_late.phy"),
+              "2 400000\nA         " + sites + "\nB         " + sites + "\n\nACGT\nACG\n");
     m_runs.push_back(
-        RunWith(QStringLiteral("output to a device"), bad, QStringLiteral("/dev/null"), pdist));
+        RunWith(QStringLiteral("output to a device"), late, QStringLiteral("/dev/null"), pdist));
+    const QString fasta = Input(QStringLiteral("mine.fa"), ">Alpha\nACGT\n>Beta\nACGA\n");
+    m_runs.push_back(RunWith(QStringLiteral("outfile holds FASTA"), good, fasta, pdist));
+    m_runs.push_back(
+        RunWith(QStringLiteral("matrix on a device"), good, out, QStringLiteral("/dev/null")));
 }
 
 void TestStatusMessages::everyTextOfTheProgramIsInTheTable() {

@@ -5,8 +5,9 @@
 set -u
 
 # name | exit | arguments (@D data dir, @T scratch dir; a first word <FILE is
-#      standard input) | file=golden or absent=file ... | stream~text that the
-#      stream must hold
+#      standard input, leading words +FROM>TO copy a file before the run) |
+#      file=golden or absent=file ... | stream~text that the stream must hold
+#      | stream!text that it must not hold ...
 cases=(
   "to_point|0|--to-point @D/three.phy @T/out @T/dist|out=three.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
   "to_normal|0|--to-normal @D/three.point.phy @T/out @T/dist|out=three.phy dist=three.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
@@ -27,6 +28,7 @@ cases=(
   "version_short|0|-V||stdout~tavlo-process 1.0.0.1"
   "unknown_option|2|--bogus a b c||stderr~unknown option '--bogus'"
   "too_few_names|2|a b||stderr~expected three file names"
+  "check_two_names|2|--check aln.fa extra||stderr~Error: --check reads one file, IN, got 2 file names|stderr!three file names"
   "bad_decimals|2|--decimals four a b c||stderr~--decimals needs a whole number"
   "fasta_to_point|0|--to-point @D/three.fa @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
   "fasta_one_line_crlf|0|--to-point @D/three.one_line.fa @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt"
@@ -38,16 +40,42 @@ cases=(
   "stdout_out|0|--to-point @D/three.phy - @T/dist|stdout=three.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt|stderr~No error. Processed succesfully."
   "stdin_stdout|0|<@D/three.fa.gz --to-point - - @T/dist|stdout=three.fa.point.phy dist=three.dist|stderr~No error. Processed succesfully."
   "dev_null_out|0|@D/three.phy /dev/null @T/dist|dist=three.dist dist_stat.txt=three.dist_stat.txt"
-  "stdout_refused|1|@D/unequal.fa - @T/dist|stdout=empty.txt absent=dist|stderr~Standard output may have received part"
-  "pdist_not_stdout|1|@D/three.phy @T/out -|absent=out|stderr~the p-distances file cannot be standard output"
+  "stdout_refused|1|@D/unequal.fa - @T/dist|stdout=empty.txt absent=dist|stderr~found 11|stderr!may have received"
+  "pdist_stdout|0|--stats none @D/three.phy @T/out -|stdout=three.dist out=three.phy absent=dist_stat.txt|stderr~No error. Processed succesfully."
+  "pdist_stdout_stats_file|0|--stats @T/counts.txt --format tsv @D/three.phy @T/out -|stdout=three.tsv.dist counts.txt=three.dist_stat.txt|stderr~No error. Processed succesfully."
+  "pdist_stdout_needs_stats|1|@D/three.phy @T/out -|absent=out|stderr~the p-distances file is standard output ('-'), and no statistics file can be made beside it. Please give --stats FILE for the statistics, or --stats none."
+  "pdist_device_needs_stats|1|@D/three.phy @T/out /dev/null|absent=out|stderr~the p-distances file /dev/null is not a file, and no statistics file"
+  "pdist_device_stats_none|0|--stats none @D/three.phy @T/out /dev/null|out=three.phy"
+  "both_stdout_refused|1|--stats none @D/three.phy - -|stdout=empty.txt|stderr~cannot both be standard output"
+  "stats_elsewhere|0|--stats=@T/counts.txt @D/three.phy @T/out @T/dist|dist=three.dist counts.txt=three.dist_stat.txt absent=dist_stat.txt"
+  "stats_none|0|--stats none @D/three.phy @T/out @T/dist|dist=three.dist absent=dist_stat.txt"
+  "stats_same_as_out|1|--stats @T/out @D/three.phy @T/out @T/dist|absent=out absent=dist|stderr~is the same file as the outfile"
+  "stats_missing_value|2|--stats||stderr~--stats needs a file name, or none"
   "fasta_unequal|1|@D/unequal.fa @T/out @T/dist|absent=out absent=dist|stderr~line 3: expected 12 sites in record 2 ('Beta') as in the first record ('Alpha'), found 11"
   "fasta_name_clash|1|@D/clash.fa @T/out @T/dist|absent=out|stderr~found 'Homo_sapiens_b' (taxon 3) and 'Homo_sapiens_a' (taxon 1, line 1), both 'Homo_sapie' when cut"
   "fasta_full_names|0|--full-names @D/clash.fa @T/out @T/dist|dist=clash.full.dist"
-  "relaxed_misread_warns|0|--to-point @D/misread.phy @T/out @T/dist|stdout=success.txt|stderr~Warning: infile @D/misread.phy: the header gives 8 sites, 10 were read"
+  "relaxed_misread_warns|0|--to-point @D/misread.phy @T/out @T/dist|stdout=success.txt|stderr~Warning: infile @D/misread.phy: the header gives 8 sites, 10 were read (names longer than 10 characters? try --relaxed)"
   "relaxed_cut|0|--relaxed --to-point @D/misread.phy @T/out @T/dist|out=misread.point.phy dist=misread.dist"
   "relaxed_full_names|0|--relaxed --full-names --to-point @D/relaxed.phy @T/out @T/dist|out=relaxed.full.point.phy dist=relaxed.full.dist dist_stat.txt=relaxed.full.dist_stat.txt"
   "relaxed_clash|1|--relaxed @D/clash_relaxed.phy @T/out @T/dist|absent=out|stderr~clash_relaxed.phy, line 3: expected names that differ in their first 10 characters"
-  "header_warning|0|--to-point @D/header_8.phy @T/out @T/dist|dist=three.dist|stderr~Warning: infile @D/header_8.phy: the header gives 8 sites, 12 were read"
+  "header_warning|0|--to-point @D/header_8.phy @T/out @T/dist|dist=three.dist|stderr~Warning: infile @D/header_8.phy: the header gives 8 sites, 12 were read|stderr!--relaxed"
+  "quiet_keeps_warning|0|--quiet --to-point @D/misread.phy @T/out @T/dist|stdout=empty.txt|stderr~the header gives 8 sites, 10 were read"
+  "strict_refuses_header|1|--strict --to-point @D/header_8.phy @T/out @T/dist|absent=out absent=dist absent=dist_stat.txt|stderr~header_8.phy, line 1: expected 8 sites as the header gives, found 12"
+  "strict_check|1|--check --strict @D/misread.phy|stdout=empty.txt|stderr~line 1: expected 8 sites as the header gives, found 10"
+  "strict_agreeing_header|0|--strict --to-point @D/three.phy @T/out @T/dist|out=three.point.phy dist=three.dist"
+  "fasta_mac_line_ends|0|--to-point @D/three.mac.fa @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt"
+  "swapped_names_refused|1|+@D/three.fa>@T/mine.fa +@D/three.phy>@T/out.phy @T/out.phy @T/mine.fa @T/dist|mine.fa=three.fa out.phy=three.phy absent=dist|stderr~the outfile @T/mine.fa holds a FASTA alignment"
+  "swapped_names_forced|0|+@D/three.fa>@T/mine.fa --force @D/three.point.phy @T/mine.fa @T/dist|mine.fa=three.phy dist=three.dist"
+  "names_whole_tsv_dev_null|0|--format tsv @D/samples.fa /dev/null @T/dist|dist=samples.tsv.dist dist_stat.txt=samples.dist_stat.txt"
+  "names_whole_long_dev_null|0|--format long @D/samples.fa /dev/null @T/dist|dist=samples.long.dist"
+  "names_cut_for_phylip_matrix|1|@D/samples.fa /dev/null @T/dist|absent=dist|stderr~both 'sample_000' when cut"
+  "names_whole_csv_relaxed|0|--relaxed --format csv --to-point @D/relaxed.phy @T/out @T/dist|out=relaxed.point.phy dist=relaxed.csv.dist"
+  "out_format_fasta_whole_names|0|--out-format fasta --format tsv --to-point @D/samples.fa @T/out @T/dist|out=samples.point.fa dist=samples.tsv.dist"
+  "out_format_fasta_from_phylip|0|--out-format=fasta --to-point @D/three.phy @T/out @T/dist|out=three.point.fa dist=three.dist dist_stat.txt=three.dist_stat.txt"
+  "out_format_fasta_to_normal|0|--out-format fasta @D/three.point.fa @T/out @T/dist|dist=three.dist"
+  "out_format_unknown|2|--out-format nexus a b c||stderr~--out-format needs phylip or fasta, got 'nexus'"
+  "out_format_fasta_over_phylip|1|+@D/three.phy>@T/out --out-format fasta @D/three.fa @T/out @T/dist|out=three.phy absent=dist|stderr~holds a PHYLIP file"
+  "duplicate_names_warn|0|@D/dup.phy @T/out @T/dist|stdout=success.txt|stderr~Warning: infile @D/dup.phy: taxa 1 and 3 have the same name 'Alpha'"
   "format_phylip|0|--format phylip @D/three.phy @T/out @T/dist|dist=three.dist"
   "format_square|0|--format square @D/three.phy @T/out @T/dist|dist=three.square.dist dist_stat.txt=three.dist_stat.txt"
   "format_tsv|0|--format=tsv @D/three.phy @T/out @T/dist|dist=three.tsv.dist dist_stat.txt=three.dist_stat.txt"
@@ -100,13 +128,21 @@ name=$1 exe=$2 data=$3
 row=
 for c in "${cases[@]}"; do [ "${c%%|*}" = "$name" ] && row=$c; done
 [ -n "$row" ] || { echo "no case $name" >&2; exit 2; }
-IFS='|' read -r _ want_exit args expect find <<<"$row"
+IFS='|' read -r _ want_exit args expect finds <<<"$row"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 args=${args//@D/$data}
 args=${args//@T/$tmp}
-find=${find//@D/$data}
+finds=${finds//@D/$data}
+finds=${finds//@T/$tmp}
+while [ "${args:0:1}" = "+" ]; do
+  copy=${args%% *} args=${args#* }
+  copy=${copy#+}
+  cp "${copy%%>*}" "${copy#*>}"
+  # A file the user already has, with the line ends of the system.
+  [ "${TAVLO_LINE_END:-lf}" = crlf ] && sed -z -i 's/\n/\r\n/g' "${copy#*>}"
+done
 input=/dev/null
 if [ "${args:0:1}" = "<" ]; then
   input=${args%% *} input=${input#<} args=${args#* }
@@ -141,15 +177,23 @@ for e in $expect; do
       cmp "$tmp/${e%%=*}" "$(golden "${e#*=}")" || fail=1 ;;
   esac
 done
-if [ -n "$find" ]; then
-  stream=${find%%~*} text=${find#*~}
-  grep -qF -- "$text" "$tmp/$stream" || { echo "$stream lacks: $text"; cat "$tmp/$stream"; fail=1; }
-fi
+stderr_checked=0
+IFS='|' read -r -a clauses <<<"$finds"
+for find in "${clauses[@]}"; do
+  if [ "${find#*~}" != "$find" ] && { [ "${find#*!}" = "$find" ] || [ ${#find%%~*} -lt ${#find%%!*} ]; }; then
+    stream=${find%%~*} text=${find#*~}
+    grep -qF -- "$text" "$tmp/$stream" || { echo "$stream lacks: $text"; cat "$tmp/$stream"; fail=1; }
+  else
+    stream=${find%%!*} text=${find#*!}
+    ! grep -qF -- "$text" "$tmp/$stream" || { echo "$stream holds: $text"; cat "$tmp/$stream"; fail=1; }
+  fi
+  [ "$stream" = stderr ] && stderr_checked=1
+done
 # The dialog's buttons have no counterpart on the command line.
 if grep -qi button "$tmp/stdout" "$tmp/stderr"; then
   echo "a message talks about buttons:"; cat "$tmp/stdout" "$tmp/stderr"; fail=1
 fi
-if [ "$got_exit" = 0 ] && [ -s "$tmp/stderr" ] && [ "${find%%~*}" != stderr ]; then
+if [ "$got_exit" = 0 ] && [ -s "$tmp/stderr" ] && [ "$stderr_checked" = 0 ]; then
   echo "unexpected standard error:"; cat "$tmp/stderr"; fail=1
 fi
 exit $fail

@@ -3,7 +3,10 @@
 # scratch copy of the source tree, as a reader pasting them into a fresh clone
 # would. A runnable block is a ```sh fence on the line after the marker
 #   <!-- runnable -->
-# Blocks may call `tavlo-process` as installed: the one under test is on PATH.
+# The blocks run as they would after the README's set-up command: the README
+# runs that command itself; for any other document the build under test
+# stands where the set-up puts it, build/run/cli/tavlo-process. PATH holds no
+# tavlo-process, so a block must name the build or put it on PATH itself.
 # Usage: run_blocks.sh --count DOC | run_blocks.sh SOURCE_DIR DOC TAVLO_PROCESS
 set -euo pipefail
 
@@ -40,7 +43,16 @@ git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
 
 bin=$(mktemp -d)
 trap 'rm -rf "$scratch" "$bin"' EXIT
-ln -s "$tavlo_process" "$bin/tavlo-process"
+if ! grep -qx 'bash scripts/run.sh' "$source_dir/$doc"; then
+  mkdir -p "$scratch/build/run/cli"
+  cp "$tavlo_process" "$scratch/build/run/cli/tavlo-process"
+fi
+# PATH as the reader has it, without any folder that holds a tavlo-process.
+path=
+IFS=: read -r -a dirs <<<"$PATH"
+for d in "${dirs[@]}"; do
+  [ -n "$d" ] && [ ! -e "$d/tavlo-process" ] && path=${path:+$path:}$d
+done
 
 fail=0
 for ((n = 1; n <= count; n++)); do
@@ -49,7 +61,7 @@ for ((n = 1; n <= count; n++)); do
   cat "$bin/block.sh"
   # No display: the run script would start the dialog on one.
   if ! (cd "$scratch" &&
-        env -u DISPLAY -u WAYLAND_DISPLAY PATH="$bin:$PATH" bash -euo pipefail "$bin/block.sh") \
+        env -u DISPLAY -u WAYLAND_DISPLAY PATH="$path" bash -euo pipefail "$bin/block.sh") \
         >"$bin/out" 2>&1; then
     tail -n 30 "$bin/out"
     echo "FAIL: $doc, block $n"

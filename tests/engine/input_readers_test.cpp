@@ -166,6 +166,11 @@ TEST(FastaReader, RecordsOnOneLineOrManyFillTheSameRows) {
          {"ACGT", "..-."}},
         {"one record", ">only\nACGT\n", ConversionMode::PointToNormal, {"only"}, {"ACGT"}},
         {"no sites", ">a\n>b\n", ConversionMode::PointToNormal, {"a", "b"}, {"", ""}},
+        {"classic Mac line ends",
+         ">a desc\rAC\rGT\r\r>b\rACGT\r",
+         ConversionMode::PointToNormal,
+         {"a", "b"},
+         {"ACGT", "ACGT"}},
     };
     for (const Case& c : cases) {
         // With the input's size known, and without (gzip, standard input):
@@ -207,6 +212,8 @@ TEST(FastaReader, RefusesNamingTheRecordAndItsLine) {
         {">a\nACGT\n>\nACGT\n", 3, "expected the name of record 2 after '>'"},
         {">a\nAC*T\n", 2, "found '*' at column 3"},
         {">a\nAC,T\n", 2, "found ',' at column 3"},
+        {">a\rACGT\r>b\rACG\r", 3, "found 3"},
+        {">a\rACGT\r\n>b\rAC\rGT\rA\r", 3, "found more on line 6"},
     };
     for (const Case& c : cases) {
         const FastaRead r = ReadText(c.text, ConversionMode::PointToNormal, 0);

@@ -244,11 +244,78 @@ TEST_F(ProcessRunTest, FullDiskStopsTheCount) {
         RunOptions options;
         options.threads = 2;
         options.progress = [&percent](int p) { percent = p; };
-        const ProcessResult run = ProcessRun(in(), out(), pdist(), ProcessSettings{}, options);
+        // A matrix on a device needs the statistics file named.
+        FormatOptions formats;
+        formats.statistics.kind = StatisticsTarget::Kind::Path;
+        formats.statistics.path = stat();
+        const ProcessResult run =
+            ProcessRun(in(), out(), pdist(), ProcessSettings{}, options, formats);
         EXPECT_FALSE(run.ok) << full;
         EXPECT_NE(run.status.find("(No space left on device)"), std::string::npos) << run.status;
         EXPECT_LE(percent, full == out() ? 15 : 30) << full;
     }
+}
+
+TEST_F(ProcessRunTest, FastaOutputKeepsWholeNamesAndReadsBackToTheSameMatrix) {
+    // Names alike in their first 10 characters, and more than one line of sites.
+    std::string fasta;
+    const std::string sites = "ACGTACGTAC";
+    for (int t = 0; t < 4; ++t) {
+        fasta += ">specimen_0000" + std::to_string(t) + "\n";
+        for (int line = 0; line < 7; ++line) {
+            std::string part = sites;
+            part[static_cast<std::size_t>((t + line) % 10)] = '-';
+            fasta += part + "\n";
+        }
+    }
+    Spit(dir_ / "in.fa", fasta);
+    FormatOptions formats;
+    formats.outFormat = AlignmentFormat::Fasta;
+    formats.layout = MatrixLayout::Tsv;
+    for (const ConversionMode mode :
+         {ConversionMode::NormalToPoint, ConversionMode::PointToNormal}) {
+        ProcessSettings settings;
+        settings.mode = mode;
+        const std::string first = (dir_ / "first.tsv").string();
+        ASSERT_EQ(ProcessRun((dir_ / "in.fa").string(), out(), first, settings, {}, formats).status,
+                  kSuccess);
+        const std::string written = Slurp(out());
+        EXPECT_EQ(written.rfind(">specimen_00000" + NativeLineEnds("\n"), 0), 0U) << written;
+        // 70 sites: a line of 60 and one of 10.
+        const std::string nl = NativeLineEnds("\n");
+        const std::size_t start = written.find(nl) + nl.size();
+        const std::size_t second = written.find(nl, start) + nl.size();
+        EXPECT_EQ(written.find(nl, start) - start, 60U) << written;
+        EXPECT_EQ(written.find(nl, second) - second, 10U) << written;
+        ProcessSettings back;
+        back.mode = ConversionMode::PointToNormal;
+        const std::string again = (dir_ / "second.tsv").string();
+        ASSERT_EQ(ProcessRun(out(), (dir_ / "again.fa").string(), again, back, {}, formats).status,
+                  kSuccess);
+        EXPECT_EQ(Slurp(first), Slurp(again));
+        EXPECT_NE(Slurp(first).find("specimen_00003"), std::string::npos);
+        fs::remove(out());
+    }
+}
+
+TEST_F(ProcessRunTest, ADeviceIsSaidToHoldPartOfAResultOnlyWhereSomeWentToIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the null device is NUL, not a path";
+#else
+    const std::string received = "/dev/null is not a file and may have received part";
+    // A header refused before anything was written.
+    Spit(in(), "x y\nAlpha     ACGT\n");
+    ProcessResult r = ProcessRun(in(), "/dev/null", pdist(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status.find(received), std::string::npos) << r.status;
+    // A second block cut short after the first went on its way.
+    const std::string sites(200000, 'A');
+    Spit(in(), "2 400000\nAlpha     " + sites + "\nBeta      " + sites + "\n\n" + sites + "\n");
+    r = ProcessRun(in(), "/dev/null", pdist(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.status.find(received), std::string::npos) << r.status;
+    EXPECT_FALSE(fs::exists(pdist()));
+#endif
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ with_app=$4
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
+# A folder that was there before the install, empty, as Debian's
+# /usr/local/share/man: the uninstall must leave it.
+mkdir -p "$prefix/share/man"
 cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 ||
   { cat "$prefix.log"; rm -f "$prefix.log"; echo "FAIL: cmake --install"; exit 1; }
 rm -f "$prefix.log"
@@ -102,7 +105,7 @@ rm -rf "$work"
 cmake -DMANIFEST="$build/install_manifest.txt" -P "$source_dir/cmake/TavloUninstall.cmake" >/dev/null ||
   { echo "FAIL: uninstall"; fail=1; }
 left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$left" = "./kept ./share ./share/kept-folder " ] ||
+[ "$left" = "./kept ./share ./share/kept-folder ./share/man " ] ||
   { echo "FAIL: after uninstalling the prefix holds: $left"; fail=1; }
 
 [ "$fail" = 0 ] && echo "ok   installed into a temporary prefix, ran tavlo-process $version, uninstalled"

@@ -7,6 +7,7 @@ Each case exits 0 when it passes, 1 when it fails and 77 when the program it
 needs is not installed (ctest reports that as skipped).
 """
 
+import csv
 import gzip
 import math
 import os
@@ -441,6 +442,68 @@ def case_phangorn_readdist(tavlo, source, work):
                 assert float(v) == values[(cells[0], b)], (cells[0], b, v)
 
 
+def long_layout(path):
+    """The values of a long-layout matrix file, by pair of whole names."""
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f, delimiter="\t"))
+    assert rows[0] == ["taxon1", "taxon2", "differences", "compared", "value"], rows[0]
+    values = {}
+    for a, b, _, _, v in rows[1:]:
+        values[(a, b)] = values[(b, a)] = float(v)
+    return values
+
+
+SPACED_NAMES = ("4 12\n"
+                "Salmo gairACGTACGTACGT\n"
+                "Salmo  truACGAACGTACGT\n"
+                "Oncorhyn mACGTACTTACGA\n"
+                "Thymallus ACGTACGTTTTT\n")
+
+
+def case_pandas_recipe(tavlo, source, work):
+    """The user guide's pandas recipe keeps names with spaces whole."""
+    need("pandas", "python3-pandas")
+    inp = os.path.join(work, "spaced.phy")
+    with open(inp, "w") as f:
+        f.write(SPACED_NAMES)
+    table = os.path.join(work, "primates.tsv")
+    run_tavlo(tavlo, inp, "/dev/null", table, "--format", "tsv", "--stats", "none")
+    pairs = os.path.join(work, "pairs.tsv")
+    run_tavlo(tavlo, inp, "/dev/null", pairs, "--format", "long", "--stats", "none")
+    values = long_layout(pairs)
+    with open(os.path.join(source, "docs", "user-guide.md")) as f:
+        guide = f.read()
+    recipe = next(b for b in re.findall(r"```python\n(.*?)```", guide, re.S) if "primates.tsv" in b)
+    scope = {}
+    exec(recipe.replace('"primates.tsv"', repr(table)), scope)
+    matrix = scope["matrix"]
+    names = ["Salmo gair", "Salmo  tru", "Oncorhyn m", "Thymallus"]
+    assert list(matrix.index) == names, list(matrix.index)
+    assert list(matrix.columns) == names, list(matrix.columns)
+    for a in names:
+        for b in names:
+            if a != b:
+                assert matrix.loc[a, b] == values[(a, b)], (a, b)
+
+
+def case_skbio_tables(tavlo, source, work):
+    """scikit-bio reads the tsv and csv layouts as labelled square matrices."""
+    skbio = need("skbio", "python3-skbio")
+    inp = primates(source)
+    lower = os.path.join(work, "lower.dist")
+    run_tavlo(tavlo, inp, os.path.join(work, "out"), lower)
+    names, values = lower_triangle(lower)
+    for layout, delimiter in (("tsv", "\t"), ("csv", ",")):
+        path = os.path.join(work, layout + ".dist")
+        run_tavlo(tavlo, inp, os.path.join(work, "out"), path, "--format", layout)
+        dm = skbio.DistanceMatrix.read(path, format="lsmat", delimiter=delimiter)
+        assert list(dm.ids) == names, (layout, dm.ids)
+        for a in names:
+            for b in names:
+                if a != b:
+                    assert dm[a, b] == values[(a, b)], (layout, a, b)
+
+
 CASES = {
     "real_alignments": case_real,
     "biopython_alignio": case_alignio,
@@ -450,6 +513,8 @@ CASES = {
     "pandas_layouts": case_pandas_layouts,
     "biopython_fasta_gz": case_biopython_fasta_gz,
     "phangorn_readdist": case_phangorn_readdist,
+    "pandas_recipe": case_pandas_recipe,
+    "skbio_tables": case_skbio_tables,
 }
 
 

@@ -65,3 +65,13 @@ EOF
     }' "$work/dist" "$run/outfile"
   echo "ok   $ending: neighbor read $(wc -l <"$work/dist") lines and built a tree of our taxa"
 done
+
+# The lower triangle needs option L: without it neighbor takes the file for a
+# square matrix and refuses it, as the user guide says.
+run="$work/no_l"
+mkdir "$run"
+cp "$work/dist" "$run/infile"
+(cd "$run" && printf 'Y\n' | "$neighbor" >neighbor.log 2>&1) || true
+grep -q "The infile is of the wrong type" "$run/neighbor.log" ||
+  { echo "FAIL: neighbor without L read the lower triangle:"; tail -5 "$run/neighbor.log"; exit 1; }
+echo "ok   without L neighbor refuses the lower triangle"

@@ -6,7 +6,7 @@ find_program(TAVLO_INTEROP_PYTHON python3)
 set(TAVLO_INTEROP_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TAVLO_INTEROP_PY_CASES
   real_alignments biopython_alignio biopython_identity skbio_matrix pandas_missing_value
-  pandas_layouts biopython_fasta_gz phangorn_readdist)
+  pandas_layouts biopython_fasta_gz phangorn_readdist pandas_recipe skbio_tables)
 
 foreach(case IN LISTS TAVLO_INTEROP_PY_CASES)
   if(TAVLO_INTEROP_PYTHON)

@@ -103,7 +103,16 @@ struct ValueFile {
         nullptr;
 };
 
-// Where the statistics file goes.
+// The format of the converted alignment that OUT receives.
+enum class AlignmentFormat {
+    Phylip,  // PHYLIP interleaved, names in 10 characters (the default)
+    Fasta,   // FASTA with whole names, 60 sites a line
+};
+
+// Where the statistics file goes: beside the matrix file (its name +
+// "_stat.txt"), to a path of its own, or nowhere. A matrix on standard
+// output, a FIFO or a device has no folder beside it, so such a run needs
+// one of the other two.
 struct StatisticsTarget {
     enum class Kind { BesideMatrix, Path, None };
     Kind kind = Kind::BesideMatrix;
@@ -120,13 +129,15 @@ struct FormatOptions {
     bool relaxed = false;
     // Names longer than 10 characters written whole, padded to the longest
     // name plus one space, in all three files; by default they are cut to 10
-    // characters, and a run whose cut names clash is refused.
+    // characters where a PHYLIP file is written (OUT in PHYLIP that is not
+    // the null device, or the phylip and square layouts), and a run whose
+    // cut names clash is refused. The tsv, csv and long layouts and FASTA
+    // always take whole names.
     bool fullNames = false;
     MatrixLayout layout = MatrixLayout::Phylip;
     // Under K2p the long layout gains the columns transitions and
     // transversions; the statistics file's first line names the drop rule.
     SiteRules siteRules = {};
-    StatisticsTarget statistics;
     // When not empty, a decimal number such as "0.01" in the value form of
     // the settings: only the pairs whose value is at most it (at least it,
     // for similarities), compared exactly before rounding, are written, in
@@ -134,6 +145,16 @@ struct FormatOptions {
     // only where `statistics` names a path, and lists the same pairs.
     std::string pairLimit;
     ValueFile valueFile;
+    // A PHYLIP header whose site count differs from the sites read refuses
+    // the run; by default the run goes on with a warning.
+    bool strict = false;
+    // An existing outfile that holds an alignment in the other format than
+    // the one written (FASTA to be replaced by PHYLIP, or the other way
+    // round) is replaced; by default the run is refused, as the names were
+    // likely given in the wrong order.
+    bool force = false;
+    AlignmentFormat outFormat = AlignmentFormat::Phylip;
+    StatisticsTarget statistics;
 };
 
 // The outcome of one Process run: whether it wrote its results, and the status
@@ -152,7 +173,8 @@ struct ProcessResult {
 
 // Runs the Process command. A refused or failed run leaves every existing file
 // as it was and creates none. IN "-" reads standard input; OUT "-" writes the
-// converted alignment to standard output as the run goes.
+// converted alignment to standard output as the run goes, PDIST "-" the
+// matrix (one of the two at most).
 ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
                          const RunOptions& options = {}, const FormatOptions& formats = {});
