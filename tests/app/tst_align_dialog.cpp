@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 #include "align_dlg.h"
 #include "dialog_driver.h"
 #include "platform/qt/qt_window.h"
@@ -69,6 +72,7 @@ private slots:
     void saveChooserConfirmsOverwrite();
     void chooserGoesOnAfterInvalidEntry();
     void buttonsShowChosenPaths();
+    void longPathsAreChosenAndProcessed();
 
     void processWithMissingNames();
     void processWithAllNames();
@@ -361,6 +365,61 @@ void TestAlignDialog::chooserGoesOnAfterInvalidEntry() {
     QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
     QCOMPARE(Text(dialog.m_inFile), in);
     QCOMPARE(dialog.m_decimals, 4);
+    dlg.reject();
+}
+
+void TestAlignDialog::longPathsAreChosenAndProcessed() {
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
+    ShowDialog(dlg);
+    const QString shortIn = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
+    ModalRecord chooser;
+    ChooseFile(&dlg, shortIn, &chooser);
+    Press(dlg, "IDC_IN_FILE");
+    QCOMPARE(Text(dialog.m_inFile), shortIn);
+
+    // Folders of 50 characters each, to well past the 260 that Windows
+    // once allowed.
+    QString folder = m_dir->path();
+    while (folder.size() < 1000) {
+        folder += QLatin1Char('/') + QString(50, QLatin1Char('f'));
+    }
+    QVERIFY(QDir().mkpath(folder));
+    const QString in = folder + QStringLiteral("/in.phy");
+    QVERIFY(QFile::copy(shortIn, in));
+    const QString out = folder + QStringLiteral("/out.phy");
+    const QString pdist = folder + QStringLiteral("/dist.txt");
+    for (const auto& [button, path] : {std::pair{"IDC_IN_FILE", in}, std::pair{"IDC_OUT_FILE", out},
+                                       std::pair{"IDC_PDIST_FILE", pdist}}) {
+        ModalRecord record;
+        ChooseFile(&dlg, path, &record);
+        Press(dlg, button);
+        QVERIFY(record.seen);
+        QCOMPARE(Control<QWidget>(dlg, button)->toolTip(), path);
+    }
+    QCOMPARE(Text(dialog.m_inFile), in);
+    Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
+    QCOMPARE(StatusText(dlg), kSuccess);
+    QVERIFY(QFileInfo::exists(out));
+    QVERIFY(QFileInfo::exists(pdist + QStringLiteral("_stat.txt")));
+
+    // Past the system's limit the name is still taken, and Process says
+    // that the file cannot be opened rather than using another.
+    QString longest = folder;
+    while (longest.toUtf8().size() <= 4096) {
+        longest += QLatin1Char('/') + QString(50, QLatin1Char('k'));
+    }
+    longest += QStringLiteral("/in.phy");
+    ModalRecord record;
+    ChooseFile(&dlg, longest, &record);
+    Press(dlg, "IDC_IN_FILE");
+    QCOMPARE(Text(dialog.m_inFile), longest);
+    Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
+    QVERIFY2(StatusText(dlg).startsWith(QStringLiteral("Error: cannot open infile")),
+             qPrintable(StatusText(dlg)));
+    QVERIFY(Control<QWidget>(dlg, "IDC_STATUS")->toolTip().contains(longest));
     dlg.reject();
 }
 
