@@ -214,15 +214,38 @@ void TestAlignDialog::tabOrderIsTemplateOrder() {
     CAlignDlg dialog;
     QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
-    const QStringList expected = {"IDC_IN_FILE",       "IDC_OUT_FILE",   "IDC_PROCESS",
-                                  "IDC_HELP_BUTTON",   "IDC_PDIST_FILE", "IDC_AS_PERCENT",
-                                  "IDC_AS_SIMILARITY", "IDC_DECIMALS",   "IDOK"};
-    QStringList visited;
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited, expected);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("IDOK"));
+    // Of the radio group, the checked button is the tab stop, after Process.
+    const auto cycle = [](const QString& radio) {
+        return QStringList{"IDC_IN_FILE",     "IDC_OUT_FILE",
+                           "IDC_PROCESS",     radio,
+                           "IDC_HELP_BUTTON", "IDC_PDIST_FILE",
+                           "IDC_AS_PERCENT",  "IDC_AS_SIMILARITY",
+                           "IDC_DECIMALS",    "IDOK"};
+    };
+    const auto visit = [](Qt::KeyboardModifiers modifiers, qsizetype count) {
+        QStringList visited;
+        for (qsizetype i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        return visited;
+    };
+    const QStringList forward = cycle(QStringLiteral("IDC_POINT_TO_NORMAL"));
+    QCOMPARE(visit(Qt::NoModifier, forward.size()), forward);
+
+    QTest::keyClick(&dlg, Qt::Key_N, Qt::AltModifier);
+    QTRY_VERIFY(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT")->isChecked());
+    Control<QPushButton>(dlg, "IDOK")->setFocus();
+    const QStringList other = cycle(QStringLiteral("IDC_NORMAL_TO_POINT"));
+    QCOMPARE(visit(Qt::NoModifier, other.size()), other);
+    // Shift+Tab goes the same way back.
+    QStringList backward = other;
+    std::reverse(backward.begin(), backward.end());
+    backward.removeFirst();
+    backward << QStringLiteral("IDOK");
+    QCOMPARE(visit(Qt::ShiftModifier, backward.size()), backward);
+    dlg.reject();
 }
 
 void TestAlignDialog::mnemonicsReachControls_data() {
