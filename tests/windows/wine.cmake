@@ -32,6 +32,5 @@ set(TAVLO_WINE_FAULT_ROWS
   new_names_through_linked_folder control_characters_in_name last_rename_refused_mount
   last_rename_refused_immutable longest_names concurrent_runs_unmixed)
 
-# Command-line rows not yet made for Windows: gzip input (no zlib in the
-# Windows build), and standard streams and /dev/null as the POSIX names.
-set(TAVLO_WINE_CLI_LEFT_OUT fasta_gzip stdin_gzip stdin_stdout dev_null_out check_good)
+# Command-line rows not made for Windows: /dev/null as the POSIX name.
+set(TAVLO_WINE_CLI_LEFT_OUT dev_null_out)
