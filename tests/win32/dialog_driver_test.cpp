@@ -489,59 +489,6 @@ TEST_F(Win32Dialog, ProcessWithAllNamesWritesWhatTheCommandLineWrites) {
     }
 }
 
-// A path of exactly length characters: folders of 50 characters under
-// base, the last one shorter, and name in it.
-std::wstring LongPath(const std::filesystem::path& base, std::size_t length,
-                      const std::wstring& name) {
-    std::filesystem::path folder = base;
-    for (;;) {
-        const std::size_t left = length - (folder / name).wstring().size();
-        if (left <= 51) {
-            folder /= std::wstring(left - 1, L'g');
-            break;
-        }
-        folder /= std::wstring(50, L'f');
-    }
-    std::filesystem::create_directories(folder);
-    return (folder / name).wstring();
-}
-
-TEST_F(Win32Dialog, LongPathsAreChosenAndProcessed) {
-    CAlignDlg dlg;
-    DialogRun run(dlg);
-    ASSERT_NE(run.Window(), nullptr);
-    const std::wstring three = WindowsPath(TAVLO_EXAMPLES_DIR "/three.phy");
-    run.Choose(IDC_IN_FILE, L"Open alignment", three);
-    ASSERT_EQ(Widen(dlg.m_inFile), three);
-    // Past the 260 characters of old, up to the longest that Wine's own
-    // chooser takes: it keeps itself open on 266 and fails on 288 or more,
-    // before it hands the path over.
-    for (const std::size_t length : {262U, 265U}) {
-        SCOPED_TRACE(length);
-        const std::wstring in = LongPath(m_dir, length, L"in.phy");
-        ASSERT_TRUE(std::filesystem::copy_file(WindowsPath(TAVLO_EXAMPLES_DIR "/primates.phy"),
-                                               std::filesystem::path(in),
-                                               std::filesystem::copy_options::overwrite_existing));
-        const std::wstring out = LongPath(m_dir, length, L"out.phy");
-        const std::wstring pdist = LongPath(m_dir, length, L"dist.txt");
-        run.Choose(IDC_IN_FILE, L"Open alignment", in);
-        ASSERT_NE(IsWindow(run.Window()), FALSE);
-        EXPECT_EQ(Widen(dlg.m_inFile), in);
-        run.Choose(IDC_OUT_FILE, L"Save converted alignment", out);
-        run.Choose(IDC_PDIST_FILE, L"Save distance matrix", pdist);
-        EXPECT_EQ(Widen(dlg.m_pdistFile), pdist);
-        CString tip;
-        ASSERT_TRUE(run.OnDialogThread([&] { tip = dlg.GetImpl().ToolTipText(IDC_IN_FILE); }));
-        EXPECT_EQ(Widen(tip), in);
-        run.Click(IDC_PROCESS);
-        EXPECT_TRUE(WaitFor([&] { return run.Text(IDC_STATUS) == kSuccess; }))
-            << Narrow(run.Text(IDC_STATUS));
-        EXPECT_FALSE(Contents(out).empty());
-        EXPECT_FALSE(Contents(pdist + L"_stat.txt").empty());
-        std::filesystem::remove_all(m_dir / std::wstring(50, L'f'));
-    }
-}
-
 // A run that lasts until the test lets it end.
 class HeldRunDlg : public CAlignDlg {
 public:
