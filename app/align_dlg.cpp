@@ -118,27 +118,36 @@ HICON CAlignDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CAlignDlg::OnInFile() {
     m_openDlg.SetTitle(tr("Open alignment"));
-    if (m_openDlg.DoModal() == IDOK) {
-        UpdateData(TRUE);
-        m_inFile = m_openDlg.GetPathName();
-        ShowChosenFiles();
-    }
+    TakeChosenName(m_openDlg, m_inFile);
 }
 
 void CAlignDlg::OnOutFile() {
     m_saveDlg.SetTitle(tr("Save converted alignment"));
-    if (m_saveDlg.DoModal() == IDOK) {
-        UpdateData(TRUE);
-        m_outFile = m_saveDlg.GetPathName();
-        ShowChosenFiles();
-    }
+    TakeChosenName(m_saveDlg, m_outFile);
 }
 
 void CAlignDlg::OnPDistFile() {
     m_saveDlg.SetTitle(tr("Save distance matrix"));
-    if (m_saveDlg.DoModal() == IDOK) {
+    TakeChosenName(m_saveDlg, m_pdistFile);
+}
+
+void CAlignDlg::TakeChosenName(CFileDialog& chooser, CString& name) {
+    const INT_PTR answer = chooser.DoModal();
+    if (answer == IDOK) {
         UpdateData(TRUE);
-        m_pdistFile = m_saveDlg.GetPathName();
+        name = chooser.GetPathName();
+        ShowChosenFiles();
+    } else if (answer == IDABORT) {
+        // A name the chooser could not hand over: Process must not go on
+        // with the one chosen before.
+        UpdateData(TRUE);
+        name.clear();
+        m_status =
+            tr("Error: the chosen path is longer than the 32767 characters that Windows "
+               "takes. No file name is set; please choose a shorter path.");
+        m_statusInFull = m_status;
+        UpdateData(FALSE);
+        SetDlgItemToolTip(IDC_STATUS, m_statusInFull);
         ShowChosenFiles();
     }
 }

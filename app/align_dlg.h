@@ -57,6 +57,8 @@ private:
     void OnPDistFile();
     void OnProcess();
     void OnHelpButton();
+    // Shows a chooser and sets name to the path chosen in it.
+    void TakeChosenName(CFileDialog& chooser, CString& name);
     // The chosen paths as the three buttons' tooltips.
     void ShowChosenFiles();
     void OnRunProgress(int percent);

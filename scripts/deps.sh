@@ -11,7 +11,8 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenc
                clang libclang-rt-14-dev clang-format clang-tidy
                dpkg-dev file lintian appstream desktop-file-utils man-db)
 # The Windows cross build and its tests under Wine (CMake preset `windows`).
-windows_packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 wine
+windows_packages=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+                  wine64 wine
                   python3 xvfb xauth openbox xdotool nsis)
 optional=()
 

@@ -16,10 +16,15 @@ public:
     CFileDialog(const CFileDialog&) = default;
     CFileDialog& operator=(const CFileDialog&) = default;
 
-    // IDOK when a name was chosen, IDCANCEL otherwise; only IDOK changes
-    // the remembered name. The chooser is modal over parentWnd, or over the
-    // dialog that is active when there is none.
+    // IDOK when a name was chosen, IDCANCEL when the user cancelled, and
+    // IDABORT when a name was chosen that the chooser could not hand over
+    // (longer than kMaxPath); IDOK sets the remembered name, IDABORT clears
+    // it. The chooser is modal over parentWnd, or over the dialog that is
+    // active when there is none.
     INT_PTR DoModal();
+    // The longest path, in UTF-16 units, that a chooser hands over: the
+    // longest that Windows itself takes.
+    static constexpr int kMaxPath = 32767;
     [[nodiscard]] CString GetPathName() const { return m_fileName; }
     // The chooser's title from its next showing on; empty for the platform's.
     void SetTitle(const CString& title) { m_title = title; }

@@ -30,6 +30,7 @@ inline constexpr BOOL TRUE = 1;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
 
 // System commands; the low four bits are the platform's own.
 inline constexpr UINT SC_MOVE = 0xF010;

@@ -17,6 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Programs link statically, so zlib is found as its archive, not as the
+# import library of zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Wine 8 installs its 64-bit loader beside the `wine` wrapper, which asks for
 # the 32-bit one as well.

@@ -30,6 +30,18 @@ bool IsNotSite(char c) { return !IsSiteCharacter(c); }
 
 // A first-block line whose name runs on past its width and then has spaces
 // before its sequence, as in formats that allow longer names.
+// The site characters of a line from column from + 1 on.
+std::size_t SiteCount(std::string_view line, std::size_t from) {
+    return from >= line.size() ? 0
+                               : static_cast<std::size_t>(std::count_if(
+                                     line.begin() + static_cast<std::ptrdiff_t>(from), line.end(),
+                                     [](char c) { return IsSiteCharacter(c); }));
+}
+
+std::string Sites(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " site" : " sites");
+}
+
 bool LooksLikeLongerName(std::string_view line, std::size_t width) {
     if (width == 0 || line.size() <= width + 1 || line[width - 1] == ' ' || line[width] == ' ') {
         return false;
@@ -85,10 +97,13 @@ private:
     // "taxon 3 (Gamma)": its number and, once its first-block line was read,
     // its label.
     [[nodiscard]] std::string taxonName(std::size_t taxon) const;
+    // "taxon 1 (Alpha, line 2)": the same with the line it is on.
+    [[nodiscard]] std::string taxonOnLine(std::size_t taxon, std::size_t line) const;
     [[nodiscard]] std::string nameHint() const {
         return ": names are exactly " + std::to_string(nameWidth_) + " characters";
     }
-    bool matchesTaxon2(const Line& line, std::size_t from, ConversionOutcome& outcome) const;
+    bool matchesTaxon2(const Line& line, std::size_t lineNumber, std::size_t from,
+                       ConversionOutcome& outcome) const;
 
     static bool refuse(ConversionOutcome& outcome, std::size_t line, std::string problem) {
         outcome.line = line;
@@ -139,28 +154,50 @@ std::string Converter::taxonName(std::size_t taxon) const {
     return name + ")";
 }
 
+std::string Converter::taxonOnLine(std::size_t taxon, std::size_t line) const {
+    std::string name = taxonName(taxon);
+    const std::string where = "line " + std::to_string(line);
+    return name.back() == ')' ? name.insert(name.size() - 1, ", " + where)
+                              : name + " (" + where + ")";
+}
+
 // Row 0 takes taxon 1's characters where taxon 2 has its sites, so a taxon 1
 // line shifted against the others (one space too many, a name of more bytes
 // than characters) would give wrong distances: both lines must have their
 // sites in the same places.
-bool Converter::matchesTaxon2(const Line& line, std::size_t from,
+bool Converter::matchesTaxon2(const Line& line, std::size_t lineNumber, std::size_t from,
                               ConversionOutcome& outcome) const {
     const std::string_view x = line.text;
     const std::size_t end = std::max(x.size(), reference_.size());
     for (std::size_t p = from; p < end; ++p) {
         const bool site = p < x.size() && IsSiteCharacter(x[p]);
         const bool referenceSite = p < reference_.size() && IsSiteCharacter(reference_[p]);
-        if (site != referenceSite) {
-            std::string problem = std::string("expected ") +
-                                  (site ? "a site character" : "no site character") +
-                                  " at column " + std::to_string(p + 1) + " of " + taxonName(0);
-            // A longer name explains the shift better than taxon 2 does.
-            problem +=
-                from > 0 && (LooksLikeLongerName(reference_, from) || LooksLikeLongerName(x, from))
-                    ? nameHint()
-                    : " as in " + taxonName(1);
-            return refuse(outcome, referenceLine_, std::move(problem));
+        if (site == referenceSite) {
+            continue;
         }
+        // Where one line has simply ended, that line is the one to correct.
+        const std::string_view other = site ? reference_ : x;
+        if (SiteCount(other, p) == 0) {
+            const bool taxon1Short = site;
+            const std::size_t shortLine = taxon1Short ? referenceLine_ : lineNumber;
+            const std::size_t longLine = taxon1Short ? lineNumber : referenceLine_;
+            const std::string_view shorter = taxon1Short ? reference_ : x;
+            const std::string_view longer = taxon1Short ? x : reference_;
+            return refuse(outcome, shortLine,
+                          taxonName(taxon1Short ? 0 : 1) + " has " +
+                              Sites(SiteCount(shorter, from)) + " where " +
+                              taxonOnLine(taxon1Short ? 1 : 0, longLine) + " has " +
+                              std::to_string(SiteCount(longer, from)));
+        }
+        std::string problem = std::string("expected ") +
+                              (site ? "a site character" : "no site character") + " at column " +
+                              std::to_string(p + 1) + " of " + taxonName(0);
+        // A longer name explains the shift better than taxon 2 does.
+        problem +=
+            from > 0 && (LooksLikeLongerName(reference_, from) || LooksLikeLongerName(x, from))
+                ? nameHint()
+                : " as in " + taxonName(1);
+        return refuse(outcome, referenceLine_, std::move(problem));
     }
     return true;
 }
@@ -400,7 +437,7 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
         matrix_.labels.push_back(Label(line.text, nameWidth_));
     }
     const std::size_t from = first ? nameWidth_ : 0;
-    if (whole && taxon == 1 && !matchesTaxon2(line, from, outcome)) {
+    if (whole && taxon == 1 && !matchesTaxon2(line, lineNumber, from, outcome)) {
         return false;
     }
     std::size_t index = start;

@@ -89,7 +89,13 @@ void ChooseFile(QWidget* outer, const QString& path, ModalRecord* record, ModalR
                 }
             });
         }
+        // Typed as a user types it: into the name box, which has the focus,
+        // so the chooser drops the name selected before.
         auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        chooser->activateWindow();
+        if (QTest::qWaitForWindowActive(chooser)) {
+            edit->setFocus();
+        }
         edit->setText(path);
         QTest::keyClick(edit, Qt::Key_Return);
         // A chooser that did not take the name must not keep the test waiting.

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -73,6 +76,7 @@ private slots:
     void saveChooserConfirmsOverwrite();
     void chooserGoesOnAfterInvalidEntry();
     void buttonsShowChosenPaths();
+    void longPathsAreChosenAndProcessed();
 
     void processWithMissingNames();
     void processWithAllNames();
@@ -215,15 +219,38 @@ void TestAlignDialog::tabOrderIsTemplateOrder() {
     CAlignDlg dialog;
     QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
-    const QStringList expected = {"IDC_IN_FILE",       "IDC_OUT_FILE",   "IDC_PROCESS",
-                                  "IDC_HELP_BUTTON",   "IDC_PDIST_FILE", "IDC_AS_PERCENT",
-                                  "IDC_AS_SIMILARITY", "IDC_DECIMALS",   "IDOK"};
-    QStringList visited;
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited, expected);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("IDOK"));
+    // Of the radio group, the checked button is the tab stop, after Process.
+    const auto cycle = [](const QString& radio) {
+        return QStringList{"IDC_IN_FILE",     "IDC_OUT_FILE",
+                           "IDC_PROCESS",     radio,
+                           "IDC_HELP_BUTTON", "IDC_PDIST_FILE",
+                           "IDC_AS_PERCENT",  "IDC_AS_SIMILARITY",
+                           "IDC_DECIMALS",    "IDOK"};
+    };
+    const auto visit = [](Qt::KeyboardModifiers modifiers, qsizetype count) {
+        QStringList visited;
+        for (qsizetype i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        return visited;
+    };
+    const QStringList forward = cycle(QStringLiteral("IDC_POINT_TO_NORMAL"));
+    QCOMPARE(visit(Qt::NoModifier, forward.size()), forward);
+
+    QTest::keyClick(&dlg, Qt::Key_N, Qt::AltModifier);
+    QTRY_VERIFY(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT")->isChecked());
+    Control<QPushButton>(dlg, "IDOK")->setFocus();
+    const QStringList other = cycle(QStringLiteral("IDC_NORMAL_TO_POINT"));
+    QCOMPARE(visit(Qt::NoModifier, other.size()), other);
+    // Shift+Tab goes the same way back.
+    QStringList backward = other;
+    std::reverse(backward.begin(), backward.end());
+    backward.removeFirst();
+    backward << QStringLiteral("IDOK");
+    QCOMPARE(visit(Qt::ShiftModifier, backward.size()), backward);
+    dlg.reject();
 }
 
 void TestAlignDialog::mnemonicsReachControls_data() {
@@ -366,6 +393,61 @@ void TestAlignDialog::chooserGoesOnAfterInvalidEntry() {
     QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
     QCOMPARE(Text(dialog.m_inFile), in);
     QCOMPARE(dialog.m_decimals, 4);
+    dlg.reject();
+}
+
+void TestAlignDialog::longPathsAreChosenAndProcessed() {
+    CAlignDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
+    ShowDialog(dlg);
+    const QString shortIn = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
+    ModalRecord chooser;
+    ChooseFile(&dlg, shortIn, &chooser);
+    Press(dlg, "IDC_IN_FILE");
+    QCOMPARE(Text(dialog.m_inFile), shortIn);
+
+    // Folders of 50 characters each, to well past the 260 that Windows
+    // once allowed.
+    QString folder = m_dir->path();
+    while (folder.size() < 1000) {
+        folder += QLatin1Char('/') + QString(50, QLatin1Char('f'));
+    }
+    QVERIFY(QDir().mkpath(folder));
+    const QString in = folder + QStringLiteral("/in.phy");
+    QVERIFY(QFile::copy(shortIn, in));
+    const QString out = folder + QStringLiteral("/out.phy");
+    const QString pdist = folder + QStringLiteral("/dist.txt");
+    for (const auto& [button, path] : {std::pair{"IDC_IN_FILE", in}, std::pair{"IDC_OUT_FILE", out},
+                                       std::pair{"IDC_PDIST_FILE", pdist}}) {
+        ModalRecord record;
+        ChooseFile(&dlg, path, &record);
+        Press(dlg, button);
+        QVERIFY(record.seen);
+        QCOMPARE(Control<QWidget>(dlg, button)->toolTip(), path);
+    }
+    QCOMPARE(Text(dialog.m_inFile), in);
+    Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
+    QCOMPARE(StatusText(dlg), kSuccess);
+    QVERIFY(QFileInfo::exists(out));
+    QVERIFY(QFileInfo::exists(pdist + QStringLiteral("_stat.txt")));
+
+    // Past the system's limit the name is still taken, and Process says
+    // that the file cannot be opened rather than using another.
+    QString longest = folder;
+    while (longest.toUtf8().size() <= 4096) {
+        longest += QLatin1Char('/') + QString(50, QLatin1Char('k'));
+    }
+    longest += QStringLiteral("/in.phy");
+    ModalRecord record;
+    ChooseFile(&dlg, longest, &record);
+    Press(dlg, "IDC_IN_FILE");
+    QCOMPARE(Text(dialog.m_inFile), longest);
+    Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(RunEnded());
+    QVERIFY2(StatusText(dlg).startsWith(QStringLiteral("Error: cannot open infile")),
+             qPrintable(StatusText(dlg)));
+    QVERIFY(Control<QWidget>(dlg, "IDC_STATUS")->toolTip().contains(longest));
     dlg.reject();
 }
 

@@ -78,6 +78,7 @@ class TestLongRun : public QObject {
 private slots:
     void cleanup();
     void dialogStaysAliveWhileRunning();
+    void controlsAreGreyedAndEscapeClosesWhenTheRunEnds();
     void closeWaitsForTheRun();
 
 private:
@@ -122,7 +123,6 @@ void TestLongRun::dialogStaysAliveWhileRunning() {
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("IDC_IN_FILE")), Qt::LeftButton);
     auto* decimals = dlg.findChild<QLineEdit*>(QStringLiteral("IDC_DECIMALS"));
     QTest::keyClicks(decimals, QStringLiteral("9"));
-    QTest::keyClick(&dlg, Qt::Key_Escape);
     QCoreApplication::processEvents();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (const QWidget* window : windows) {
@@ -147,6 +147,32 @@ void TestLongRun::dialogStaysAliveWhileRunning() {
     QTest::keyClick(&dlg, Qt::Key_A, Qt::AltModifier);
     QTRY_VERIFY(dlg.findChild<QAbstractButton*>(QStringLiteral("IDC_AS_PERCENT"))->isChecked());
     dlg.reject();
+}
+
+void TestLongRun::controlsAreGreyedAndEscapeClosesWhenTheRunEnds() {
+    HeldRunDlg dialog;
+    QDialog& dlg = *QtWindowOf(dialog);
+    StartHeldRun(dialog);
+    for (const char* name :
+         {"IDOK", "IDC_IN_FILE", "IDC_OUT_FILE", "IDC_PROCESS", "IDC_POINT_TO_NORMAL",
+          "IDC_NORMAL_TO_POINT", "IDC_HELP_BUTTON", "IDC_PDIST_FILE", "IDC_AS_PERCENT",
+          "IDC_AS_SIMILARITY", "IDC_DECIMALS"}) {
+        QVERIFY2(!dlg.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(), name);
+    }
+    QVERIFY(dlg.findChild<QLabel*>(QStringLiteral("IDC_STATUS"))->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), &dlg);
+
+    // Escape, pressed where the focus is, asks to close once the run ends.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(StatusText(dlg), QStringLiteral("Processing...\nTavlo closes when the run ends."));
+    QVERIFY(dlg.isVisible());
+    dialog.Release();
+    QTRY_VERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), IDCANCEL);
+    QVERIFY(QFileInfo::exists(m_dir.filePath(QStringLiteral("dist.txt_stat.txt"))));
+    for (const char* name : {"IDOK", "IDC_PROCESS", "IDC_DECIMALS"}) {
+        QVERIFY2(dlg.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(), name);
+    }
 }
 
 void TestLongRun::closeWaitsForTheRun() {

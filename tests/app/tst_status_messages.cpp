@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <set>
 
 #include "align_dlg.h"
@@ -129,6 +131,7 @@ private slots:
     void helpListsEveryKind();
     void limitsAreTheProgramsOwn();
     void everyTextFitsTheLabel();
+    void labelWordingIsTheTables();
 
 private:
     Run RunWith(const QString& name, const QString& in, const QString& out, const QString& pdist,
@@ -336,6 +339,33 @@ void TestStatusMessages::everyTextFitsTheLabel() {
             QVERIFY2(shown.contains(line.captured()), qPrintable(run.name + ": " + shown));
         }
     }
+}
+
+void TestStatusMessages::labelWordingIsTheTables() {
+    const QJsonArray wording = ReadTable().value(QStringLiteral("labelWording")).toArray();
+    QVERIFY(!wording.isEmpty());
+    const QString messages = TopicText(QStringLiteral("Messages"));
+    const std::vector<CString> names = {"/data/in.phy", "/data/out.phy", "/data/dist.txt"};
+    for (const QJsonValue& value : wording) {
+        const QString text = value.toObject().value(QStringLiteral("text")).toString();
+        const QString label = value.toObject().value(QStringLiteral("label")).toString();
+        QVERIFY2(messages.contains(label), qPrintable(label));
+        // Some message of the table holds the long form, and the label
+        // shows it short.
+        QVERIFY2(std::any_of(m_kinds.begin(), m_kinds.end(),
+                             [&](const Kind& kind) { return kind.text.contains(text); }),
+                 qPrintable(text));
+        const QString status = QStringLiteral("Error: cannot open infile /data/in.phy. ") + text;
+        const QString shown = QString::fromStdString(StatusLabelText(
+            status.toStdString(), false, names, [](const CString&) { return true; }));
+        QVERIFY2(shown.contains(label) && !shown.contains(text), qPrintable(shown));
+        QVERIFY(shown.startsWith(QStringLiteral("Error: cannot open infile in.phy. ")));
+    }
+    // The program words nothing shorter that the table does not list.
+    const QString untouched = QStringLiteral("Error: x. Please press 'Process' button later.");
+    QCOMPARE(QString::fromStdString(StatusLabelText(untouched.toStdString(), false, names,
+                                                    [](const CString&) { return true; })),
+             untouched);
 }
 
 QTEST_MAIN(TestStatusMessages)

@@ -197,9 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ReferenceNameOfMoreBytesThanCharacters",
                     "2 2\nB\xc3\xa4ume     AC\nBeta      AC\n", 2,
                     "expected a site character at column 11 of taxon 1"},
+        // Where a line has simply ended, the short line is named, with both counts.
         RefusalCase{"ReferenceSiteWhereTaxonTwoHasNone",
-                    "2 4\nA         AC\nB         AG\n\nAC\nA \n", 5,
-                    "expected no site character at column 2 of taxon 1 (A) as in taxon 2 (B)"},
+                    "2 4\nA         AC\nB         AG\n\nAC\nA \n", 6,
+                    "taxon 2 (B) has 1 site where taxon 1 (A, line 5) has 2"},
+        RefusalCase{"TaxonTwoShortInTheFirstBlock", "2 8\nAlpha     ACGTACGT\nBeta      ACGTACG\n",
+                    3, "taxon 2 (Beta) has 7 sites where taxon 1 (Alpha, line 2) has 8"},
+        RefusalCase{"TaxonTwoShortInALaterBlock",
+                    "2 12\nAlpha     ACGTACGT\nBeta      ACGTACGT\n\nACGT\nACG\n", 6,
+                    "taxon 2 (Beta) has 3 sites where taxon 1 (Alpha, line 5) has 4"},
         // A dot is a site, so taxon 1 needs one there too.
         RefusalCase{"DotUnderReferenceSpace", "2 3\nA         A C\nB         ...\n", 2,
                     "expected a site character at column 12 of taxon 1 (A) as in taxon 2 (B)"},

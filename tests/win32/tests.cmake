@@ -63,8 +63,12 @@ tavlo_warnings(tavlo_win32_dialog_tests)
 add_test(NAME win32.dialog_driver
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/on_screen.sh ${TAVLO_SCREEN_EMULATOR}
                  $<TARGET_FILE:tavlo_win32_dialog_tests>)
+# A program that crashes under Wine may still end with status 0, and with it
+# the tests it had not yet run; Wine's report of the crash fails the test.
+set(TAVLO_WINE_CRASH "Unhandled exception|Unhandled page fault")
 set_tests_properties(win32.dialog_driver PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS windows
-                     RESOURCE_LOCK tavlo_wine_screen FIXTURES_REQUIRED tavlo_wine_screen)
+                     RESOURCE_LOCK tavlo_wine_screen FIXTURES_REQUIRED tavlo_wine_screen
+                     FAIL_REGULAR_EXPRESSION "${TAVLO_WINE_CRASH}")
 
 # Tavlo.exe in a real window, driven with xdotool; it reads the status label
 # through a small Win32 program of its own.
@@ -76,4 +80,5 @@ add_test(NAME win32.tavlo_window
                  ${CMAKE_CURRENT_LIST_DIR}/tavlo_window.sh $<TARGET_FILE:tavlo_win32_dialog>
                  $<TARGET_FILE:tavlo_win32_window_text> ${TAVLO_SCREEN_EMULATOR})
 set_tests_properties(win32.tavlo_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS windows
-                     RESOURCE_LOCK tavlo_wine_screen FIXTURES_REQUIRED tavlo_wine_screen)
+                     RESOURCE_LOCK tavlo_wine_screen FIXTURES_REQUIRED tavlo_wine_screen
+                     FAIL_REGULAR_EXPRESSION "${TAVLO_WINE_CRASH}")

@@ -2,6 +2,7 @@
 // to the dialog's own handlers for the window and the menus.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <memory>
 
@@ -23,8 +24,11 @@ struct CDialog::Impl {
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     int waitCursors = 0;
-    // The filter that holds the user's input while it is installed.
-    QPointer<QObject> inputHold;
+    // While the input is held: the controls it disabled, and where the
+    // focus was before.
+    bool holding = false;
+    QList<QPointer<QWidget>> heldControls;
+    QPointer<QWidget> focusBeforeHold;
 
     static BOOL InitDialog(CDialog& dialog) { return dialog.OnInitDialog(); }
     static void OK(CDialog& dialog) { dialog.OnOK(); }

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,46 +22,12 @@
 
 namespace {
 
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            return false;
-    }
+// Labels and group boxes take no input, and the status label tells how a
+// run goes, so holding the input leaves them as they are.
+bool TakesInput(const QWidget* control) {
+    return qobject_cast<const QLabel*>(control) == nullptr &&
+           qobject_cast<const QGroupBox*>(control) == nullptr;
 }
-
-// Swallows the user's input to one window and everything in it; paint and
-// close events still reach it.
-class InputHold : public QObject {
-public:
-    explicit InputHold(QWidget* window) : QObject(window), m_window(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (IsUserInput(event->type())) {
-            for (const QObject* object = watched; object != nullptr; object = object->parent()) {
-                if (object == m_window) {
-                    return true;
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* m_window;
-};
 
 // True when text, wrapped at word boundaries as a label wraps it, fits room.
 bool FitsLabel(const QString& text, const QFont& font, const QSize& room) {
@@ -372,17 +337,34 @@ void CDialog::EndWaitCursor() {
 }
 
 void CDialog::HoldInput(bool hold) {
-    DialogWindow* window = m_impl->window.data();
-    if (window == nullptr) {
+    Impl& impl = *m_impl;
+    DialogWindow* window = impl.window.data();
+    if (hold == impl.holding || window == nullptr) {
         return;
     }
-    if (hold && m_impl->inputHold == nullptr) {
-        m_impl->inputHold = new InputHold(window);
-        qApp->installEventFilter(m_impl->inputHold);
-    } else if (!hold && m_impl->inputHold != nullptr) {
-        qApp->removeEventFilter(m_impl->inputHold);
-        delete m_impl->inputHold.data();
+    impl.holding = hold;
+    if (hold) {
+        impl.focusBeforeHold = QApplication::focusWidget();
+        for (QWidget* control : window->TemplateOrder()) {
+            if (TakesInput(control) && control->isEnabled()) {
+                control->setEnabled(false);
+                impl.heldControls << control;
+            }
+        }
+        // The dialog takes the focus, so that Escape still reaches it.
+        window->setFocus(Qt::OtherFocusReason);
+        return;
     }
+    for (const QPointer<QWidget>& control : std::as_const(impl.heldControls)) {
+        if (control != nullptr) {
+            control->setEnabled(true);
+        }
+    }
+    impl.heldControls.clear();
+    if (impl.focusBeforeHold != nullptr && window->isAncestorOf(impl.focusBeforeHold)) {
+        impl.focusBeforeHold->setFocus(Qt::OtherFocusReason);
+    }
+    impl.focusBeforeHold = nullptr;
 }
 
 void CDialog::PostTask(std::function<void()> task) {

@@ -77,10 +77,8 @@ INT_PTR CFileDialog::DoModal() {
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) {
         return IDCANCEL;
     }
-    const QString chosen = QDir::toNativeSeparators(chooser.selectedFiles().constFirst());
-    if (chosen.size() >= MAX_PATH) {
-        return IDCANCEL;
-    }
-    m_fileName = FromQString(chosen);
+    // A path of any length is taken; the system says at Process whether it
+    // can open it.
+    m_fileName = FromQString(QDir::toNativeSeparators(chooser.selectedFiles().constFirst()));
     return IDOK;
 }

@@ -118,7 +118,7 @@ void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
     setFixedSize(
         MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), baseUnits).size());
 
-    QWidget* previousTabStop = nullptr;
+    QWidget* previousControl = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = CreateControl(control, this);
         widget->setObjectName(control.name);
@@ -132,11 +132,19 @@ void DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
         // The dialog is asked first for a control's context menu.
         widget->installEventFilter(this);
         m_templateOrder << widget;
-        if (control.HasStyle(QStringLiteral("tabstop"))) {
-            if (previousTabStop != nullptr) {
-                setTabOrder(previousTabStop, widget);
-            }
-            previousTabStop = widget;
+        // Every control takes its template place in the focus chain; its
+        // focus policy decides whether Tab stops at it.
+        if (previousControl != nullptr) {
+            setTabOrder(previousControl, widget);
+        }
+        previousControl = widget;
+        if (auto* radio = qobject_cast<QRadioButton*>(widget);
+            radio != nullptr && !control.HasStyle(QStringLiteral("tabstop"))) {
+            // Of a radio group, the checked button is the tab stop, in the
+            // group's place in the tab order.
+            connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
+                radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+            });
         }
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             const int id = control.id;

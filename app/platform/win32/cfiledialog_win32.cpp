@@ -25,9 +25,8 @@ std::wstring FilterPairs(const CString& filter) {
 }  // namespace
 
 INT_PTR CFileDialog::DoModal() {
-    // The chosen path, terminator included, fits in MAX_PATH characters; a
-    // remembered name that does not is not offered again.
-    std::vector<wchar_t> path(MAX_PATH, L'\0');
+    // Room for the longest path that Windows takes, terminator included.
+    std::vector<wchar_t> path(static_cast<std::size_t>(kMaxPath) + 1, L'\0');
     const std::wstring start = Widen(m_fileName);
     if (start.size() < path.size()) {
         std::copy(start.begin(), start.end(), path.begin());
@@ -52,8 +51,21 @@ INT_PTR CFileDialog::DoModal() {
         flags &= ~static_cast<DWORD>(OFN_OVERWRITEPROMPT);
     }
     chooser.Flags = flags;
-    const BOOL chosen = m_openFileDialog ? GetOpenFileNameW(&chooser) : GetSaveFileNameW(&chooser);
+    const auto show = [&] {
+        return m_openFileDialog ? GetOpenFileNameW(&chooser) : GetSaveFileNameW(&chooser);
+    };
+    BOOL chosen = show();
+    // A remembered name that the chooser refuses to start from is not
+    // offered again, rather than keeping the chooser from opening.
+    if (chosen == FALSE && CommDlgExtendedError() == FNERR_INVALIDFILENAME && path[0] != L'\0') {
+        std::fill(path.begin(), path.end(), L'\0');
+        chosen = show();
+    }
     if (chosen == FALSE) {
+        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
+            m_fileName.clear();
+            return IDABORT;
+        }
         return IDCANCEL;
     }
     m_fileName = Narrow(path.data());
