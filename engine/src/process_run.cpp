@@ -83,21 +83,14 @@ std::string BadInput(const NamedFile& f, std::size_t line, const std::string& pr
            problem + ". No file was changed.";
 }
 
-// A replacement that failed part way: what changed, truthfully.
-std::string CannotReplace(const std::array<NamedFile, 3>& results,
-                          const platform::CommitOutcome& outcome) {
-    std::string changed;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (outcome.replaced[i]) {
-            changed += (changed.empty() ? "" : ", ") + results[i].role + " " + results[i].shown();
-        }
+// A replacement that did not end with every result in place and flushed:
+// what changed, truthfully.
+std::string CannotReplace(const std::array<NamedFile, 3>& results, const CommitOutcome& outcome) {
+    std::vector<std::string> names;
+    for (const NamedFile& f : results) {
+        names.push_back(f.role + " " + f.shown());
     }
-    const NamedFile& f = results[outcome.failed];
-    return "Error: cannot replace " + f.role + " " + f.shown() + " (" + outcome.error + "). " +
-           (changed.empty() ? "No file was changed."
-                            : "Only these now hold new results, as their earlier files could "
-                              "not be put back: " +
-                                  changed + ".");
+    return CommitFailureText(names, outcome);
 }
 
 // A FIFO or device got what was written before a refusal.
@@ -201,20 +194,22 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const ProcessSettings& 
     if (!d.toStandardOutput) {
         committed.insert(committed.begin(), &d.results[0]);
     }
-    const platform::CommitOutcome outcome = CommitAll(committed);
+    CommitOutcome outcome = CommitAll(committed);
+    if (d.toStandardOutput) {
+        // The report names the files of the set, the outfile first.
+        outcome.failed += 1;
+        outcome.replaced.insert(outcome.replaced.begin(), false);
+        outcome.kept.insert(outcome.kept.begin(), std::string());
+    }
     if (!outcome.ok) {
-        if (d.toStandardOutput) {
-            // The report names the files of the set, the outfile first.
-            platform::CommitOutcome shifted = outcome;
-            shifted.failed += 1;
-            shifted.replaced.insert(shifted.replaced.begin(), false);
-            return Refused(
-                status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, shifted));
-        }
         return Refused(status::CannotReplace({files[kOut], files[kPdist], files[kStat]}, outcome));
     }
     ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
     done.warnings = SiteCountWarning(files[kIn].shown(), converted, in.fasta());
+    const std::string left = CommitWarnings(outcome);
+    if (!left.empty()) {
+        done.warnings += (done.warnings.empty() ? "" : "\n") + left;
+    }
     return done;
 }
 

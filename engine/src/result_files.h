@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commit_plan.h"
 #include "platform/file_system.h"
 #include "text_writer.h"
 
@@ -31,8 +32,10 @@ private:
 };
 
 // Moves every finished file over its destination, or none (see
-// platform::CommitAll for what that takes).
-platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files);
+// commit_plan.h for how). Files that write through are left as they are; the
+// outcome's lists cover every file of `files`, and the helper names in it
+// are shown as NamedFile::shown() shows names.
+CommitOutcome CommitAll(const std::vector<PendingFile*>& files);
 
 struct NamedFile {
     std::string role;  // "infile", "outfile", ...
