@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
             break;
     }
     const auto [ok, status, warnings] =
-        o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
-                : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run, o.formats);
+        o.recover ? tavlo::RecoverRun(o.outFile, o.pdistFile)
+        : o.check
+            ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
+            : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, o.run, o.formats);
     if (!warnings.empty() && !o.quiet) {
         std::fprintf(stderr, "%s\n", warnings.c_str());
     }
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // With OUT "-" standard output carries the converted alignment alone.
-    std::FILE* stream = ok && (o.check || o.outFile != "-") ? stdout : stderr;
+    std::FILE* stream = ok && (o.check || o.recover || o.outFile != "-") ? stdout : stderr;
     errno = 0;
     const bool written =
         std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str()) >= 0;

@@ -17,7 +17,8 @@ set -u
 #   "pipe=FEED" to read the input from the shell function FEED through a
 #   pipe, with 400 MB of address space; "nobody" to run as user 65534 (set
 #   up by root); "strace" to run under strace, its log in @K/trace;
-#   "fullout" with standard output on /dev/full.
+#   "fullout" with standard output on /dev/full; "inject=SPEC" to run under
+#   strace with the fault SPEC of its -e inject= (a failing or killing call).
 #   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
 #   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
 #   status N; "signal SIG": the run is sent SIG while it writes, its input
@@ -71,6 +72,14 @@ cases=(
   "shifted_reference_line|-|sed '2s/^Alpha     /Alpha      /' in.phy >shifted.phy|@T/shifted.phy @T/out @T/dist|Error: infile @T/shifted.phy, line 2: expected a site character at column 11 of taxon 1 (Alpha) as in taxon 2 (Beta). No file was changed."
   "piped_overstated_header|pipe=overstated_header|:|/dev/stdin @T/out @T/dist|ok head -1 out \| grep -qx '400 2000000000' && [ \"\$(wc -l <dist_stat.txt)\" = 402 ]"
   "garbage_after_a_block_not_held|pipe=garbage_after_block|:|/dev/stdin @T/out @T/dist|Error: infile /dev/stdin, line 9: expected an empty line after the block that starts on line 6. No file was changed."
+  "folder_flush_fails|inject=fsync:error=EIO:when=6|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: the results are in place but may not survive a power cut: flushing their folder to the disk failed (Input/output error).' @K/stderr && cmp out in.phy && cmp dist @D/three.dist"
+  "restore_fails_backup_kept|inject=renameat:error=EIO:when=2+|:|@T/in.phy @T/out @T/dist|exit 1 grep -q '^Error: cannot replace p-distances file @T/dist (Input/output error). Only these now hold new results, as what stood there could not be put back: outfile @T/out. The earlier file of outfile @T/out is kept as @T/.out.tavlo-old-' @K/stderr && cmp out in.phy && grep -qx 'old dist' dist && named_backup out 'old out'"
+  "lock_fails_leaves_no_lock_file|inject=flock:error=ENOLCK|:|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (No locks available). No file was changed."
+  "backup_not_removed_is_named|inject=unlinkat:error=EACCES:when=1|:|@T/in.phy @T/out @T/dist|ok grep -q '^Warning: could not remove the helper file @T/.out.tavlo-old-.* (Permission denied).' @K/stderr && cmp dist @D/three.dist && named_backup out 'old out'"
+  "lock_not_removed_is_named|inject=unlinkat:error=EACCES:when=5|:|@T/in.phy @T/out @T/dist|ok grep -qx 'Warning: could not remove the helper file @T/.out.tavlo-lock (Permission denied).' @K/stderr && rm .out.tavlo-lock && cmp dist @D/three.dist"
+  "killed_during_moves_recovered|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 [ -e .out.tavlo-commit ] && \$exe --recover @T/out @T/dist >@K/recovered && grep -qx 'old out' out && grep -qx 'old dist' dist && grep -qx 'old stat' dist_stat.txt"
+  "killed_during_moves_next_run_mends|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 cmp out in.phy && grep -qx 'old dist' dist && \$exe --to-point @T/in.phy @T/out @T/dist >/dev/null && cmp out @D/three.point.phy && cmp dist @D/three.dist"
+  "killed_after_moves_set_finished|inject=unlinkat:signal=KILL:when=1|:|@T/in.phy @T/out @T/dist|exit 137 \$exe --recover @T/out @T/dist >@K/recovered && cmp out in.phy && cmp dist @D/three.dist && cmp dist_stat.txt @D/three.dist_stat.txt"
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -163,6 +172,15 @@ modes_private() {
     [ "$(stat -c %a "$f")" = "$mode" ] || { echo "$f has mode $(stat -c %a "$f"), not $mode"; return 1; }
   done
 }
+# The earlier file of NAME stands under the backup name that the message
+# gives, holding CONTENT; it is then removed, as the one file allowed to stay.
+named_backup() {
+  local kept
+  kept=$(grep -o "$T/\.$1\.tavlo-old-[0-9a-f]*" "$K/stderr" | head -1)
+  [ -n "$kept" ] || { echo "no backup of $1 named"; return 1; }
+  [ "$(cat "$kept")" = "$2" ] || { echo "$kept does not hold the earlier $1"; return 1; }
+  rm "$kept"
+}
 # A run waits while another holds the lock of one of its names, and a run
 # onto other names in the same folder does not.
 lock_waits() {
@@ -196,13 +214,16 @@ concurrent_sets() {
 
 case $needs in
   root|noproc|nobody) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
-  strace) command -v strace >/dev/null || skip "strace is missing" ;;
+  strace|inject=*) command -v strace >/dev/null || skip "strace is missing" ;;
 esac
 runner=()
 case $needs in
   fsize) runner=(bash -c 'ulimit -f 512 && exec "$@"' fsize) ;;
   # LeakSanitizer cannot work under ptrace; the sanitizer build still checks the rest.
   strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
+  inject=*)
+    spec=${needs#inject=}
+    runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e "trace=${spec%%:*}" -e "inject=$spec") ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
   nobody)
