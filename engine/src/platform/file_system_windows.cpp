@@ -462,9 +462,10 @@ public:
         linked = CreateHardLinkW(backup_[i].c_str(), s_[i]->destination.c_str(), nullptr) != 0;
         if (!linked) {
             const DWORD code = GetLastError();
-            // FAT and other file systems without links.
+            // FAT and other file systems without links, and a file that
+            // stands for another volume's.
             if (code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION &&
-                code != ERROR_INVALID_PARAMETER) {
+                code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SAME_DEVICE) {
                 error = ReasonFor(code);
                 return false;
             }
