@@ -88,9 +88,10 @@ CommitOutcome RunCommit(platform::CommitOperations& ops) {
             failed = i;
         }
     }
-    const bool recorded = failed == n && n > 0;
-    if (recorded && !ops.writeRecord(error)) {
-        failed = 0;
+    bool recorded = false;
+    if (failed == n && n > 0) {
+        recorded = ops.writeRecord(error);
+        failed = recorded ? n : 0;
     }
     std::vector<Step> steps(n, Step::kUntouched);
     // Every earlier file gets its second name before anything is replaced,

@@ -21,6 +21,8 @@ public:
         : folder_(folder), links_(links), partial_(partial), failing_(std::move(failing)) {}
 
     int calls = 0;
+    // Removals and moves of names that the plan never made: another's files.
+    int misuse = 0;
 
     [[nodiscard]] std::size_t count() const override { return kNames.size(); }
     [[nodiscard]] std::string destinationName(std::size_t i) const override { return kNames[i]; }
@@ -94,8 +96,15 @@ private:
         folder_[name] = content;
         return true;
     }
-    bool drop(const std::string& name) { return folder_.erase(name) == 1; }
+    bool drop(const std::string& name) {
+        misuse += folder_.count(name) == 0 ? 1 : 0;
+        return folder_.erase(name) == 1;
+    }
     bool move(const std::string& from, const std::string& to) {
+        if (folder_.count(from) == 0) {
+            ++misuse;
+            return false;
+        }
         folder_[to] = folder_.at(from);
         folder_.erase(from);
         return true;
@@ -217,9 +226,10 @@ TEST(CommitPlanTest, EveryFailureAndTheNextOneLeaveATruthfulOutcome) {
                 std::map<std::string, std::string> folder = FolderFor(setup);
                 FakeOperations ops(folder, setup.links, setup.partial, failing);
                 const CommitOutcome outcome = RunCommit(ops);
-                CheckTruth(
-                    setup, FolderFor(setup), folder, outcome,
-                    "failing " + std::to_string(k) + (failing.size() > 1 ? " and next" : ""));
+                const std::string trial =
+                    "failing " + std::to_string(k) + (failing.size() > 1 ? " and next" : "");
+                CheckTruth(setup, FolderFor(setup), folder, outcome, trial);
+                EXPECT_EQ(ops.misuse, 0) << setup.label << ", " << trial;
             }
         }
     }

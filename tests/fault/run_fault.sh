@@ -80,6 +80,7 @@ cases=(
   "killed_during_moves_recovered|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 [ -e .out.tavlo-commit ] && \$exe --recover @T/out @T/dist >@K/recovered && grep -qx 'old out' out && grep -qx 'old dist' dist && grep -qx 'old stat' dist_stat.txt"
   "killed_during_moves_next_run_mends|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 cmp out in.phy && grep -qx 'old dist' dist && \$exe --to-point @T/in.phy @T/out @T/dist >/dev/null && cmp out @D/three.point.phy && cmp dist @D/three.dist"
   "killed_after_moves_set_finished|inject=unlinkat:signal=KILL:when=1|:|@T/in.phy @T/out @T/dist|exit 137 \$exe --recover @T/out @T/dist >@K/recovered && cmp out in.phy && cmp dist @D/three.dist && cmp dist_stat.txt @D/three.dist_stat.txt"
+  "planted_record_not_followed|root|plant_record|@T/in.phy @T/out @T/dist|Error: cannot replace outfile @T/out (File exists). No file was changed."
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
 )
@@ -180,6 +181,14 @@ named_backup() {
   [ -n "$kept" ] || { echo "no backup of $1 named"; return 1; }
   [ "$(cat "$kept")" = "$2" ] || { echo "$kept does not hold the earlier $1"; return 1; }
   rm "$kept"
+}
+# Another user's record beside out, naming a file of root's to be replaced
+# by one of that user's: a run must not act on it.
+plant_record() {
+  printf 'root only\n' >victim && printf 'planted\n' >.victim.planted
+  printf 'tavlo commit record 1\n%s\0victim\0\0.victim.planted\0%s\0%s\0end\n' \
+    "$PWD" "$(stat -c %d victim)" "$(stat -c %i victim)" >.out.tavlo-commit
+  chown 65534:65534 .out.tavlo-commit .victim.planted
 }
 # A run waits while another holds the lock of one of its names, and a run
 # onto other names in the same folder does not.

@@ -192,7 +192,8 @@ public:
             const std::string record = RecordName(s->name, s->nameLimit);
             struct stat st {};
             if (::fstatat(s->folder, record.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                RecoverRecord(s->folder, record, &PosixCommitOperations::Holds, this, left);
+                RecoverRecord(s->folder, s->folderName, record, &PosixCommitOperations::Holds, this,
+                              left);
             }
         }
     }

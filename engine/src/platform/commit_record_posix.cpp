@@ -67,14 +67,19 @@ bool ParseRecord(const std::string& text, std::vector<RecordEntry>& entries) {
     return true;
 }
 
-bool ReadSmallFile(int folder, const std::string& name, std::string& text) {
+// Reads a record that this user wrote: a record of another user's run, or
+// anything else under its name, is never acted on (`ours` false).
+bool ReadOwnRecord(int folder, const std::string& name, bool& ours, std::string& text) {
+    ours = false;
     const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
     struct stat st {};
     constexpr off_t kLimit = 1 << 20;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kLimit;
+    ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+           st.st_nlink == 1 && st.st_size < kLimit;
+    bool ok = ours;
     char block[4096];
     while (ok) {
         const ssize_t n = ::read(fd, block, sizeof block);
@@ -172,13 +177,18 @@ bool WriteRecord(int folder, const std::string& name, const std::vector<RecordEn
     return ok;
 }
 
-bool RecoverRecord(int folder, const std::string& record, HeldLock held, const void* context,
-                   std::vector<std::string>& left) {
+bool RecoverRecord(int folder, const std::string& shownFolder, const std::string& record,
+                   HeldLock held, const void* context, std::vector<std::string>& left) {
     std::string text;
     std::vector<RecordEntry> entries;
-    if (!ReadSmallFile(folder, record, text) || !ParseRecord(text, entries)) {
+    bool ours = false;
+    const bool read = ReadOwnRecord(folder, record, ours, text);
+    if (!ours) {
+        return false;
+    }
+    if (!read || !ParseRecord(text, entries)) {
         // Cut short: the run ended before its first move.
-        RemoveOrName(folder, ".", record, left);
+        RemoveOrName(folder, shownFolder, record, left);
         return true;
     }
     const std::size_t n = entries.size();
@@ -244,7 +254,7 @@ bool RecoverRecord(int folder, const std::string& record, HeldLock held, const v
     for (const auto& f : folders) {
         ::fsync(f->fd);
     }
-    RemoveOrName(folder, ".", record, left);
+    RemoveOrName(folder, shownFolder, record, left);
     return true;
 }
 
@@ -300,7 +310,7 @@ bool RecoverDestinations(const std::vector<std::string>& destinations, std::size
         }
         const HoldSignals hold;
         if (Look(folder.fd, record).exists &&
-            RecoverRecord(folder.fd, record, &HeldBySet, &held, left)) {
+            RecoverRecord(folder.fd, folderName, record, &HeldBySet, &held, left)) {
             ++recovered;
         }
         std::string reason;

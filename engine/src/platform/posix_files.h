@@ -120,11 +120,12 @@ bool WriteRecord(int folder, const std::string& name, const std::vector<RecordEn
 // folder with that identity.
 using HeldLock = bool (*)(const void* context, dev_t volume, ino_t index, const std::string& lock);
 // Finishes or undoes the set of the dead run whose record is `record` in
-// `folder`, whose lock the caller holds. Every destination of the set whose
+// `folder` (shown as `shownFolder`), whose lock the caller holds. Only a
+// record of this user's runs is read. Every destination of the set whose
 // lock the caller does not hold is locked first; when another run holds one,
 // the record is left for later. Returns true when the set was mended.
-bool RecoverRecord(int folder, const std::string& record, HeldLock held, const void* context,
-                   std::vector<std::string>& left);
+bool RecoverRecord(int folder, const std::string& shownFolder, const std::string& record,
+                   HeldLock held, const void* context, std::vector<std::string>& left);
 
 }  // namespace posix
 
