@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "commit_record.h"
 #include "file_system.h"
 #include "posix_files.h"
 
@@ -16,56 +18,6 @@ namespace tavlo::platform {
 namespace posix {
 
 namespace {
-
-// A record names its files in fields that end with a zero byte, which no
-// name holds, between a first line and a last one; a record cut short by a
-// crash while it was written lacks the last and was never acted on.
-constexpr char kRecordStart[] = "tavlo commit record 1\n";
-constexpr char kRecordEnd[] = "end\n";
-
-void AddField(std::string& text, const std::string& field) {
-    text += field;
-    text.push_back('\0');
-}
-
-bool ParseRecord(const std::string& text, std::vector<RecordEntry>& entries) {
-    const std::string start = kRecordStart;
-    const std::string end = kRecordEnd;
-    if (text.size() < start.size() + end.size() || text.compare(0, start.size(), start) != 0 ||
-        text.compare(text.size() - end.size(), end.size(), end) != 0) {
-        return false;
-    }
-    std::vector<std::string> fields;
-    std::size_t at = start.size();
-    const std::size_t stop = text.size() - end.size();
-    while (at < stop) {
-        const std::size_t zero = text.find('\0', at);
-        if (zero == std::string::npos || zero >= stop) {
-            return false;
-        }
-        fields.push_back(text.substr(at, zero - at));
-        at = zero + 1;
-    }
-    constexpr std::size_t kFields = 6;
-    if (fields.empty() || fields.size() % kFields != 0) {
-        return false;
-    }
-    try {
-        for (std::size_t f = 0; f < fields.size(); f += kFields) {
-            RecordEntry e;
-            e.folder = fields[f];
-            e.name = fields[f + 1];
-            e.temporary = fields[f + 2];
-            e.backup = fields[f + 3];
-            e.volume = static_cast<dev_t>(std::stoull(fields[f + 4]));
-            e.index = static_cast<ino_t>(std::stoull(fields[f + 5]));
-            entries.push_back(std::move(e));
-        }
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
 
 // Reads a record that this user wrote: a record of another user's run, or
 // anything else under its name, is never acted on (`ours` false).
@@ -107,7 +59,7 @@ Looked Look(int folder, const std::string& name) {
     return l;
 }
 
-bool Is(const Looked& l, dev_t volume, ino_t index) {
+bool Is(const Looked& l, std::uint64_t volume, std::uint64_t index) {
     return l.exists && l.st.st_dev == volume && l.st.st_ino == index;
 }
 
@@ -139,16 +91,7 @@ std::string RecordName(const std::string& base, std::size_t limit) {
 
 bool WriteRecord(int folder, const std::string& name, const std::vector<RecordEntry>& entries,
                  std::string& error) {
-    std::string text = kRecordStart;
-    for (const RecordEntry& e : entries) {
-        AddField(text, e.folder);
-        AddField(text, e.name);
-        AddField(text, e.temporary);
-        AddField(text, e.backup);
-        AddField(text, std::to_string(e.volume));
-        AddField(text, std::to_string(e.index));
-    }
-    text += kRecordEnd;
+    const std::string text = FormatRecord(entries);
     const int fd =
         ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -212,43 +155,43 @@ bool RecoverRecord(int folder, const std::string& shownFolder, const std::string
             }
         }
     }
-    std::vector<Looked> destination(n);
-    bool complete = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        destination[i] = Look(folders[i]->fd, entries[i].name);
-        complete = complete && Is(destination[i], entries[i].volume, entries[i].index);
-    }
-    // A set whose every destination holds its new file is finished; any
-    // other is undone, destination by destination, where the destination
-    // still holds what this set left there.
+    std::vector<EntryFound> found(n);
     for (std::size_t i = 0; i < n; ++i) {
         const RecordEntry& e = entries[i];
         const int fd = folders[i]->fd;
-        const bool isNew = Is(destination[i], e.volume, e.index);
-        if (Is(Look(fd, e.temporary), e.volume, e.index)) {
-            RemoveOrName(fd, e.folder, e.temporary, left);
-        }
+        const Looked destination = Look(fd, e.name);
         const Looked backup = Look(fd, e.backup);
-        if (complete) {
-            if (backup.exists) {
+        found[i].destinationExists = destination.exists;
+        found[i].destinationIsNew = Is(destination, e.volume, e.index);
+        found[i].backupExists = backup.exists;
+        found[i].backupIsDestination = destination.exists && backup.exists &&
+                                       destination.st.st_dev == backup.st.st_dev &&
+                                       destination.st.st_ino == backup.st.st_ino;
+        found[i].temporaryIsNew =
+            e.temporary != e.name && Is(Look(fd, e.temporary), e.volume, e.index);
+    }
+    for (const RecoveryStep& step : PlanRecovery(entries, found)) {
+        const RecordEntry& e = entries[step.entry];
+        const int fd = folders[step.entry]->fd;
+        switch (step.action) {
+            case RecoveryAction::kRemoveTemporary:
+                RemoveOrName(fd, e.folder, e.temporary, left);
+                break;
+            case RecoveryAction::kRemoveBackup:
                 RemoveOrName(fd, e.folder, e.backup, left);
-            }
-        } else if (backup.exists) {
-            const bool sameFile = destination[i].exists &&
-                                  destination[i].st.st_dev == backup.st.st_dev &&
-                                  destination[i].st.st_ino == backup.st.st_ino;
-            if (sameFile) {
-                RemoveOrName(fd, e.folder, e.backup, left);
-            } else if (!destination[i].exists || isNew) {
+                break;
+            case RecoveryAction::kRestoreBackup:
                 if (::renameat(fd, e.backup.c_str(), fd, e.name.c_str()) != 0) {
                     left.push_back(ShownName(e.folder, e.backup) + " (" + Reason(errno) + ")");
                 }
-            } else {
+                break;
+            case RecoveryAction::kRemoveNew:
+                RemoveOrName(fd, e.folder, e.name, left);
+                break;
+            case RecoveryAction::kKeepBackup:
                 left.push_back(ShownName(e.folder, e.backup) +
                                " (the destination holds a newer file)");
-            }
-        } else if (e.backup.empty() && isNew) {
-            RemoveOrName(fd, e.folder, e.name, left);
+                break;
         }
     }
     for (const auto& f : folders) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "commit_record.h"
 #include "file_system.h"
 
 namespace tavlo::platform {
@@ -102,16 +103,8 @@ private:
 // The name of the lock of destination `base`.
 std::string LockName(const std::string& base, std::size_t limit);
 
-// The record of a set being replaced, written beside its first destination
-// before the first move and removed after the last.
-struct RecordEntry {
-    std::string folder;     // absolute
-    std::string name;       // the destination
-    std::string temporary;  // the new file's name before it takes the destination's
-    std::string backup;     // the earlier file's second name, or empty where none stood
-    dev_t volume = 0;       // the new file
-    ino_t index = 0;
-};
+// The record of a set being replaced (commit_record.h), written beside its
+// first destination before the first move and removed after the last.
 std::string RecordName(const std::string& base, std::size_t limit);
 // Writes and flushes the record, and its folder; removes a part written.
 bool WriteRecord(int folder, const std::string& name, const std::vector<RecordEntry>& entries,
