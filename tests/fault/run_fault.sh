@@ -83,6 +83,7 @@ cases=(
   "planted_record_not_followed|root|plant_record|@T/in.phy @T/out @T/dist|Error: cannot replace outfile @T/out (File exists). No file was changed."
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
+  "random_kills_leave_one_set|-|:|-|script random_kills"
 )
 if [ "${1:-}" = "--list" ]; then
   for c in "${cases[@]}"; do echo "${c%%|*}"; done
@@ -218,6 +219,27 @@ concurrent_sets() {
     wait
     tags=$(for f in out dist dist_stat.txt; do grep -o '^R[0-9]*' "$f" | head -1; done | sort -u)
     [ "$(wc -l <<<"$tags")" = 1 ] || { echo "round $round mixed runs:" $tags; return 1; }
+  done
+}
+
+# Sixty runs that replace the set are killed at random moments, each
+# between two inputs whose taxon 1 names the input; after each, --recover
+# must leave the three files of one run and no helper file.
+random_kills() {
+  local i tags left
+  for i in 1 2; do sed "2s/^Alpha     /$(printf 'R%-9d' "$i")/" in.phy >"in$i.phy"; done
+  "$exe" in1.phy out dist >/dev/null || return 1
+  for i in $(seq 60); do
+    "$exe" "in$((i % 2 + 1)).phy" out dist >/dev/null 2>&1 &
+    # A run of this input takes about 10 ms, its moves one or two of them.
+    sleep "$(printf '0.%03d' $((RANDOM % 15)))"
+    kill -9 $! 2>/dev/null
+    wait $! 2>/dev/null
+    "$exe" --recover out dist >/dev/null || { echo "--recover failed after kill $i"; return 1; }
+    tags=$(for f in out dist dist_stat.txt; do grep -o '^R[0-9]*' "$f" | head -1; done | sort -u)
+    [ "$(wc -l <<<"$tags")" = 1 ] || { echo "kill $i left a mixed set:" $tags; return 1; }
+    left=$(find . -name '.*.tavlo-*')
+    [ -z "$left" ] || { echo "kill $i left" $left; return 1; }
   done
 }
 

@@ -241,7 +241,9 @@ bool RecoverDestinations(const std::vector<std::string>& destinations, std::size
         const std::string name = BaseOf(target);
         const std::size_t limit = NameLimit(folder.fd);
         const std::string record = RecordName(name, limit);
-        if (!Look(folder.fd, record).exists) {
+        // A lock file alone is left by a run killed before or after its
+        // moves; taking and releasing the lock removes it.
+        if (!Look(folder.fd, record).exists && !Look(folder.fd, LockName(name, limit)).exists) {
             continue;
         }
         HeldSet held;
