@@ -47,6 +47,8 @@ CommitOutcome CommitAll(const std::vector<PendingFile*>& files) {
     for (std::string& name : outcome.left) {
         name = shown(name);
     }
+    // A reason may name a helper file.
+    outcome.error = shown(outcome.error);
     return outcome;
 }
 

@@ -253,8 +253,14 @@ public:
             e.index = st.st_ino;
             entries.push_back(std::move(e));
         }
-        return WriteRecord(s_[0]->folder, RecordName(s_[0]->name, s_[0]->nameLimit), entries,
-                           error);
+        const std::string record = RecordName(s_[0]->name, s_[0]->nameLimit);
+        struct stat st {};
+        if (::fstatat(s_[0]->folder, record.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Not a record of this user's runs, which recover() has mended.
+            error = "the helper file " + recordName() + " is in the way";
+            return false;
+        }
+        return WriteRecord(s_[0]->folder, record, entries, error);
     }
 
     bool removeRecord(std::string& error) override {
