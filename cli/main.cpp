@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
         run.progress = [&progress](int percent) { progress.told(percent); };
     }
     const auto [ok, status, warnings] =
-        o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
-                : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, run, o.formats);
+        o.recover ? tavlo::RecoverRun(o.outFile, o.pdistFile)
+        : o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
+                  : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, run, o.formats);
     progress.finish();
     // A warning is the only sign of a misread file, so --quiet keeps it.
     if (!warnings.empty()) {
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     }
     // With OUT or PDIST "-" standard output carries that result alone.
     std::FILE* stream =
-        ok && (o.check || (o.outFile != "-" && o.pdistFile != "-")) ? stdout : stderr;
+        ok && (o.check || o.recover || (o.outFile != "-" && o.pdistFile != "-")) ? stdout : stderr;
     errno = 0;
     const bool written =
         std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str()) >= 0;

@@ -13,6 +13,7 @@ namespace tavlo::cli {
 const char* const kUsage =
     "Usage: tavlo-process [OPTIONS] IN OUT PDIST\n"
     "       tavlo-process --check [OPTIONS] IN\n"
+    "       tavlo-process --recover OUT PDIST\n"
     "\n"
     "Converts the PHYLIP interleaved alignment IN between its normal and point form\n"
     "into OUT, and writes the lower-triangular p-distance matrix to PDIST and the\n"
@@ -72,6 +73,8 @@ const char* const kUsage =
     "                   swapped)\n"
     "  --quiet          print nothing on success but warnings\n"
     "  --check          read and check IN as a run would, write nothing\n"
+    "  --recover        finish or undo the replacing of OUT, PDIST and\n"
+    "                   PDIST_stat.txt by a run that was killed part way\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "Options that take a value accept it as the next argument or after '='\n"
@@ -248,6 +251,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.quiet = true;
         } else if (a == "--check") {
             o.check = true;
+        } else if (a == "--recover") {
+            o.recover = true;
         } else if (a == "--format") {
             const std::optional<std::string> text = takeValue();
             const std::optional<MatrixLayout> layout =
@@ -362,6 +367,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (o.check && files.size() != 3) {
         return Misuse("--check reads one file, IN, got " + std::to_string(files.size()) +
                       " file names");
+    }
+    if (o.recover) {
+        if (files.size() != 2) {
+            return Misuse("--recover expects two file names (OUT PDIST), got " +
+                          std::to_string(files.size()));
+        }
+        o.outFile = files[0];
+        o.pdistFile = files[1];
+        return o;
     }
     if (files.size() != 3) {
         return Misuse("expected three file names (IN OUT PDIST), got " +

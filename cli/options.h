@@ -18,8 +18,9 @@ struct Options {
     ProcessSettings settings;
     RunOptions run;
     FormatOptions formats;
-    bool quiet = false;  // nothing printed on success
-    bool check = false;  // read and check IN only; OUT and PDIST may be left out
+    bool quiet = false;    // nothing printed on success
+    bool check = false;    // read and check IN only; OUT and PDIST may be left out
+    bool recover = false;  // mend the set at OUT PDIST of a run that was killed; no IN
 
     // A picture of the matrix as well, when not empty, its taxa in input
     // order or ordered by clustering.

@@ -1,16 +1,9 @@
 #include "input_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#ifdef _WIN32
-#include <io.h>
-#endif
 
 #include "gzip_source.h"
 #include "platform/input_file.h"
@@ -108,14 +101,7 @@ OpenedInput OpenInput(const std::string& path, std::string& error) {
     std::FILE* file = nullptr;
     const bool standard = path == kStandardStream;
     if (standard) {
-        file = stdin;
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
-        struct stat st {};
-        if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
-            opened.sizeHint = static_cast<std::size_t>(st.st_size);
-        }
+        file = platform::StandardInput(opened.sizeHint);
     } else {
         // Names are UTF-8, folders refused as "Is a directory", on every system.
         file = platform::OpenInput(path, opened.sizeHint, error);

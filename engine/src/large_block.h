@@ -1,6 +1,7 @@
 // Memory for the large working blocks of a run (site cells, bit planes,
 // counts): straight from the system, in huge pages where it has them, and
-// left uninitialised.
+// left uninitialised. The system calls behind it are in
+// platform/large_block_*.cpp.
 #pragma once
 
 #include <cstddef>

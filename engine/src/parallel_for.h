@@ -10,28 +10,14 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
+#include "platform/usable_cores.h"
 
 namespace tavlo {
-
-// The cores this process may run on, which taskset or a container's CPU set
-// can make fewer than the machine has.
-inline unsigned UsableCores() {
-#ifdef __linux__
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-    }
-#endif
-    return std::max(1U, std::thread::hardware_concurrency());
-}
 
 // The thread count for a request: 0 means one per usable core. Far more
 // threads than cores only add start-up costs, so requests are capped.
 inline unsigned ResolveThreads(unsigned requested) {
-    const unsigned cores = UsableCores();
+    const unsigned cores = platform::UsableCores();
     return requested == 0 ? cores : std::min(requested, std::max(256U, 4 * cores));
 }
 

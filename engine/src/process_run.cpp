@@ -99,21 +99,14 @@ std::string BadInput(const NamedFile& f, std::size_t line, const std::string& pr
            problem + ". No file was changed.";
 }
 
-// A replacement that failed part way: what changed, truthfully.
-std::string CannotReplace(const std::vector<NamedFile>& results,
-                          const platform::CommitOutcome& outcome) {
-    std::string changed;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (outcome.replaced[i]) {
-            changed += (changed.empty() ? "" : ", ") + results[i].role + " " + results[i].shown();
-        }
+// A replacement that did not end with every result in place and flushed:
+// what changed, truthfully.
+std::string CannotReplace(const std::vector<NamedFile>& results, const CommitOutcome& outcome) {
+    std::vector<std::string> names;
+    for (const NamedFile& f : results) {
+        names.push_back(f.role + " " + f.shown());
     }
-    const NamedFile& f = results[outcome.failed];
-    return "Error: cannot replace " + f.role + " " + f.shown() + " (" + outcome.error + "). " +
-           (changed.empty() ? "No file was changed."
-                            : "Only these now hold new results, as their earlier files could "
-                              "not be put back: " +
-                                  changed + ".");
+    return CommitFailureText(names, outcome);
 }
 
 // A FIFO or device got what was written before a refusal.
@@ -446,7 +439,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         committed.push_back(&d.valueFile);
         names.push_back(valueName);
     }
-    const platform::CommitOutcome outcome = CommitAll(committed, [&](std::size_t i) {
+    const CommitOutcome outcome = CommitAll(committed, [&](std::size_t i) {
         if (options.notice) {
             options.notice("Waiting for another run that is writing the " + names[i].role + " " +
                            names[i].shown() + ".");
@@ -460,6 +453,10 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (saturated.count > 0) {
         done.warnings += (done.warnings.empty() ? "" : "\n") +
                          status::SaturationWarnings(saturated, matrix, rules.model);
+    }
+    const std::string left = CommitWarnings(outcome);
+    if (!left.empty()) {
+        done.warnings += (done.warnings.empty() ? "" : "\n") + left;
     }
     return done;
 }

@@ -1,6 +1,9 @@
 #include "result_files.h"
 
 #include <filesystem>
+#include <memory>
+
+#include "platform/commit_operations.h"
 
 #include "platform/name_case.h"
 
@@ -21,14 +24,35 @@ bool PendingFile::finish(std::string& error) {
     return writer_.close(error) && output_.finish(error);
 }
 
-platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
-                                  const std::function<void(std::size_t file)>& waiting) {
+CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
+                        const std::function<void(std::size_t file)>& waiting) {
     std::vector<platform::PendingOutput*> outputs;
     outputs.reserve(files.size());
     for (PendingFile* f : files) {
         outputs.push_back(&f->output());
     }
-    return platform::CommitAll(outputs, waiting);
+    std::vector<std::size_t> index;
+    CommitOutcome done;
+    {
+        const std::unique_ptr<platform::CommitOperations> ops =
+            platform::CommitOperationsFor(outputs, index, waiting);
+        done = RunCommit(*ops);
+    }
+    auto shown = [](const std::string& name) { return NamedFile{{}, name}.shown(); };
+    CommitOutcome outcome = done;
+    outcome.failed = index.empty() ? 0 : index[done.failed];
+    outcome.replaced.assign(files.size(), false);
+    outcome.kept.assign(files.size(), {});
+    for (std::size_t k = 0; k < index.size(); ++k) {
+        outcome.replaced[index[k]] = done.replaced[k];
+        outcome.kept[index[k]] = done.kept[k].empty() ? std::string() : shown(done.kept[k]);
+    }
+    for (std::string& name : outcome.left) {
+        name = shown(name);
+    }
+    // A reason may name a helper file.
+    outcome.error = shown(outcome.error);
+    return outcome;
 }
 
 std::string NamedFile::shown() const {

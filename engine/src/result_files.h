@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commit_plan.h"
 #include "platform/file_system.h"
 #include "text_writer.h"
 
@@ -34,9 +35,12 @@ private:
 };
 
 // Moves every finished file over its destination, or none (see
-// platform::CommitAll for what that takes, and when `waiting` is told).
-platform::CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
-                                  const std::function<void(std::size_t file)>& waiting = nullptr);
+// commit_plan.h for how). Files that write through are left as they are; the
+// outcome's lists cover every file of `files`, and the helper names in it
+// are shown as NamedFile::shown() shows names. While another run holds the
+// lock of a file for longer than a second, `waiting` is told its index, once.
+CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
+                        const std::function<void(std::size_t file)>& waiting = nullptr);
 
 struct NamedFile {
     std::string role;  // "infile", "outfile", ...

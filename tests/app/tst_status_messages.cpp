@@ -235,7 +235,7 @@ void TestStatusMessages::everyTextOfTheProgramIsInTheTable() {
     // The texts that need a failing disk or memory are in the table too, and
     // every other kind was met above.
     const std::set<QString> needFaults = {"cannot read", "cannot write", "cannot replace",
-                                          "not enough memory"};
+                                          "not enough memory", "results not flushed"};
     for (const Kind& kind : m_kinds) {
         QVERIFY2(seen.count(kind.name) == 1 || needFaults.count(kind.name) == 1,
                  qPrintable(kind.name + " never met"));
@@ -290,7 +290,8 @@ void TestStatusMessages::everyTextFitsTheLabel() {
     for (const Kind& kind : m_kinds) {
         if (kind.name.startsWith(QStringLiteral("cannot r")) ||
             kind.name == QStringLiteral("cannot write") ||
-            kind.name == QStringLiteral("not enough memory")) {
+            kind.name == QStringLiteral("not enough memory") ||
+            kind.name == QStringLiteral("results not flushed")) {
             QString text = kind.text;
             text.replace(QStringLiteral("{role}"), QStringLiteral("infile"));
             text.replace(QStringLiteral("{path}"), path);

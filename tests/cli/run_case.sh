@@ -22,6 +22,8 @@ cases=(
   "decimals_attached|0|--percent --similarity --decimals=2 @D/three.phy @T/out @T/dist|dist=three.pct_sim_2.dist"
   "threads_attached|0|--threads=2 --to-point @D/three.phy @T/out @T/dist|dist=three.dist"
   "flag_with_value|2|--percent=1 a b c||stderr~option '--percent' takes no value"
+  "recover_needs_two_names|2|--recover @T/in.phy @T/out @T/dist||stderr~Error: --recover expects two file names (OUT PDIST), got 3"
+  "recover_nothing_to_do|0|--recover @T/out @T/dist|absent=out|stdout~No error. No interrupted run was found."
   "same_file|1|@D/three.phy @T/out @T/out|absent=out|stderr~is the same file as the outfile"
   "help|0|--help||stdout~Usage: tavlo-process"
   "version|0|--version||stdout~tavlo-process 1.0.0.1"

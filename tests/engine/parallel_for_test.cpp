@@ -7,8 +7,46 @@
 #include <new>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
 namespace tavlo {
 namespace {
+
+// A process limited to one processor (taskset, a CPU set, an affinity mask)
+// counts one usable core, and a thread count of 0 means one thread.
+TEST(ParallelForTest, UsableCoresFollowTheAffinityMask) {
+#ifdef _WIN32
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    ASSERT_NE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system), 0);
+    if (SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1)) == 0) {
+        GTEST_SKIP() << "the affinity mask cannot be set here";
+    }
+    const unsigned one = platform::UsableCores();
+    const unsigned threads = ResolveThreads(0);
+    SetProcessAffinityMask(GetCurrentProcess(), process);
+#else
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) {
+        ++first;
+    }
+    cpu_set_t single;
+    CPU_ZERO(&single);
+    CPU_SET(first, &single);
+    ASSERT_EQ(sched_setaffinity(0, sizeof single, &single), 0);
+    const unsigned one = platform::UsableCores();
+    const unsigned threads = ResolveThreads(0);
+    sched_setaffinity(0, sizeof before, &before);
+#endif
+    EXPECT_EQ(one, 1U);
+    EXPECT_EQ(threads, 1U);
+}
 
 TEST(ParallelForTest, CallsEveryItemOnceOnAnyThreadCount) {
     for (const unsigned threads : {1U, 2U, 7U, 64U}) {

@@ -19,7 +19,9 @@ set -u
 #   up by root); "strace" to run under strace, its log in @K/trace;
 #   "fullout" with standard output on /dev/full; "nproc" to run where the
 #   process may start no thread (ulimit -u 1, as user 65534 when root);
-#   "memcg" to run in a memory cgroup of its own limited to 96 MiB (root).
+#   "memcg" to run in a memory cgroup of its own limited to 96 MiB (root);
+#   "inject=SPEC" to run under
+#   strace with the fault SPEC of its -e inject= (a failing or killing call).
 #   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
 #   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
 #   status N; "signal SIG": the run is sent SIG while it writes, its input
@@ -95,8 +97,18 @@ cases=(
   "exfat_names_without_case|root|mount_exfat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
   "names_with_case_told_apart|-|:|--to-point @T/in.phy @T/pt.phy @T/IN.PHY|ok [ -s IN.PHY ] && cmp in.phy @D/three.phy"
   "lock_of_another_user|root|chmod 1777 . && as_nobody touch .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it belongs to another user of a shared folder). No file was changed."
+  "folder_flush_fails|inject=fsync:error=EIO:when=6|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: the results are in place but may not survive a power cut: flushing their folder to the disk failed (Input/output error).' @K/stderr && cmp out in.phy && cmp dist @D/three.dist"
+  "restore_fails_backup_kept|inject=renameat:error=EIO:when=2+|:|@T/in.phy @T/out @T/dist|exit 1 grep -q '^Error: cannot replace p-distances file @T/dist (Input/output error). Only these now hold new results, as what stood there could not be put back: outfile @T/out. The earlier file of outfile @T/out is kept as @T/.out.tavlo-old-' @K/stderr && cmp out in.phy && grep -qx 'old dist' dist && named_backup out 'old out'"
+  "lock_fails_leaves_no_lock_file|inject=flock:error=ENOLCK|:|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (No locks available). No file was changed."
+  "backup_not_removed_is_named|inject=unlinkat:error=EACCES:when=1|:|@T/in.phy @T/out @T/dist|ok grep -q '^Warning: could not remove the helper file @T/.out.tavlo-old-.* (Permission denied).' @K/stderr && cmp dist @D/three.dist && named_backup out 'old out'"
+  "lock_not_removed_is_named|inject=unlinkat:error=EACCES:when=5|:|@T/in.phy @T/out @T/dist|ok grep -qx 'Warning: could not remove the helper file @T/.out.tavlo-lock (Permission denied).' @K/stderr && rm .out.tavlo-lock && cmp dist @D/three.dist"
+  "killed_during_moves_recovered|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 [ -e .out.tavlo-commit ] && \$exe --recover @T/out @T/dist >@K/recovered && grep -qx 'old out' out && grep -qx 'old dist' dist && grep -qx 'old stat' dist_stat.txt"
+  "killed_during_moves_next_run_mends|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 cmp out in.phy && grep -qx 'old dist' dist && \$exe --to-point @T/in.phy @T/out @T/dist >/dev/null && cmp out @D/three.point.phy && cmp dist @D/three.dist"
+  "killed_after_moves_set_finished|inject=unlinkat:signal=KILL:when=1|:|@T/in.phy @T/out @T/dist|exit 137 \$exe --recover @T/out @T/dist >@K/recovered && cmp out in.phy && cmp dist @D/three.dist && cmp dist_stat.txt @D/three.dist_stat.txt"
+  "planted_record_not_followed|root|plant_record|@T/in.phy @T/out @T/dist|Error: cannot replace outfile @T/out (the helper file @T/.out.tavlo-commit is in the way). No file was changed."
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
+  "random_kills_leave_one_set|-|:|-|script random_kills"
 )
 if [ "${1:-}" = "--list" ]; then
   for c in "${cases[@]}"; do echo "${c%%|*}"; done
@@ -286,6 +298,25 @@ mount_exfat() {
 }
 # A run waits while another holds the lock of one of its names, and says so
 # after a second; a run onto other names in the same folder does not wait.
+# The earlier file of NAME stands under the backup name that the message
+# gives, holding CONTENT; it is then removed, as the one file allowed to stay.
+named_backup() {
+  local kept
+  kept=$(grep -o "$T/\.$1\.tavlo-old-[0-9a-f]*" "$K/stderr" | head -1)
+  [ -n "$kept" ] || { echo "no backup of $1 named"; return 1; }
+  [ "$(cat "$kept")" = "$2" ] || { echo "$kept does not hold the earlier $1"; return 1; }
+  rm "$kept"
+}
+# Another user's record beside out, naming a file of root's to be replaced
+# by one of that user's: a run must not act on it.
+plant_record() {
+  printf 'root only\n' >victim && printf 'planted\n' >.victim.planted
+  printf 'tavlo commit record 1\n%s\0victim\0\0.victim.planted\0%s\0%s\0end\n' \
+    "$PWD" "$(stat -c %d victim)" "$(stat -c %i victim)" >.out.tavlo-commit
+  chown 65534:65534 .out.tavlo-commit .victim.planted
+}
+# A run waits while another holds the lock of one of its names, and a run
+# onto other names in the same folder does not.
 lock_waits() {
   cp in.phy other.phy
   exec 8>.dist.tavlo-lock
@@ -338,18 +369,42 @@ concurrent_sets() {
   done
 }
 
+# Sixty runs that replace the set are killed at random moments, each
+# between two inputs whose taxon 1 names the input; after each, --recover
+# must leave the three files of one run and no helper file.
+random_kills() {
+  local i tags left
+  for i in 1 2; do sed "2s/^Alpha     /$(printf 'R%-9d' "$i")/" in.phy >"in$i.phy"; done
+  "$exe" in1.phy out dist >/dev/null || return 1
+  for i in $(seq 60); do
+    "$exe" "in$((i % 2 + 1)).phy" out dist >/dev/null 2>&1 &
+    # A run of this input takes about 10 ms, its moves one or two of them.
+    sleep "$(printf '0.%03d' $((RANDOM % 15)))"
+    kill -9 $! 2>/dev/null
+    wait $! 2>/dev/null
+    "$exe" --recover out dist >/dev/null || { echo "--recover failed after kill $i"; return 1; }
+    tags=$(for f in out dist dist_stat.txt; do grep -o '^R[0-9]*' "$f" | head -1; done | sort -u)
+    [ "$(wc -l <<<"$tags")" = 1 ] || { echo "kill $i left a mixed set:" $tags; return 1; }
+    left=$(find . -name '.*.tavlo-*')
+    [ -z "$left" ] || { echo "kill $i left" $left; return 1; }
+  done
+}
+
 case $needs in
   memcg)
     [ "$(id -u)" -eq 0 ] || skip "needs root to make a memory cgroup"
     make_memory_cgroup || skip "the system gives no memory cgroup to make" ;;
   root|noproc|nobody) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
-  strace) command -v strace >/dev/null || skip "strace is missing" ;;
+  strace|inject=*) command -v strace >/dev/null || skip "strace is missing" ;;
 esac
 runner=()
 case $needs in
   fsize) runner=(bash -c 'ulimit -f 512 && exec "$@"' fsize) ;;
   # LeakSanitizer cannot work under ptrace; the sanitizer build still checks the rest.
   strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
+  inject=*)
+    spec=${needs#inject=}
+    runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e "trace=${spec%%:*}" -e "inject=$spec") ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
   memcg) runner=(in_memory_cgroup) ;;

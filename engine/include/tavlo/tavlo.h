@@ -179,6 +179,12 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
                          const RunOptions& options = {}, const FormatOptions& formats = {});
 
+// Finishes or undoes the replacing of OUT, PDIST and its statistics file by
+// a run that ended part way (killed, or the power failed), and removes the
+// helper files it left; a later run onto one of the names does the same
+// before it starts replacing.
+ProcessResult RecoverRun(const std::string& outFile, const std::string& pdistFile);
+
 // Reads and checks the input as a run would and writes nothing: on success the
 // status text is "No error.", on refusal the run's message.
 ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& settings,

@@ -26,6 +26,9 @@ struct WalkedDestination {
     int folder = -1;
     struct stat folderStatus {};
     std::string name;
+    // The final folder as a path from where the caller's name starts, for
+    // messages and the commit record.
+    std::string folderName;
     bool exists = false;
     struct stat entry {};  // the entry itself, not followed
     // A link of /proc that names no path (a deleted file still open, a

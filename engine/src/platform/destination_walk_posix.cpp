@@ -146,6 +146,7 @@ bool WalkDestination(const std::string& path, WalkedDestination& walked, std::st
     std::string hop = path;
     int base = AT_FDCWD;  // the folder a relative hop starts from
     int links = 0;
+    std::string baseName;  // the path of `base`, empty for the working folder
     for (;;) {
         if (!hop.empty() && hop.front() == '/') {
             const int number = DescriptorNumber(hop);
@@ -163,6 +164,17 @@ bool WalkDestination(const std::string& path, WalkedDestination& walked, std::st
         }
         walked.folder = folder;
         base = folder;
+        const std::string part = FolderPart(hop);
+        if (part.front() == '/' || baseName.empty()) {
+            walked.folderName = part;
+        } else if (part == ".") {
+            walked.folderName = baseName;
+        } else {
+            walked.folderName = baseName;
+            walked.folderName += '/';
+            walked.folderName += part;
+        }
+        baseName = walked.folderName;
         walked.name = NamePart(hop);
         if (::fstat(folder, &walked.folderStatus) != 0) {
             error = std::strerror(errno);

@@ -33,19 +33,28 @@ bool IsDirectory(const std::string& path);
 // byte for byte on POSIX, without regard to case on Windows.
 bool SameName(const std::string& a, const std::string& b);
 
-struct CommitOutcome {
-    bool ok = false;
-    // When !ok: the output that could not be committed, the reason, and for
-    // every output whether its destination now holds the new result (none,
-    // unless putting back an earlier destination failed as well).
-    std::size_t failed = 0;
-    std::string error;
-    std::vector<bool> replaced;
-};
-
 class PendingOutput;
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
-                        const std::function<void(std::size_t output)>& waiting = nullptr);
+class CommitOperations;
+
+// The operations that replace the finished outputs of `outputs` that do not
+// write through; `index` gets, for each destination of the operations, the
+// position of its output in `outputs`. Runs that commit onto a destination
+// of the set, in this process or another, wait for each other, so that a set
+// never mixes results of two runs; runs onto other names in the same folder
+// do not wait, and while another run holds the lock of an output for longer
+// than a second, `waiting` is told that output's position in `outputs`, once.
+// Signals that end the process are held back while the operations exist.
+std::unique_ptr<CommitOperations> CommitOperationsFor(
+    const std::vector<PendingOutput*>& outputs, std::vector<std::size_t>& index,
+    const std::function<void(std::size_t output)>& waiting = nullptr);
+
+// Finishes or undoes the set of a run that ended in the middle of replacing
+// files at any of `destinations`, and removes what it left. Returns false
+// with the reason when a destination's folder cannot be looked at; `left`
+// gets the helper files that could not be removed, `recovered` how many
+// sets were mended.
+bool RecoverDestinations(const std::vector<std::string>& destinations, std::size_t& recovered,
+                         std::vector<std::string>& left, std::string& error);
 
 // One result on its way to its destination.
 class PendingOutput {
@@ -75,23 +84,10 @@ public:
 
     struct State;
 
+    State& state() { return *state_; }
+
 private:
-    friend CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
-                                   const std::function<void(std::size_t output)>& waiting);
     std::unique_ptr<State> state_;
 };
-
-// Moves every finished temporary file over its destination, all or none:
-// every destination that exists is first linked (or, where the file system
-// has no links, moved) to a hidden backup name, and a failure part way puts
-// the earlier destinations back. Runs that commit onto a destination of this
-// set, in this process or another, wait for each other, so that a set never
-// mixes results of two runs; runs onto other names in the same folder do not
-// wait. Signals that end the process are held back until the set is complete.
-// Afterwards the folders are flushed to the disk. Outputs that write through
-// are left as they are. While another run holds the lock of an output for
-// longer than a second, `waiting` is told that output's index, once.
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
-                        const std::function<void(std::size_t output)>& waiting);
 
 }  // namespace tavlo::platform

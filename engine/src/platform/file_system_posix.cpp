@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -15,14 +17,15 @@
 #include "destination_walk.h"
 #include "file_metadata.h"
 #include "file_system.h"
-#include "lock_file.h"
+#include "linux_calls.h"
+#include "posix_files.h"
 #include "sticky_folder_rules.h"
 
 namespace tavlo::platform {
 
-namespace {
+namespace posix {
 
-std::string Reason(int error) { return std::strerror(error); }
+namespace {
 
 // Names to remove when a signal ends the process.
 //
@@ -70,6 +73,8 @@ extern "C" void OnFatalSignal(int sig) {
     }
     EndOnSignal(sig);
 }
+
+}  // namespace
 
 int Register(int folder, const std::string& name) {
     if (name.size() > NAME_MAX) {
@@ -132,20 +137,54 @@ void ReleaseSignalGuard() {
     ::sigaction(SIGXFSZ, &g_previousXfsz, nullptr);
 }
 
-class HoldSignals {
-public:
-    HoldSignals() { g_holding.fetch_add(1); }
-    ~HoldSignals() {
-        if (g_holding.fetch_sub(1) == 1) {
-            const int sig = g_heldSignal.exchange(0);
-            if (sig != 0) {
-                EndOnSignal(sig);
-            }
+HoldSignals::HoldSignals() { g_holding.fetch_add(1); }
+
+HoldSignals::~HoldSignals() {
+    if (g_holding.fetch_sub(1) == 1) {
+        const int sig = g_heldSignal.exchange(0);
+        if (sig != 0) {
+            EndOnSignal(sig);
         }
     }
-    HoldSignals(const HoldSignals&) = delete;
-    HoldSignals& operator=(const HoldSignals&) = delete;
-};
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The final target of a chain of symbolic links; a dangling link gives the
+// name that it points to, where the result is then created.
+bool FinalTarget(const std::string& path, std::string& target, std::string& error) {
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) {
+            error = Reason(errno);
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        if (link.front() != '/') {
+            link.insert(0, FolderOf(target) + "/");
+        }
+        target = std::move(link);
+    }
+    error = Reason(ELOOP);
+    return false;
+}
 
 // Hidden names beside a destination: ".NAME.tavlo-KIND" and a random tail.
 // A name long enough to push that past the folder's limit is cut, so that
@@ -196,22 +235,17 @@ std::string NameTag(const std::string& base) {
 }
 
 mode_t NewFileMode() {
-    // Linux shows the mask; elsewhere it can only be read by setting it.
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        }
-        std::fclose(status);
-        if (found) {
-            return 0666 & ~static_cast<mode_t>(mask);
-        }
+    mode_t mask = 0;
+    // Elsewhere the mask can only be read by setting it.
+    if (!ReadFileModeMask(mask)) {
+        mask = ::umask(022);
+        ::umask(mask);
     }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
     return 0666 & ~mask;
+}
+
+std::string ShownName(const std::string& folderName, const std::string& name) {
+    return folderName == "." ? name : folderName + (folderName == "/" ? "" : "/") + name;
 }
 
 bool OnlyLinksAreMissing(int error) {
@@ -219,7 +253,9 @@ bool OnlyLinksAreMissing(int error) {
            error == EOPNOTSUPP || error == ENOSYS;
 }
 
-}  // namespace
+}  // namespace posix
+
+using namespace posix;
 
 FileIdentity IdentityOf(const std::string& path) {
     FileIdentity id;
@@ -239,82 +275,42 @@ bool IsDirectory(const std::string& path) {
 
 bool SameName(const std::string& a, const std::string& b) { return a == b; }
 
-struct PendingOutput::State {
-    bool through = false;
-    int folder = -1;   // the destination's folder
-    std::string name;  // the destination's name in it
-    std::size_t nameLimit = NAME_MAX;
-    int file = -1;          // the temporary file, kept open for fsync and linking
-    bool unnamed = false;   // an O_TMPFILE file, which has no name until committed
-    std::string temporary;  // the name of a named temporary file
-    int temporarySlot = -1;
-    bool finished = false;
-    bool committed = false;
-    bool replacesFile = false;
-    uid_t owner = 0;
-    gid_t group = 0;
-    mode_t mode = 0;
-    ExtendedMetadata metadata;  // handed on from the file it replaces
-
-    ~State() {
-        if (!temporary.empty() && !committed) {
-            ::unlinkat(folder, temporary.c_str(), 0);
-        }
-        Unregister(temporarySlot);
-        if (file >= 0) {
-            ::close(file);
-        }
-        if (folder >= 0) {
-            ::close(folder);
-        }
+PendingOutput::State::~State() {
+    if (!temporary.empty()) {
+        ::unlinkat(folder, temporary.c_str(), 0);
     }
+    Unregister(temporarySlot);
+    if (file >= 0) {
+        ::close(file);
+    }
+    if (folder >= 0) {
+        ::close(folder);
+    }
+}
 
-    // The access control list and user attributes of the file to replace,
-    // read from the very file that was looked at; a file that the run may
-    // not read hands on only its mode and owner.
-    bool readMetadata(const struct stat& replaced, std::string& error) {
-        const int fd = ::openat(folder, name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
+bool PendingOutput::State::createTemporary(std::string& error) {
+    file = OpenUnnamedTemporary(folder);
+    if (file >= 0) {
+        unnamed = true;
+        return true;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = HelperName(name, "", RandomTail(), nameLimit);
+        file = ::openat(folder, candidate.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (file >= 0) {
+            temporary = std::move(candidate);
+            temporarySlot = Register(folder, temporary);
             return true;
         }
-        struct stat opened {};
-        const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == replaced.st_dev &&
-                          opened.st_ino == replaced.st_ino;
-        const bool read = !same || ReadExtendedMetadata(fd, metadata, error);
-        ::close(fd);
-        return read;
-    }
-
-    bool createTemporary(std::string& error) {
-#ifdef O_TMPFILE
-        // Linking needs /proc; without it the file could never get its name.
-        if (::access("/proc/self/fd", X_OK) == 0) {
-            file = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-            if (file >= 0) {
-                unnamed = true;
-                return true;
-            }
+        if (errno != EEXIST) {
+            error = Reason(errno);
+            return false;
         }
-#endif
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string candidate = HelperName(name, "", RandomTail(), nameLimit);
-            file = ::openat(folder, candidate.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (file >= 0) {
-                temporary = std::move(candidate);
-                temporarySlot = Register(folder, temporary);
-                return true;
-            }
-            if (errno != EEXIST) {
-                error = Reason(errno);
-                return false;
-            }
-        }
-        error = Reason(EEXIST);
-        return false;
     }
-};
+    error = Reason(EEXIST);
+    return false;
+}
 
 PendingOutput::PendingOutput() : state_(std::make_unique<State>()) { AcquireSignalGuard(); }
 
@@ -325,13 +321,34 @@ PendingOutput::~PendingOutput() {
 
 bool PendingOutput::writesThrough() const { return state_->through; }
 
-std::FILE* PendingOutput::open(const std::string& destination, std::string& error) {
-    State& s = *state_;
-    // Links are followed one at a time from the folder each stands in, under
-    // the shared-folder rules, and only the entry that was checked is used.
+namespace {
+
+// The access control list and user attributes of the file to replace, read
+// from the very file that was looked at; a file that the run may not read
+// hands on only its mode and owner.
+bool ReadMetadata(PendingOutput::State& s, const struct stat& replaced, std::string& error) {
+    const int fd = ::openat(s.folder, s.name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    struct stat opened {};
+    const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == replaced.st_dev &&
+                      opened.st_ino == replaced.st_ino;
+    const bool read = !same || ReadExtendedMetadata(fd, s.metadata, error);
+    ::close(fd);
+    return read;
+}
+
+// Opens what the run writes for a destination: the destination itself where
+// it is written as the run goes, otherwise a temporary file beside the
+// final target of its links. Links are followed one at a time from the
+// folder each stands in, under the shared-folder rules, and only the entry
+// that was checked is used.
+bool OpenDestination(PendingOutput::State& s, const std::string& destination, std::string& error) {
     WalkedDestination w;
     if (!WalkDestination(destination, w, error)) {
-        return nullptr;
+        return false;
     }
     const struct stat& st = w.entry;
     if (w.descriptor >= 0) {
@@ -343,10 +360,10 @@ std::FILE* PendingOutput::open(const std::string& destination, std::string& erro
         s.file = ::openat(w.folder, w.name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     } else if (w.exists && S_ISDIR(st.st_mode)) {
         error = Reason(EISDIR);
-        return nullptr;
+        return false;
     } else if (w.exists && !IsTrustedEntry(w.folderStatus, st)) {
         error = UntrustedEntryReason(st);
-        return nullptr;
+        return false;
     } else if (w.exists && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
         s.through = true;
         s.file = ::openat(w.folder, w.name.c_str(),
@@ -355,30 +372,56 @@ std::FILE* PendingOutput::open(const std::string& destination, std::string& erro
         if (s.file >= 0 && (::fstat(s.file, &opened) != 0 || opened.st_dev != st.st_dev ||
                             opened.st_ino != st.st_ino)) {
             error = "replaced by another file while it was opened";
-            return nullptr;
+            return false;
         }
     } else if (w.exists && !S_ISREG(st.st_mode)) {
         error = S_ISBLK(st.st_mode)    ? "a block device, which Tavlo does not write"
                 : S_ISSOCK(st.st_mode) ? "a socket, which Tavlo does not write"
                                        : "not a regular file, FIFO or character device";
-        return nullptr;
+        return false;
     } else {
         s.replacesFile = w.exists;
         s.owner = st.st_uid;
         s.group = st.st_gid;
         s.mode = w.exists ? (st.st_mode & 07777) : NewFileMode();
         s.name = w.name;
+        s.folderName = w.folderName;
         s.folder = w.releaseFolder();
         s.nameLimit = NameLimit(s.folder);
-        if (w.exists && !s.readMetadata(st, error)) {
-            return nullptr;
+        if (w.exists && !ReadMetadata(s, st, error)) {
+            return false;
         }
         if (!s.createTemporary(error)) {
-            return nullptr;
+            return false;
         }
     }
     if (s.file < 0) {
         error = Reason(errno);
+        return false;
+    }
+    return true;
+}
+
+// Gives the finished temporary file the mode, owner and group it keeps.
+bool CopyMetadata(const PendingOutput::State& s, std::string& error) {
+    if (s.replacesFile && (s.owner != ::geteuid() || s.group != ::getegid())) {
+        // Root may keep both; a member of the file's group may keep the group;
+        // otherwise the file has the owner and group of whoever ran.
+        [[maybe_unused]] const bool kept = ::fchown(s.file, s.owner, s.group) == 0 ||
+                                           ::fchown(s.file, static_cast<uid_t>(-1), s.group) == 0;
+    }
+    // A file system without modes, such as FAT, goes without; the list and
+    // attributes come after the mode, which would otherwise narrow the
+    // list's mask.
+    return SetModeWhereKept(s.file, s.mode, error) &&
+           WriteExtendedMetadata(s.file, s.metadata, error);
+}
+
+}  // namespace
+
+std::FILE* PendingOutput::open(const std::string& destination, std::string& error) {
+    State& s = *state_;
+    if (!OpenDestination(s, destination, error)) {
         return nullptr;
     }
     const int streamFd = ::fcntl(s.file, F_DUPFD_CLOEXEC, 0);
@@ -397,302 +440,14 @@ bool PendingOutput::finish(std::string& error) {
     if (s.through) {
         return true;
     }
-    if (s.replacesFile && (s.owner != ::geteuid() || s.group != ::getegid())) {
-        // Root may keep both; a member of the file's group may keep the group;
-        // otherwise the file has the owner and group of whoever ran.
-        [[maybe_unused]] const bool kept = ::fchown(s.file, s.owner, s.group) == 0 ||
-                                           ::fchown(s.file, static_cast<uid_t>(-1), s.group) == 0;
-    }
-    // A file system without modes, such as FAT, goes without.
-    if (!SetModeWhereKept(s.file, s.mode, error)) {
-        return false;
-    }
-    // After the mode, which would otherwise narrow the list's mask.
-    if (!WriteExtendedMetadata(s.file, s.metadata, error)) {
+    if (!CopyMetadata(s, error)) {
         return false;
     }
     if (::fsync(s.file) != 0) {
         error = Reason(errno);
         return false;
     }
-    s.finished = true;
     return true;
-}
-
-namespace {
-
-// The lock of one destination (see lock_file.h), removed by its holder.
-class DestinationLock {
-public:
-    DestinationLock(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
-    DestinationLock(DestinationLock&& other) noexcept
-        : folder_(other.folder_),
-          name_(std::move(other.name_)),
-          fd_(other.fd_),
-          slot_(other.slot_) {
-        other.fd_ = -1;
-        other.slot_ = -1;
-    }
-    DestinationLock& operator=(DestinationLock&&) = delete;
-    DestinationLock(const DestinationLock&) = delete;
-    DestinationLock& operator=(const DestinationLock&) = delete;
-    ~DestinationLock() {
-        if (fd_ >= 0) {
-            ::unlinkat(folder_, name_.c_str(), 0);
-            Unregister(slot_);
-            ::close(fd_);
-        }
-    }
-
-    bool take(const std::function<void()>& waiting, std::string& error) {
-        fd_ = TakeLockFile(folder_, name_, waiting, error);
-        if (fd_ < 0) {
-            return false;
-        }
-        slot_ = Register(folder_, name_);
-        return true;
-    }
-
-private:
-    int folder_;
-    std::string name_;
-    int fd_ = -1;
-    int slot_ = -1;
-};
-
-std::string LockName(const PendingOutput::State& s) {
-    const std::string plain = "." + s.name + ".tavlo-lock";
-    // A cut name gets a tag of the whole name, so that two long names that
-    // share their beginning still have locks of their own.
-    return plain.size() <= s.nameLimit ? plain
-                                       : HelperName(s.name, "lock-", NameTag(s.name), s.nameLimit);
-}
-
-// What the set did to one destination, so that it can be undone.
-struct Step {
-    PendingOutput::State* s = nullptr;
-    std::string backup;  // the earlier file's second name, or empty
-    bool moved = false;  // the earlier file was renamed to `backup`, not linked
-    std::string linked;  // the temporary file's name while it is put in place
-    bool replaced = false;
-};
-
-bool NewBackup(Step& step, bool move, int& error) {
-    const PendingOutput::State& s = *step.s;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = HelperName(s.name, "old-", RandomTail(), s.nameLimit);
-        int done =
-            move ? ::renameat2(s.folder, s.name.c_str(), s.folder, name.c_str(), RENAME_NOREPLACE)
-                 : ::linkat(s.folder, s.name.c_str(), s.folder, name.c_str(), 0);
-        if (move && done != 0 && errno == EINVAL) {
-            // A file system that cannot promise not to replace: the random
-            // name is checked first instead.
-            struct stat st {};
-            done = ::fstatat(s.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                       ? (errno = EEXIST, -1)
-                       : ::renameat(s.folder, s.name.c_str(), s.folder, name.c_str());
-        }
-        if (done == 0) {
-            step.backup = std::move(name);
-            step.moved = move;
-            return true;
-        }
-        if (errno != EEXIST) {
-            error = errno;
-            return false;
-        }
-    }
-    error = EEXIST;
-    return false;
-}
-
-// Gives the temporary file its destination's name.
-bool PutInPlace(Step& step, int& error) {
-    PendingOutput::State& s = *step.s;
-    std::string from = s.temporary;
-    if (s.unnamed) {
-        const std::string proc = "/proc/self/fd/" + std::to_string(s.file);
-        for (int attempt = 0; from.empty() && attempt < 100; ++attempt) {
-            std::string name = HelperName(s.name, "", RandomTail(), s.nameLimit);
-            if (::linkat(AT_FDCWD, proc.c_str(), s.folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                from = std::move(name);
-            } else if (errno != EEXIST) {
-                error = errno;
-                return false;
-            }
-        }
-        step.linked = from;
-    }
-    if (::renameat(s.folder, from.c_str(), s.folder, s.name.c_str()) != 0) {
-        error = errno;
-        return false;
-    }
-    step.linked.clear();
-    s.temporary.clear();
-    Unregister(s.temporarySlot);
-    step.replaced = true;
-    return true;
-}
-
-// Puts back what stood at a destination before the set; true when it did.
-bool Undo(Step& step) {
-    const PendingOutput::State& s = *step.s;
-    if (!step.linked.empty()) {
-        ::unlinkat(s.folder, step.linked.c_str(), 0);
-        step.linked.clear();
-    }
-    if (!step.replaced && !step.moved) {
-        return true;  // untouched; a backup link of it is removed with the others
-    }
-    if (!step.backup.empty()) {
-        if (::renameat(s.folder, step.backup.c_str(), s.folder, s.name.c_str()) != 0) {
-            return false;
-        }
-        step.backup.clear();
-    } else if (::unlinkat(s.folder, s.name.c_str(), 0) != 0) {
-        return false;  // the new file where none stood stays
-    }
-    step.replaced = false;
-    step.moved = false;
-    return true;
-}
-
-}  // namespace
-
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
-                        const std::function<void(std::size_t)>& waiting) {
-    CommitOutcome outcome;
-    outcome.replaced.assign(outputs.size(), false);
-    std::vector<Step> steps(outputs.size());
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        steps[i].s = outputs[i]->state_.get();
-    }
-
-    // Locks in one order for every run, so that two runs that share some
-    // destinations never each wait for the other.
-    std::vector<std::tuple<dev_t, ino_t, std::string, int>> wanted;
-    for (const Step& step : steps) {
-        struct stat folder {};
-        if (!step.s->through && ::fstat(step.s->folder, &folder) == 0) {
-            wanted.emplace_back(folder.st_dev, folder.st_ino, LockName(*step.s), step.s->folder);
-        }
-    }
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end(),
-                             [](const auto& a, const auto& b) {
-                                 return std::get<0>(a) == std::get<0>(b) &&
-                                        std::get<1>(a) == std::get<1>(b) &&
-                                        std::get<2>(a) == std::get<2>(b);
-                             }),
-                 wanted.end());
-    std::vector<DestinationLock> locks;
-    locks.reserve(wanted.size());
-    for (const auto& w : wanted) {
-        std::size_t owner = 0;
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            if (!steps[i].s->through && steps[i].s->folder == std::get<3>(w)) {
-                owner = i;
-                break;
-            }
-        }
-        locks.emplace_back(std::get<3>(w), std::get<2>(w));
-        const std::function<void()> tell = [&waiting, owner] {
-            if (waiting) {
-                waiting(owner);
-            }
-        };
-        if (!locks.back().take(tell, outcome.error)) {
-            // Nothing has been replaced yet; a lock that cannot be made has
-            // the destination's own failure to blame.
-            outcome.failed = owner;
-            return outcome;
-        }
-    }
-
-    const HoldSignals hold;
-    int error = 0;
-    std::size_t failed = steps.size();
-    // Every destination that stands is given a second name first, so that
-    // any later failure can still put it back.
-    std::vector<std::size_t> toMove;
-    for (std::size_t i = 0; i < steps.size() && failed == steps.size(); ++i) {
-        const PendingOutput::State& s = *steps[i].s;
-        if (s.through) {
-            continue;
-        }
-        struct stat st {};
-        if (::fstatat(s.folder, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) {
-                error = errno;
-                failed = i;
-            }
-            continue;
-        }
-        struct stat folder {};
-        if (S_ISDIR(st.st_mode)) {
-            error = EISDIR;
-            failed = i;
-        } else if (::fstat(s.folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
-                   ::geteuid() != 0 && st.st_uid != ::geteuid() && folder.st_uid != ::geteuid()) {
-            // In a shared folder only the owner of a file may replace it, and
-            // a backup link made here could not be removed again.
-            error = EPERM;
-            failed = i;
-        } else if (!NewBackup(steps[i], false, error)) {
-            if (OnlyLinksAreMissing(error)) {
-                toMove.push_back(i);
-            } else {
-                failed = i;
-            }
-        }
-    }
-    // Without links, the earlier file is moved aside just before the new one
-    // takes its name, which is also where a file that may not be replaced
-    // (immutable, another user's in a shared folder, a mount point) fails.
-    std::size_t done = 0;
-    for (; failed == steps.size() && done < steps.size(); ++done) {
-        Step& step = steps[done];
-        if (step.s->through) {
-            continue;
-        }
-        const bool move = std::find(toMove.begin(), toMove.end(), done) != toMove.end();
-        if ((move && !NewBackup(step, true, error)) || !PutInPlace(step, error)) {
-            failed = done;
-        }
-    }
-    if (failed != steps.size()) {
-        outcome.failed = failed;
-        outcome.error = Reason(error);
-        for (std::size_t i = 0; i <= failed && i < steps.size(); ++i) {
-            if (!Undo(steps[i])) {
-                outcome.replaced[i] = true;
-            }
-        }
-    } else {
-        outcome.ok = true;
-        for (Step& step : steps) {
-            step.s->committed = !step.s->through;
-        }
-    }
-    for (const Step& step : steps) {
-        if (!step.backup.empty()) {
-            ::unlinkat(step.s->folder, step.backup.c_str(), 0);
-        }
-    }
-    // Only a flushed folder makes the new names last through a power cut.
-    std::vector<std::pair<dev_t, ino_t>> flushed;
-    for (const Step& step : steps) {
-        struct stat folder {};
-        if (step.s->through || ::fstat(step.s->folder, &folder) != 0) {
-            continue;
-        }
-        const std::pair<dev_t, ino_t> id{folder.st_dev, folder.st_ino};
-        if (std::find(flushed.begin(), flushed.end(), id) == flushed.end()) {
-            flushed.push_back(id);
-            ::fsync(step.s->folder);
-        }
-    }
-    return outcome;
 }
 
 }  // namespace tavlo::platform

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 
+#include "platform/commit_operations.h"
 #include "platform/file_system.h"
 #include "platform/windows_text.h"
 
@@ -230,13 +232,12 @@ struct PendingOutput::State {
     std::wstring destination;            // full path of the file to replace or create
     std::wstring temporary;              // full path of the temporary file beside it
     HANDLE file = INVALID_HANDLE_VALUE;  // a second handle, kept for the flush
-    bool committed = false;
 
     ~State() {
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
         }
-        if (!temporary.empty() && !committed) {
+        if (!temporary.empty()) {
             DeleteFileW(temporary.c_str());
             Unregister(temporary);
         }
@@ -383,130 +384,186 @@ std::wstring LockName(const std::wstring& destination) {
     return name;
 }
 
-// What the set did to one destination, so that it can be undone.
-struct Step {
-    PendingOutput::State* s = nullptr;
-    std::wstring backup;  // where the earlier file went, or empty
-    bool replaced = false;
-};
-
 bool Exists(const std::wstring& name) {
     return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Gives the temporary file its destination's name. An earlier file keeps
-// a hidden second name until the whole set is in place; ReplaceFileW hands
-// its attributes and access rules on to the new file.
-bool PutInPlace(Step& step, DWORD& code) {
-    PendingOutput::State& s = *step.s;
-    if (Exists(s.destination)) {
-        std::wstring backup = HelperName(s.destination, L"old-");
-        if (ReplaceFileW(s.destination.c_str(), s.temporary.c_str(), backup.c_str(),
-                         REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                         nullptr) == 0) {
-            code = GetLastError();
-            // The earlier file may already stand under the backup name.
-            if (!Exists(s.destination) && Exists(backup)) {
-                MoveFileExW(backup.c_str(), s.destination.c_str(), MOVEFILE_WRITE_THROUGH);
-            }
-            return false;
-        }
-        step.backup = std::move(backup);
-    } else if (MoveFileExW(s.temporary.c_str(), s.destination.c_str(), MOVEFILE_WRITE_THROUGH) ==
-               0) {
-        code = GetLastError();
+bool Succeeded(BOOL done, std::string& error) {
+    if (done == 0) {
+        error = LastReason();
         return false;
     }
-    Unregister(s.temporary);
-    s.temporary.clear();
-    step.replaced = true;
     return true;
 }
 
-// Puts back what stood at a destination before the set; true when it did.
-bool Undo(Step& step) {
-    if (!step.replaced) {
+class WindowsCommitOperations final : public CommitOperations {
+public:
+    WindowsCommitOperations(std::vector<PendingOutput::State*> states,
+                            std::function<void(std::size_t)> waiting)
+        : s_(std::move(states)),
+          waiting_(std::move(waiting)),
+          locks_(s_.size()),
+          backup_(s_.size()) {
+        for (const PendingOutput::State* s : s_) {
+            lockNames_.push_back(LockName(s->destination));
+        }
+    }
+
+    [[nodiscard]] std::size_t count() const override { return s_.size(); }
+    [[nodiscard]] std::string destinationName(std::size_t i) const override {
+        return Utf8(s_[i]->destination);
+    }
+    [[nodiscard]] std::string backupName(std::size_t i) const override { return Utf8(backup_[i]); }
+    [[nodiscard]] std::string lockName(std::size_t i) const override { return Utf8(lockNames_[i]); }
+    // The set is kept whole by holding the console's signals off; no record
+    // is written here.
+    [[nodiscard]] std::string recordName() const override { return {}; }
+
+    [[nodiscard]] std::vector<std::size_t> lockOrder() const override {
+        std::vector<std::size_t> order(s_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+            return lockNames_[a] < lockNames_[b];
+        });
+        order.erase(std::unique(order.begin(), order.end(),
+                                [this](std::size_t a, std::size_t b) {
+                                    return lockNames_[a] == lockNames_[b];
+                                }),
+                    order.end());
+        return order;
+    }
+
+    bool lock(std::size_t i, std::string& error, std::vector<std::string>& /*left*/) override {
+        locks_[i] = std::make_unique<DestinationLock>(lockNames_[i]);
+        const std::function<void()> tell = [this, i] {
+            if (waiting_) {
+                waiting_(i);
+            }
+        };
+        if (!locks_[i]->take(tell, error)) {
+            locks_[i].reset();
+            return false;
+        }
         return true;
     }
-    const std::wstring& destination = step.s->destination;
-    const bool undone = step.backup.empty()
-                            ? DeleteFileW(destination.c_str()) != 0
-                            : MoveFileExW(step.backup.c_str(), destination.c_str(),
-                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (undone) {
-        step.backup.clear();
-        step.replaced = false;
+    bool unlock(std::size_t i, std::string& /*error*/) override {
+        locks_[i].reset();
+        return true;
     }
-    return undone;
-}
+    void recover(std::vector<std::string>& /*left*/) override {
+        // The locks are held: a closing console now waits for the set.
+        hold_ = std::unique_lock<std::mutex>(g_commitMutex);
+    }
+
+    bool inspect(std::size_t i, bool& exists, std::string& error) override {
+        const DWORD attributes = GetFileAttributesW(s_[i]->destination.c_str());
+        exists = attributes != INVALID_FILE_ATTRIBUTES;
+        if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = std::strerror(EISDIR);
+            return false;
+        }
+        if (exists) {
+            backup_[i] = HelperName(s_[i]->destination, L"old-");
+        }
+        return true;
+    }
+    bool writeRecord(std::string& /*error*/) override { return true; }
+    bool removeRecord(std::string& /*error*/) override { return true; }
+
+    bool linkAside(std::size_t i, bool& linked, std::string& error) override {
+        linked = CreateHardLinkW(backup_[i].c_str(), s_[i]->destination.c_str(), nullptr) != 0;
+        if (!linked) {
+            const DWORD code = GetLastError();
+            // FAT and other file systems without links, and a file that
+            // stands for another volume's.
+            if (code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION &&
+                code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SAME_DEVICE) {
+                error = ReasonFor(code);
+                return false;
+            }
+        }
+        return true;
+    }
+    bool moveAside(std::size_t i, std::string& error) override {
+        return Succeeded(
+            MoveFileExW(s_[i]->destination.c_str(), backup_[i].c_str(), MOVEFILE_WRITE_THROUGH),
+            error);
+    }
+    // Over an earlier file, ReplaceFileW hands its attributes and access
+    // rules on to the new file; it may fail after taking the earlier file's
+    // name away, which earlierStands() then tells.
+    bool putInPlace(std::size_t i, std::string& error) override {
+        PendingOutput::State& s = *s_[i];
+        const bool done =
+            Exists(s.destination)
+                ? Succeeded(
+                      ReplaceFileW(s.destination.c_str(), s.temporary.c_str(), nullptr,
+                                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                   nullptr, nullptr),
+                      error)
+                : Succeeded(MoveFileExW(s.temporary.c_str(), s.destination.c_str(),
+                                        MOVEFILE_WRITE_THROUGH),
+                            error);
+        if (done) {
+            Unregister(s.temporary);
+            s.temporary.clear();
+        }
+        return done;
+    }
+    [[nodiscard]] bool earlierStands(std::size_t i) const override {
+        return Exists(s_[i]->destination);
+    }
+    bool restore(std::size_t i, std::string& error) override {
+        return Succeeded(MoveFileExW(backup_[i].c_str(), s_[i]->destination.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
+                         error);
+    }
+    bool removeNew(std::size_t i, std::string& error) override {
+        return Succeeded(DeleteFileW(s_[i]->destination.c_str()), error);
+    }
+    bool removeBackup(std::size_t i, std::string& error) override {
+        return Succeeded(DeleteFileW(backup_[i].c_str()), error);
+    }
+    // Every move was written through to the disk as it was made.
+    bool flushFolders(std::string& /*error*/) override { return true; }
+
+private:
+    std::vector<PendingOutput::State*> s_;
+    std::function<void(std::size_t)> waiting_;
+    std::vector<std::wstring> lockNames_;
+    std::vector<std::unique_ptr<DestinationLock>> locks_;
+    std::vector<std::wstring> backup_;
+    std::unique_lock<std::mutex> hold_;
+};
 
 }  // namespace
 
-CommitOutcome CommitAll(const std::vector<PendingOutput*>& outputs,
-                        const std::function<void(std::size_t)>& waiting) {
-    CommitOutcome outcome;
-    outcome.replaced.assign(outputs.size(), false);
-    std::vector<Step> steps(outputs.size());
+std::unique_ptr<CommitOperations> CommitOperationsFor(
+    const std::vector<PendingOutput*>& outputs, std::vector<std::size_t>& index,
+    const std::function<void(std::size_t output)>& waiting) {
+    std::vector<PendingOutput::State*> states;
+    index.clear();
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        steps[i].s = outputs[i]->state_.get();
+        if (!outputs[i]->writesThrough()) {
+            states.push_back(&outputs[i]->state());
+            index.push_back(i);
+        }
     }
+    std::function<void(std::size_t)> tell;
+    if (waiting) {
+        tell = [waiting, index](std::size_t i) { waiting(index[i]); };
+    }
+    return std::make_unique<WindowsCommitOperations>(std::move(states), std::move(tell));
+}
 
-    // Locks in one order for every run, so that two runs that share some
-    // destinations never each wait for the other.
-    std::vector<std::pair<std::wstring, std::size_t>> wanted;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (!steps[i].s->through) {
-            wanted.emplace_back(LockName(steps[i].s->destination), i);
-        }
-    }
-    std::sort(wanted.begin(), wanted.end());
-    std::vector<DestinationLock> locks;
-    locks.reserve(wanted.size());
-    for (std::size_t w = 0; w < wanted.size(); ++w) {
-        if (w > 0 && wanted[w].first == wanted[w - 1].first) {
-            continue;
-        }
-        locks.emplace_back(wanted[w].first);
-        const std::size_t owner = wanted[w].second;
-        const std::function<void()> tell = [&waiting, owner] {
-            if (waiting) {
-                waiting(owner);
-            }
-        };
-        if (!locks.back().take(tell, outcome.error)) {
-            outcome.failed = wanted[w].second;
-            return outcome;
-        }
-    }
-
-    const std::lock_guard<std::mutex> hold(g_commitMutex);
-    DWORD code = 0;
-    std::size_t failed = steps.size();
-    for (std::size_t i = 0; i < steps.size() && failed == steps.size(); ++i) {
-        if (!steps[i].s->through && !PutInPlace(steps[i], code)) {
-            failed = i;
-        }
-    }
-    if (failed != steps.size()) {
-        outcome.failed = failed;
-        outcome.error = ReasonFor(code);
-        for (std::size_t i = 0; i < failed; ++i) {
-            if (!Undo(steps[i])) {
-                outcome.replaced[i] = true;
-            }
-        }
-    } else {
-        outcome.ok = true;
-        for (Step& step : steps) {
-            step.s->committed = !step.s->through;
-        }
-    }
-    for (const Step& step : steps) {
-        if (!step.backup.empty()) {
-            DeleteFileW(step.backup.c_str());
-        }
-    }
-    return outcome;
+// Runs on Windows end without a record (see WindowsCommitOperations), so
+// there is never a set to mend.
+bool RecoverDestinations(const std::vector<std::string>& /*destinations*/, std::size_t& recovered,
+                         std::vector<std::string>& /*left*/, std::string& /*error*/) {
+    recovered = 0;
+    return true;
 }
 
 }  // namespace tavlo::platform

@@ -12,5 +12,7 @@ namespace tavlo::platform {
 // a regular file and to 0 for anything else. Returns nullptr with the
 // system's reason in `error`; a folder is refused as "Is a directory".
 std::FILE* OpenInput(const std::string& path, std::size_t& size, std::string& error);
+// Standard input, switched to binary mode; `size` as for OpenInput.
+std::FILE* StandardInput(std::size_t& size);
 
 }  // namespace tavlo::platform

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,15 @@ std::FILE* OpenInput(const std::string& path, std::size_t& size, std::string& er
         }
     }
     return file;
+}
+
+std::FILE* StandardInput(std::size_t& size) {
+    size = 0;
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        size = static_cast<std::size_t>(st.st_size);
+    }
+    return stdin;
 }
 
 }  // namespace tavlo::platform

@@ -44,4 +44,17 @@ std::FILE* OpenInput(const std::string& path, std::size_t& size, std::string& er
     return file;
 }
 
+std::FILE* StandardInput(std::size_t& size) {
+    size = 0;
+    const int fd = _fileno(stdin);
+    _setmode(fd, _O_BINARY);
+    LARGE_INTEGER bytes{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+        GetFileSizeEx(handle, &bytes) != 0) {
+        size = static_cast<std::size_t>(bytes.QuadPart);
+    }
+    return stdin;
+}
+
 }  // namespace tavlo::platform

@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <new>
 
-#ifdef __linux__
 #include <sys/mman.h>
-#endif
 
 namespace tavlo {
 
-#ifdef __linux__
 namespace {
 
 // From two megabytes on, a block is worth a mapping of its own: filling it
@@ -21,10 +18,8 @@ constexpr std::size_t kMappedFrom = std::size_t{1} << 21;
 std::size_t MappedSize(std::size_t bytes) { return (bytes + kMappedFrom - 1) & ~(kMappedFrom - 1); }
 
 }  // namespace
-#endif
 
 void* AllocateLarge(std::size_t bytes) {
-#ifdef __linux__
     if (bytes >= kMappedFrom) {
         // Huge pages need a block that starts and ends on their boundaries:
         // map one more and trim both ends.
@@ -49,7 +44,6 @@ void* AllocateLarge(std::size_t bytes) {
         ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
         return reinterpret_cast<void*>(aligned);
     }
-#endif
     return ::operator new(std::max<std::size_t>(bytes, 1));
 }
 
@@ -57,13 +51,10 @@ void FreeLarge(void* block, std::size_t bytes) {
     if (block == nullptr) {
         return;
     }
-#ifdef __linux__
     if (bytes >= kMappedFrom) {
         ::munmap(block, MappedSize(bytes));
         return;
     }
-#endif
-    static_cast<void>(bytes);
     ::operator delete(block);
 }
 

@@ -1,0 +1,52 @@
+// Replacing the result files of a run, all or none: the one order of the
+// steps for every system, over the file operations of platform/
+// commit_operations.h.
+//
+// The locks of all destinations are taken in one order; a record of the set
+// is written to the disk; every earlier file gets a second name (a link, or
+// where the file system has none, a move just before its replacement); each
+// new file takes its destination's name; the folders are flushed; the
+// backups, the record and the locks are removed. When a step fails, what was
+// done is undone, and what could not be undone is said: a destination that
+// now holds its new result, an earlier file kept under its backup name, a
+// helper file that could not be removed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/commit_operations.h"
+
+namespace tavlo {
+
+struct CommitOutcome {
+    // Every destination holds its new result and the folders were flushed.
+    bool ok = false;
+    // Every destination holds its new result; when !ok, flushing a folder
+    // failed (`error`), so that a power cut may still undo the names.
+    bool inPlace = false;
+    // When !ok and !inPlace: the destination that could not be replaced and
+    // the reason.
+    std::size_t failed = 0;
+    std::string error;
+    // For every destination: whether it holds its new result, and the name
+    // under which its earlier file was kept because it could not be put back
+    // (empty where it was put back or never moved).
+    std::vector<bool> replaced;
+    std::vector<std::string> kept;
+    // Helper files that could not be removed, each as "NAME (reason)".
+    std::vector<std::string> left;
+};
+
+CommitOutcome RunCommit(platform::CommitOperations& ops);
+
+// The status text of a commit that did not end with every result in place
+// and flushed; `names` are the destinations as "ROLE NAME", in the order of
+// the set.
+std::string CommitFailureText(const std::vector<std::string>& names, const CommitOutcome& outcome);
+// One "Warning: ..." line for each helper file that could not be removed,
+// or empty.
+std::string CommitWarnings(const CommitOutcome& outcome);
+
+}  // namespace tavlo

@@ -1,0 +1,13 @@
+#include <algorithm>
+#include <new>
+
+#include "large_block.h"
+
+namespace tavlo {
+
+// The system's own allocator, which leaves the block uninitialised too.
+void* AllocateLarge(std::size_t bytes) { return ::operator new(std::max<std::size_t>(bytes, 1)); }
+
+void FreeLarge(void* block, std::size_t /*bytes*/) { ::operator delete(block); }
+
+}  // namespace tavlo

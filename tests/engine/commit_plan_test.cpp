@@ -1,0 +1,261 @@
+#include "commit_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tavlo {
+namespace {
+
+// One folder held in memory, name -> content, whose operations fail at the
+// calls numbered in `failing` (counted from 1 over every operation).
+class FakeOperations final : public platform::CommitOperations {
+public:
+    // With `partial`, a put in place that fails has already taken the
+    // earlier file's name away, as a replacement call of some systems may.
+    FakeOperations(std::map<std::string, std::string>& folder, bool links, bool partial,
+                   std::set<int> failing)
+        : folder_(folder), links_(links), partial_(partial), failing_(std::move(failing)) {}
+
+    int calls = 0;
+    // Removals and moves of names that the plan never made: another's files.
+    int misuse = 0;
+
+    [[nodiscard]] std::size_t count() const override { return kNames.size(); }
+    [[nodiscard]] std::string destinationName(std::size_t i) const override { return kNames[i]; }
+    [[nodiscard]] std::string backupName(std::size_t i) const override {
+        return "." + kNames[i] + ".old";
+    }
+    [[nodiscard]] std::string lockName(std::size_t i) const override {
+        return "." + kNames[i] + ".lock";
+    }
+    [[nodiscard]] std::string recordName() const override { return ".record"; }
+    [[nodiscard]] std::vector<std::size_t> lockOrder() const override { return {2, 0, 1}; }
+
+    bool lock(std::size_t i, std::string& error, std::vector<std::string>& /*left*/) override {
+        return step(error) && put(lockName(i), "");
+    }
+    bool unlock(std::size_t i, std::string& error) override {
+        return step(error) && drop(lockName(i));
+    }
+    void recover(std::vector<std::string>& /*left*/) override {}
+    bool inspect(std::size_t i, bool& exists, std::string& error) override {
+        exists = folder_.count(kNames[i]) != 0;
+        return step(error);
+    }
+    bool writeRecord(std::string& error) override { return step(error) && put(".record", "r"); }
+    bool removeRecord(std::string& error) override { return step(error) && drop(".record"); }
+    bool linkAside(std::size_t i, bool& linked, std::string& error) override {
+        linked = false;
+        if (!step(error)) {
+            return false;
+        }
+        linked = links_;
+        return !links_ || put(backupName(i), folder_.at(kNames[i]));
+    }
+    bool moveAside(std::size_t i, std::string& error) override {
+        return step(error) && move(kNames[i], backupName(i));
+    }
+    bool putInPlace(std::size_t i, std::string& error) override {
+        if (!step(error)) {
+            if (partial_) {
+                folder_.erase(kNames[i]);
+            }
+            return false;
+        }
+        return move("tmp-" + kNames[i], kNames[i]);
+    }
+    [[nodiscard]] bool earlierStands(std::size_t i) const override {
+        return folder_.count(kNames[i]) != 0 && folder_.at(kNames[i]) == "old " + kNames[i];
+    }
+    bool restore(std::size_t i, std::string& error) override {
+        return step(error) && move(backupName(i), kNames[i]);
+    }
+    bool removeNew(std::size_t i, std::string& error) override {
+        return step(error) && drop(kNames[i]);
+    }
+    bool removeBackup(std::size_t i, std::string& error) override {
+        return step(error) && drop(backupName(i));
+    }
+    bool flushFolders(std::string& error) override { return step(error); }
+
+    inline static const std::vector<std::string> kNames{"out", "dist", "stat"};
+
+private:
+    bool step(std::string& error) {
+        if (failing_.count(++calls) != 0) {
+            error = "Input/output error";
+            return false;
+        }
+        return true;
+    }
+    bool put(const std::string& name, const std::string& content) {
+        folder_[name] = content;
+        return true;
+    }
+    bool drop(const std::string& name) {
+        misuse += folder_.count(name) == 0 ? 1 : 0;
+        return folder_.erase(name) == 1;
+    }
+    bool move(const std::string& from, const std::string& to) {
+        if (folder_.count(from) == 0) {
+            ++misuse;
+            return false;
+        }
+        folder_[to] = folder_.at(from);
+        folder_.erase(from);
+        return true;
+    }
+
+    std::map<std::string, std::string>& folder_;
+    bool links_;
+    bool partial_;
+    std::set<int> failing_;
+};
+
+struct Start {
+    const char* label;
+    std::vector<bool> existing;  // which destinations hold an earlier file
+    bool links;
+    bool partial = false;
+};
+
+std::map<std::string, std::string> FolderFor(const Start& setup) {
+    std::map<std::string, std::string> folder;
+    for (std::size_t i = 0; i < FakeOperations::kNames.size(); ++i) {
+        const std::string& name = FakeOperations::kNames[i];
+        folder["tmp-" + name] = "new " + name;
+        if (setup.existing[i]) {
+            folder[name] = "old " + name;
+        }
+    }
+    return folder;
+}
+
+bool Mentions(const std::string& text, const std::string& name) {
+    return text.find(name) != std::string::npos;
+}
+
+// What a run of the plan left must agree with what it says.
+void CheckTruth(const Start& setup, const std::map<std::string, std::string>& before,
+                std::map<std::string, std::string> after, const CommitOutcome& outcome,
+                const std::string& trial) {
+    SCOPED_TRACE(std::string(setup.label) + ", " + trial);
+    const std::vector<std::string>& names = FakeOperations::kNames;
+    // A new file that was not put in place goes with its pending output.
+    for (const std::string& name : names) {
+        after.erase("tmp-" + name);
+    }
+    const std::string text =
+        outcome.ok ? CommitWarnings(outcome) : CommitFailureText(names, outcome);
+    std::set<std::string> explained(names.begin(), names.end());
+    bool anyChanged = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const bool holdsNew = after.count(name) != 0 && after.at(name) == "new " + name;
+        EXPECT_EQ(holdsNew, outcome.replaced[i]) << name;
+        if (outcome.ok || outcome.inPlace) {
+            EXPECT_TRUE(holdsNew) << name;
+        }
+        if (setup.existing[i]) {
+            const bool inPlace = after.count(name) != 0 && after.at(name) == "old " + name;
+            const std::string& kept = outcome.kept[i];
+            const bool keptNamed = !kept.empty() && after.count(kept) != 0 &&
+                                   after.at(kept) == "old " + name && Mentions(text, kept);
+            EXPECT_TRUE(inPlace || holdsNew || keptNamed) << name << " is lost";
+            if (!outcome.ok && !outcome.inPlace) {
+                EXPECT_TRUE(inPlace || keptNamed) << "the earlier " << name << " is lost";
+            }
+            explained.insert(kept);
+        } else if (!holdsNew) {
+            EXPECT_EQ(after.count(name), 0U) << name;
+        }
+        anyChanged = anyChanged || holdsNew || !outcome.kept[i].empty();
+        if (holdsNew && !outcome.ok && !outcome.inPlace) {
+            const std::size_t list = text.find("Only these now hold new results");
+            ASSERT_NE(list, std::string::npos);
+            EXPECT_TRUE(Mentions(text.substr(list), name)) << name;
+        }
+    }
+    for (const std::string& left : outcome.left) {
+        EXPECT_TRUE(Mentions(text, left)) << left;
+    }
+    for (const auto& [name, content] : after) {
+        bool named = explained.count(name) != 0;
+        for (const std::string& left : outcome.left) {
+            named = named || left.rfind(name + " (", 0) == 0;
+        }
+        EXPECT_TRUE(named) << name << " is left and not named";
+    }
+    if (!outcome.ok && !outcome.inPlace) {
+        EXPECT_EQ(Mentions(text, "No file was changed."), !anyChanged) << text;
+        EXPECT_TRUE(Mentions(text, "cannot replace " + names[outcome.failed])) << text;
+        EXPECT_EQ(after.count(".record"), outcome.left.empty() ? 0U : after.count(".record"));
+    }
+    if (outcome.inPlace && !outcome.ok) {
+        EXPECT_TRUE(Mentions(text, "in place but may not survive a power cut")) << text;
+    }
+    if (!anyChanged && !outcome.ok && !outcome.inPlace) {
+        for (const std::string& name : names) {
+            EXPECT_EQ(after.count(name), before.count(name)) << name;
+        }
+    }
+}
+
+// Every operation of a three-file commit fails once, and once together with
+// the operation after it, which for most is the first step of the undoing.
+TEST(CommitPlanTest, EveryFailureAndTheNextOneLeaveATruthfulOutcome) {
+    const std::vector<Start> setups = {
+        {"three earlier files", {true, true, true}, true},
+        {"three earlier files without links", {true, true, true}, false},
+        {"replacing can fail half done", {true, true, true}, true, true},
+        {"only the middle one exists", {false, true, false}, true},
+        {"no earlier files", {false, false, false}, true},
+    };
+    for (const Start& setup : setups) {
+        std::map<std::string, std::string> clean = FolderFor(setup);
+        FakeOperations counting(clean, setup.links, setup.partial, {});
+        const CommitOutcome fine = RunCommit(counting);
+        ASSERT_TRUE(fine.ok) << setup.label;
+        CheckTruth(setup, FolderFor(setup), clean, fine, "no failure");
+        for (int k = 1; k <= counting.calls; ++k) {
+            for (const std::set<int>& failing : {std::set<int>{k}, std::set<int>{k, k + 1}}) {
+                std::map<std::string, std::string> folder = FolderFor(setup);
+                FakeOperations ops(folder, setup.links, setup.partial, failing);
+                const CommitOutcome outcome = RunCommit(ops);
+                const std::string trial =
+                    "failing " + std::to_string(k) + (failing.size() > 1 ? " and next" : "");
+                CheckTruth(setup, FolderFor(setup), folder, outcome, trial);
+                EXPECT_EQ(ops.misuse, 0) << setup.label << ", " << trial;
+            }
+        }
+    }
+}
+
+// Two earlier files whose restoring fails after the third could not be
+// put in place: both stay under the names that the message gives.
+TEST(CommitPlanTest, BackupsThatCannotGoBackAreKeptAndNamed) {
+    const Start start{"three earlier files", {true, true, true}, true};
+    // Locks 3, inspections 3, the record, links 3 and two files in place:
+    // the third put in place is call 13, followed by the folders' flush, the
+    // removal of the third backup link and the two restores.
+    std::map<std::string, std::string> folder = FolderFor(start);
+    FakeOperations ops(folder, true, false, {13, 14, 15, 16, 17});
+    const CommitOutcome outcome = RunCommit(ops);
+    ASSERT_FALSE(outcome.ok);
+    const std::string text = CommitFailureText(FakeOperations::kNames, outcome);
+    EXPECT_EQ(text,
+              "Error: cannot replace stat (Input/output error). Only these now hold new results, "
+              "as what stood there could not be put back: out, dist. The earlier file of out is "
+              "kept as .out.old. The earlier file of dist is kept as .dist.old. These helper "
+              "files could not be removed: .stat.old (Input/output error).");
+    EXPECT_EQ(folder.at(".out.old"), "old out");
+    EXPECT_EQ(folder.at(".dist.old"), "old dist");
+    EXPECT_EQ(folder.at("stat"), "old stat");
+}
+
+}  // namespace
+}  // namespace tavlo
