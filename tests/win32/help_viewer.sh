@@ -25,14 +25,27 @@ done
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The window whose title is exactly $1, waited for; empty after 60 s.
+# The window whose title is exactly $1, waited for; empty after 60 s (or
+# $2 half-seconds).
 window_titled() {
   local id
-  for _ in $(seq 120); do
+  for _ in $(seq "${2:-120}"); do
     id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return; }
     sleep 0.5
   done
+}
+
+# Presses key $1 in window $2 until its title is $3. On a busy machine the
+# window manager may not have handed the window the keyboard yet, and the
+# press is then lost; a lost press is made again, a few times.
+press() {
+  for _ in 1 2 3 4; do
+    xdotool windowactivate --sync "$2"
+    xdotool key "$1"
+    [ -n "$(window_titled "$3" 20)" ] && return
+  done
+  return 1
 }
 
 # The viewer and its file in one folder, started from another one, with the
@@ -46,11 +59,8 @@ id=$(window_titled "TAVLO.HLP - The main dialog")
 if [ -z "$id" ]; then
   fail "no viewer window at topic 0x20066"
 else
-  xdotool windowactivate --sync "$id"
-  xdotool key Down
-  [ -n "$(window_titled "TAVLO.HLP - The point form")" ] || fail "Down did not show the next topic"
-  xdotool key Home
-  [ -n "$(window_titled "TAVLO.HLP - Contents")" ] || fail "Home did not show the first topic"
+  press Down "$id" "TAVLO.HLP - The point form" || fail "Down did not show the next topic"
+  press Home "$id" "TAVLO.HLP - Contents" || fail "Home did not show the first topic"
   xdotool key alt+F4
 fi
 wait $pid || fail "the viewer exited with $?"
