@@ -352,7 +352,9 @@ case $needs in
   strace) runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e trace=open,openat,creat) ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
-  memcg) runner=(in_memory_cgroup) ;;
+  # AddressSanitizer holds freed memory back in a quarantine of 256 MB, which
+  # alone outgrows the limit; without it the sanitizer build stays within.
+  memcg) runner=(in_memory_cgroup env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0") ;;
   # LeakSanitizer needs a thread of its own at exit, which the limit forbids.
   nproc)
     runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
