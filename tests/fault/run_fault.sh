@@ -407,14 +407,17 @@ case $needs in
     runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e "trace=${spec%%:*}" -e "inject=$spec") ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
-  memcg) runner=(in_memory_cgroup) ;;
+  # AddressSanitizer holds freed memory back in a quarantine of 256 MB, which
+  # alone outgrows the limit; without it the sanitizer build stays within.
+  memcg) runner=(in_memory_cgroup env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0") ;;
+  # LeakSanitizer needs a thread of its own at exit, which the limit forbids.
   nproc)
+    runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
     if [ "$(id -u)" -eq 0 ]; then
       command -v setpriv >/dev/null || skip "setpriv is missing to run as an ordinary user"
-      runner=(setpriv --reuid 65534 --regid 65534 --clear-groups bash -c 'ulimit -u 1 && exec "$@"' nproc)
-    else
-      runner=(bash -c 'ulimit -u 1 && exec "$@"' nproc)
-    fi ;;
+      runner+=(setpriv --reuid 65534 --regid 65534 --clear-groups)
+    fi
+    runner+=(bash -c 'ulimit -u 1 && exec "$@"' nproc) ;;
   nobody)
     command -v setpriv >/dev/null || skip "setpriv is missing to run as another user"
     runner=(setpriv --reuid 65534 --regid 65534 --clear-groups) ;;
