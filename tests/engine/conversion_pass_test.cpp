@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,9 @@ struct ConversionCase {
     std::size_t sites;
     std::string row2;  // taxon 2's sites, when worth checking
 };
+
+// Tests are listed by the case's name, not by a dump of its bytes.
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 class ConversionTest : public testing::TestWithParam<ConversionCase> {};
 
@@ -159,6 +163,9 @@ struct RefusalCase {
     std::size_t line;
     const char* problem;
 };
+
+// Tests are listed by the case's name, not by a dump of its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 

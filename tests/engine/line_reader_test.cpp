@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct ReaderCase {
     std::string input;
     const char* trace;
 };
+
+// Tests are listed by the case's name, not by a dump of its bytes.
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
 class LineReaderTest : public testing::TestWithParam<ReaderCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct FixedCase {
     int decimals;
     const char* text;
 };
+
+// Tests are listed by what they check, not by a dump of their bytes.
+void PrintTo(const FixedCase& c, std::ostream* os) {
+    *os << c.value << " to " << c.decimals << " decimals";
+}
 
 class FixedTest : public testing::TestWithParam<FixedCase> {};
 
@@ -47,6 +53,11 @@ struct ValueCase {
     int decimals;
     const char* text;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.diffs << "/" << c.compared << (c.asPercent != 0 ? " percent" : "")
+        << (c.asSimilarity != 0 ? " similarity" : "") << " to " << c.decimals << " decimals";
+}
 
 class MatrixValueTest : public testing::TestWithParam<ValueCase> {};
 

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "printed_names.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {

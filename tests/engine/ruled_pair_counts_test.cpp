@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "plain_counts.h"
+#include "printed_names.h"
 #include "site_rules.h"
 
 namespace tavlo {
+
 namespace {
 
 struct Case {
