@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // A plain destination that another run keeps replacing is still a file to
 // replace through the commit, never one to write where it stands: a run that
 // wrote straight into the other run's file would leave a mixed set behind.
-TEST(PendingOutputTest, PlainFileReplacedMeanwhileIsStillReplaced) {
+TEST(PendingOutputTest, PlainFileReplacedMeanwhileIsNeverWrittenThrough) {
     const fs::path folder =
         fs::temp_directory_path() / ("tavlo-pending-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder);
@@ -36,16 +36,22 @@ TEST(PendingOutputTest, PlainFileReplacedMeanwhileIsStillReplaced) {
         }
     });
     int writtenThrough = 0;
-    for (int i = 0; i < 2000; ++i) {
+    std::string failure;
+    // No assertion may leave the loop while the other thread still runs.
+    for (int i = 0; i < 2000 && failure.empty(); ++i) {
         PendingOutput pending;
         std::string error;
         std::FILE* stream = pending.open(out.string(), error);
-        ASSERT_NE(stream, nullptr) << error;
+        if (stream == nullptr) {
+            failure = error.empty() ? "no stream" : error;
+            break;
+        }
         std::fclose(stream);
         writtenThrough += pending.writesThrough() ? 1 : 0;
     }
     stop = true;
     otherRun.join();
+    EXPECT_EQ(failure, "");
     EXPECT_EQ(writtenThrough, 0);
     fs::remove_all(folder);
 }
