@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commit_record.h"
+#include "destination_walk.h"
 #include "file_system.h"
 #include "posix_files.h"
 
@@ -226,19 +227,20 @@ bool RecoverDestinations(const std::vector<std::string>& destinations, std::size
     using namespace posix;
     recovered = 0;
     for (const std::string& destination : destinations) {
-        std::string target;
-        if (!FinalTarget(destination, target, error)) {
+        // The destination is followed as a run follows it, under the
+        // shared-folder rules.
+        WalkedDestination walked;
+        if (!WalkDestination(destination, walked, error)) {
             return false;
+        }
+        if (walked.descriptor >= 0 || walked.namesNoPath) {
+            continue;  // written where it stands, never through a record
         }
         OpenFolder folder;
-        const std::string folderName = FolderOf(target);
-        folder.fd = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat st {};
-        if (folder.fd < 0 || ::fstat(folder.fd, &st) != 0) {
-            error = Reason(errno);
-            return false;
-        }
-        const std::string name = BaseOf(target);
+        const std::string folderName = walked.folderName;
+        const std::string name = walked.name;
+        folder.fd = walked.releaseFolder();
+        const struct stat& st = walked.folderStatus;
         const std::size_t limit = NameLimit(folder.fd);
         const std::string record = RecordName(name, limit);
         // A lock file alone is left by a run killed before or after its

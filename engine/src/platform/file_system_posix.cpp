@@ -148,44 +148,6 @@ HoldSignals::~HoldSignals() {
     }
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The final target of a chain of symbolic links; a dangling link gives the
-// name that it points to, where the result is then created.
-bool FinalTarget(const std::string& path, std::string& target, std::string& error) {
-    target = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return true;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-        if (n < 0) {
-            error = Reason(errno);
-            return false;
-        }
-        link.resize(static_cast<std::size_t>(n));
-        if (link.front() != '/') {
-            link.insert(0, FolderOf(target) + "/");
-        }
-        target = std::move(link);
-    }
-    error = Reason(ELOOP);
-    return false;
-}
-
 // Hidden names beside a destination: ".NAME.tavlo-KIND" and a random tail.
 // A name long enough to push that past the folder's limit is cut, so that
 // helper names fit wherever the destination's name fits.

@@ -58,8 +58,6 @@ public:
     HoldSignals& operator=(const HoldSignals&) = delete;
 };
 
-std::string FolderOf(const std::string& path);
-std::string BaseOf(const std::string& path);
 // Hidden names beside a destination: ".NAME.tavlo-KIND" and a tail, cut to
 // fit the folder's name limit.
 std::string HelperName(const std::string& base, const std::string& kind, const std::string& tail,
@@ -70,9 +68,6 @@ std::string NameTag(const std::string& base);
 // Errors of a file system that cannot give a file a second name.
 bool OnlyLinksAreMissing(int error);
 std::size_t NameLimit(int folder);
-// The final target of a chain of symbolic links; a dangling link gives the
-// name that it points to.
-bool FinalTarget(const std::string& path, std::string& target, std::string& error);
 // A helper name in `folder` as messages show it: beside the name that the
 // caller gave.
 std::string ShownName(const std::string& folderName, const std::string& name);
