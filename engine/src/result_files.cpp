@@ -26,16 +26,24 @@ bool PendingFile::finish(std::string& error) {
 
 CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
                         const std::function<void(std::size_t file)>& waiting) {
+    // Files that write through are done; `index` gives each file of the
+    // commit its place in `files`.
     std::vector<platform::PendingOutput*> outputs;
-    outputs.reserve(files.size());
-    for (PendingFile* f : files) {
-        outputs.push_back(&f->output());
-    }
     std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]->writesThrough()) {
+            outputs.push_back(&files[i]->output());
+            index.push_back(i);
+        }
+    }
+    std::function<void(std::size_t)> tell;
+    if (waiting) {
+        tell = [&waiting, &index](std::size_t i) { waiting(index[i]); };
+    }
     CommitOutcome done;
     {
         const std::unique_ptr<platform::CommitOperations> ops =
-            platform::CommitOperationsFor(outputs, index, waiting);
+            platform::CommitOperationsFor(outputs, tell);
         done = RunCommit(*ops);
     }
     auto shown = [](const std::string& name) { return NamedFile{{}, name}.shown(); };

@@ -439,21 +439,14 @@ private:
 }  // namespace
 
 std::unique_ptr<CommitOperations> CommitOperationsFor(
-    const std::vector<PendingOutput*>& outputs, std::vector<std::size_t>& index,
+    const std::vector<PendingOutput*>& outputs,
     const std::function<void(std::size_t output)>& waiting) {
     std::vector<PendingOutput::State*> states;
-    index.clear();
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (!outputs[i]->writesThrough()) {
-            states.push_back(&outputs[i]->state());
-            index.push_back(i);
-        }
+    states.reserve(outputs.size());
+    for (PendingOutput* output : outputs) {
+        states.push_back(&output->state());
     }
-    std::function<void(std::size_t)> tell;
-    if (waiting) {
-        tell = [waiting, index](std::size_t i) { waiting(index[i]); };
-    }
-    return std::make_unique<PosixCommitOperations>(std::move(states), std::move(tell));
+    return std::make_unique<PosixCommitOperations>(std::move(states), waiting);
 }
 
 }  // namespace tavlo::platform

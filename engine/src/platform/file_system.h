@@ -36,16 +36,15 @@ bool SameName(const std::string& a, const std::string& b);
 class PendingOutput;
 class CommitOperations;
 
-// The operations that replace the finished outputs of `outputs` that do not
-// write through; `index` gets, for each destination of the operations, the
-// position of its output in `outputs`. Runs that commit onto a destination
-// of the set, in this process or another, wait for each other, so that a set
-// never mixes results of two runs; runs onto other names in the same folder
-// do not wait, and while another run holds the lock of an output for longer
-// than a second, `waiting` is told that output's position in `outputs`, once.
+// The operations that replace the finished temporary files of `outputs`,
+// none of which writes through. Runs that commit onto a destination of the
+// set, in this process or another, wait for each other, so that a set never
+// mixes results of two runs; runs onto other names in the same folder do not
+// wait, and while another run holds the lock of an output for longer than a
+// second, `waiting` is told that output's position in `outputs`, once.
 // Signals that end the process are held back while the operations exist.
 std::unique_ptr<CommitOperations> CommitOperationsFor(
-    const std::vector<PendingOutput*>& outputs, std::vector<std::size_t>& index,
+    const std::vector<PendingOutput*>& outputs,
     const std::function<void(std::size_t output)>& waiting = nullptr);
 
 // Finishes or undoes the set of a run that ended in the middle of replacing
