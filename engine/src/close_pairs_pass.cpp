@@ -1,6 +1,7 @@
 #include "close_pairs_pass.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -24,6 +25,17 @@ std::string_view Unpadded(const std::string& text) {
     const std::size_t last = text.find_last_not_of(' ');
     return first == std::string::npos ? std::string_view()
                                       : std::string_view(text).substr(first, last - first + 1);
+}
+
+// Both names and the differences, tab-separated, as each line of the close
+// pairs and of their statistics begins.
+void AppendPair(std::string& out, std::string_view name, std::string_view other,
+                std::uint64_t diffs) {
+    out.append(name);
+    out.push_back('\t');
+    out.append(other);
+    out.push_back('\t');
+    AppendCount(out, diffs, 0);
 }
 
 }  // namespace
@@ -74,11 +86,7 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                 }
                 const std::string_view other = Trimmed(matrix.labels[j]);
                 std::string& text = matrixFile.buffer();
-                text.append(name);
-                text.push_back('\t');
-                text.append(other);
-                text.push_back('\t');
-                AppendCount(text, row[j].diffs, 0);
+                AppendPair(text, name, other, row[j].diffs);
                 text.push_back('\t');
                 AppendCount(text, row[j].compared, 0);
                 text.push_back('\t');
@@ -95,11 +103,7 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                 matrixFile.commit();
                 if (statisticsFile != nullptr) {
                     std::string& stat = statisticsFile->buffer();
-                    stat.append(name);
-                    stat.push_back('\t');
-                    stat.append(other);
-                    stat.push_back('\t');
-                    AppendCount(stat, row[j].diffs, 0);
+                    AppendPair(stat, name, other, row[j].diffs);
                     stat.push_back('/');
                     AppendCount(stat, row[j].compared, 0);
                     stat.append(kLineEnd);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "gzip_padding.h"
 #include "gzip_source.h"
 
 namespace tavlo {
@@ -12,7 +13,6 @@ namespace tavlo {
 namespace {
 
 constexpr std::size_t kCompressedChunk = std::size_t{1} << 18;
-constexpr const char* kAfterPadding = "gzip data damaged: data after the zero bytes at its end";
 
 class ZlibSource final : public InputSource {
 public:
@@ -55,17 +55,11 @@ public:
                 break;
             }
             if (!inMember_ && (padded_ || *z_.next_in == 0)) {
-                // Zero bytes after the last member, as tapes and some
-                // transfer tools pad a file, end the input; nothing else
-                // may follow them.
                 padded_ = true;
-                auto* const end = z_.next_in + z_.avail_in;
-                if (std::find_if(z_.next_in, end, [](auto b) { return b != 0; }) != end) {
+                if (!ConsumeZeroPadding(z_.next_in, z_.avail_in)) {
                     error_ = kAfterPadding;
                     return 0;
                 }
-                z_.next_in += z_.avail_in;
-                z_.avail_in = 0;
                 continue;
             }
             if (!inMember_) {
