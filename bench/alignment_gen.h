@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "site_matrix.h"
+#include "base/site_matrix.h"
 
 namespace tavlo::bench {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "alignment_gen.h"
-#include "conversion_pass.h"
+#include "convert/conversion_pass.h"
 
 namespace {
 

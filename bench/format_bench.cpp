@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "matrix_value.h"
-#include "number_format.h"
-#include "pair_counts.h"
+#include "count/pair_counts.h"
+#include "output/matrix_value.h"
+#include "output/number_format.h"
 #include "ratio_reporter.h"
 
 namespace tavlo::bench {

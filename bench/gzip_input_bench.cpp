@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "alignment_gen.h"
-#include "gzip_source.h"
+#include "input/gzip_source.h"
 #include "ratio_reporter.h"
 #include "tavlo/tavlo.h"
 

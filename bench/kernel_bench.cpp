@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "alignment_gen.h"
-#include "bit_planes.h"
+#include "base/text_writer.h"
+#include "count/bit_planes.h"
+#include "count/pair_counts.h"
 #include "distance_pass.h"
-#include "pair_counts.h"
 #include "plain_counts.h"
 #include "plain_process.h"
 #include "ratio_reporter.h"
-#include "text_writer.h"
 
 namespace tavlo::bench {
 namespace {

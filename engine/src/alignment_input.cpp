@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "fasta_reader.h"
-#include "input_source.h"
-#include "interleaved_writer.h"
-#include "taxon_names.h"
+#include "base/taxon_names.h"
+#include "convert/interleaved_writer.h"
+#include "input/fasta_reader.h"
+#include "input/input_source.h"
 
 namespace tavlo {
 

@@ -9,12 +9,12 @@
 #include <functional>
 #include <string>
 
-#include "conversion_pass.h"
-#include "line_reader.h"
-#include "relaxed_phylip.h"
-#include "site_matrix.h"
+#include "base/site_matrix.h"
+#include "base/text_writer.h"
+#include "convert/conversion_pass.h"
+#include "input/line_reader.h"
+#include "input/relaxed_phylip.h"
 #include "tavlo/tavlo.h"
-#include "text_writer.h"
 
 namespace tavlo {
 

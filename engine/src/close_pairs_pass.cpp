@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "distance_model.h"
+#include "count/distance_model.h"
+#include "count/pair_counts.h"
+#include "count/ruled_pair_counts.h"
+#include "count/site_rules.h"
 #include "distance_pass.h"
-#include "matrix_layout.h"
-#include "matrix_value.h"
-#include "number_format.h"
-#include "pair_counts.h"
-#include "ruled_pair_counts.h"
-#include "site_rules.h"
+#include "output/matrix_layout.h"
+#include "output/matrix_value.h"
+#include "output/number_format.h"
 
 namespace tavlo {
 

@@ -4,12 +4,12 @@
 // not with the square of the taxa.
 #pragma once
 
-#include "pair_limit.h"
-#include "run_progress.h"
-#include "site_matrix.h"
-#include "site_rules.h"
+#include "base/run_progress.h"
+#include "base/site_matrix.h"
+#include "base/text_writer.h"
+#include "count/site_rules.h"
+#include "output/pair_limit.h"
 #include "tavlo/tavlo.h"
-#include "text_writer.h"
 
 namespace tavlo {
 

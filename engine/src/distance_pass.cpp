@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "distance_model.h"
-#include "matrix_layout.h"
-#include "matrix_value.h"
-#include "number_format.h"
-#include "pair_counts.h"
-#include "parallel_for.h"
-#include "ruled_pair_counts.h"
+#include "base/parallel_for.h"
+#include "count/distance_model.h"
+#include "count/pair_counts.h"
+#include "count/ruled_pair_counts.h"
+#include "output/matrix_layout.h"
+#include "output/matrix_value.h"
+#include "output/number_format.h"
 
 namespace tavlo {
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "run_progress.h"
-#include "site_matrix.h"
-#include "site_rules.h"
+#include "base/run_progress.h"
+#include "base/site_matrix.h"
+#include "base/text_writer.h"
+#include "count/site_rules.h"
 #include "tavlo/tavlo.h"
-#include "text_writer.h"
 
 namespace tavlo {
 

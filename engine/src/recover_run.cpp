@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "input_source.h"
+#include "input/input_source.h"
+#include "output/result_files.h"
 #include "platform/file_system.h"
-#include "result_files.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "pair_counts.h"
+#include "count/pair_counts.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "close_pairs_pass.h"
-#include "matrix_value.h"
 #include "native_line_ends.h"
-#include "pair_limit.h"
+#include "output/matrix_value.h"
+#include "output/pair_limit.h"
 #include "plain_counts.h"
 
 namespace tavlo {

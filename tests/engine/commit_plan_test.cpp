@@ -1,4 +1,4 @@
-#include "commit_plan.h"
+#include "output/commit_plan.h"
 
 #include <gtest/gtest.h>
 

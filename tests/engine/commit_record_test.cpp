@@ -1,4 +1,4 @@
-#include "commit_record.h"
+#include "output/commit_record.h"
 
 #include <gtest/gtest.h>
 

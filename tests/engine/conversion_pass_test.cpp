@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion_pass.h"
+#include "convert/conversion_pass.h"
 #include "native_line_ends.h"
 
 namespace tavlo {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "alignment_input.h"
-#include "fasta_reader.h"
-#include "gzip_source.h"
-#include "input_source.h"
-#include "relaxed_phylip.h"
+#include "input/fasta_reader.h"
+#include "input/gzip_source.h"
+#include "input/input_source.h"
+#include "input/relaxed_phylip.h"
 
 namespace tavlo {
 namespace {

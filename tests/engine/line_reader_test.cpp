@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "line_reader.h"
+#include "input/line_reader.h"
 
 namespace tavlo {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_writer.h"
 #include "distance_pass.h"
-#include "matrix_layout.h"
-#include "text_writer.h"
+#include "output/matrix_layout.h"
 
 namespace tavlo {
 namespace {

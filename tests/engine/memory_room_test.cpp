@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "memory_room.h"
+#include "base/memory_room.h"
 
 namespace tavlo {
 namespace {

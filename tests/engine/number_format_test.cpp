@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "matrix_value.h"
-#include "number_format.h"
+#include "output/matrix_value.h"
+#include "output/number_format.h"
 
 namespace tavlo {
 namespace {

@@ -1,4 +1,4 @@
-#include "pair_counts.h"
+#include "count/pair_counts.h"
 #include "plain_counts.h"
 
 #include <gtest/gtest.h>

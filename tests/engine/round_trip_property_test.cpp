@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion_pass.h"
+#include "base/text_writer.h"
+#include "convert/conversion_pass.h"
 #include "distance_pass.h"
-#include "line_reader.h"
+#include "input/line_reader.h"
 #include "native_line_ends.h"
 #include "tavlo/tavlo.h"
-#include "text_writer.h"
 
 namespace tavlo {
 namespace {

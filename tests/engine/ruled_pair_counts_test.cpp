@@ -1,4 +1,4 @@
-#include "ruled_pair_counts.h"
+#include "count/ruled_pair_counts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "count/site_rules.h"
 #include "plain_counts.h"
 #include "printed_names.h"
-#include "site_rules.h"
 
 namespace tavlo {
 

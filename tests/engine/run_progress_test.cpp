@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run_progress.h"
+#include "base/run_progress.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {

@@ -20,13 +20,13 @@
 #include <system_error>
 #include <vector>
 
-#include "conversion_pass.h"
+#include "base/text_writer.h"
+#include "convert/conversion_pass.h"
+#include "count/pair_counts.h"
 #include "distance_pass.h"
-#include "line_reader.h"
-#include "pair_counts.h"
+#include "input/line_reader.h"
 #include "plain_counts.h"
 #include "tavlo/tavlo.h"
-#include "text_writer.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <tuple>
 
-#include "commit_operations.h"
-#include "file_system.h"
-#include "linux_calls.h"
-#include "posix_files.h"
-#include "sticky_folder_rules.h"
+#include "platform/commit_operations.h"
+#include "platform/file_system.h"
+#include "platform/linux_calls.h"
+#include "platform/posix_files.h"
+#include "platform/sticky_folder_rules.h"
 
 namespace tavlo::platform {
 

@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "commit_record.h"
-#include "destination_walk.h"
-#include "file_system.h"
-#include "posix_files.h"
+#include "output/commit_record.h"
+#include "platform/destination_walk.h"
+#include "platform/file_system.h"
+#include "platform/posix_files.h"
 
 namespace tavlo::platform {
 

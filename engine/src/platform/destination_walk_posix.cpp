@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstring>
 
-#include "destination_walk.h"
-#include "sticky_folder_rules.h"
+#include "platform/destination_walk.h"
+#include "platform/sticky_folder_rules.h"
 
 namespace tavlo::platform {
 

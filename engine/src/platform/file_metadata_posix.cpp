@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "file_metadata.h"
+#include "platform/file_metadata.h"
 
 namespace tavlo::platform {
 

@@ -14,12 +14,12 @@
 #include <random>
 #include <tuple>
 
-#include "destination_walk.h"
-#include "file_metadata.h"
-#include "file_system.h"
-#include "linux_calls.h"
-#include "posix_files.h"
-#include "sticky_folder_rules.h"
+#include "platform/destination_walk.h"
+#include "platform/file_metadata.h"
+#include "platform/file_system.h"
+#include "platform/linux_calls.h"
+#include "platform/posix_files.h"
+#include "platform/sticky_folder_rules.h"
 
 namespace tavlo::platform {
 

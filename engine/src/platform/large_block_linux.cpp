@@ -1,4 +1,4 @@
-#include "large_block.h"
+#include "base/large_block.h"
 
 #include <algorithm>
 #include <cstdint>

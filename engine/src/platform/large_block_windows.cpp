@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <new>
 
-#include "large_block.h"
+#include "base/large_block.h"
 
 namespace tavlo {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "linux_calls.h"
+#include "platform/linux_calls.h"
 
 namespace tavlo::platform {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "linux_calls.h"
+#include "platform/linux_calls.h"
 
 namespace tavlo::platform {
 

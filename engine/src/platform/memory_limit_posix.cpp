@@ -1,4 +1,4 @@
-#include "memory_room.h"
+#include "base/memory_room.h"
 
 namespace tavlo {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "memory_room.h"
+#include "base/memory_room.h"
 
 namespace tavlo {
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <set>
 
-#include "name_case.h"
+#include "platform/name_case.h"
 
 namespace tavlo::platform {
 

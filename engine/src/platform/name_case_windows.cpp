@@ -1,4 +1,4 @@
-#include "name_case.h"
+#include "platform/name_case.h"
 
 namespace tavlo::platform {
 

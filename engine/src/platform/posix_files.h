@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "commit_record.h"
-#include "file_metadata.h"
-#include "file_system.h"
+#include "output/commit_record.h"
+#include "platform/file_metadata.h"
+#include "platform/file_system.h"
 
 namespace tavlo::platform {
 

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "sticky_folder_rules.h"
+#include "platform/sticky_folder_rules.h"
 
 namespace tavlo::platform {
 

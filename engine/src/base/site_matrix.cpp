@@ -1,0 +1,107 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "base/large_block.h"
+#include "base/memory_room.h"
+#include "base/site_matrix.h"
+
+namespace tavlo {
+
+void SiteCellsDeleter::operator()(char* cells) const { FreeLarge(cells, bytes); }
+
+void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
+    rows_ = rows;
+    rowCapacity_ = rows;
+    stride_ = 0;
+    siteCount_ = 0;
+    cells_.reset();
+    labels.clear();
+    likelyBytes_ = 0;
+    if (rows > 0 && expectedSites <= SIZE_MAX / rows) {
+        likelyBytes_ = rows * expectedSites;
+        expectedSites = std::min(expectedSites, AffordableBytes(likelyBytes_) / rows);
+    }
+    names.clear();
+    reserveSites(expectedSites, 0);
+}
+
+void SiteMatrix::resetRows(std::size_t likelyRows, std::size_t sites) {
+    const std::size_t stride = std::max<std::size_t>((sites + 63) & ~std::size_t{63}, 64);
+    std::size_t rows = std::max<std::size_t>(likelyRows, 1);
+    if (rows <= SIZE_MAX / stride) {
+        rows = std::max<std::size_t>(1, std::min(rows, AffordableBytes(rows * stride) / stride));
+    }
+    const std::size_t likely = likelyRows <= SIZE_MAX / stride ? likelyRows * stride : SIZE_MAX;
+    reset(rows, 0);
+    likelyBytes_ = likely;
+    rows_ = 0;
+    reserveSites(sites, 0);
+}
+
+void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {
+    if (sites <= stride_ && cells_ != nullptr) {
+        return;
+    }
+    // Grow geometrically so that a file whose header understates its sites
+    // still fills the matrix in amortised linear time.
+    std::size_t stride = std::max(sites, stride_ + stride_ / 2);
+    stride = (stride + 63) & ~std::size_t{63};
+    if (stride != 0 && rowCapacity_ > SIZE_MAX / stride) {
+        throw std::bad_alloc();
+    }
+    std::size_t bytes = rowCapacity_ * stride;
+    // Where the step ahead does not fit, the sites asked for still may.
+    if (stride > sites && AffordableBytes(bytes) < bytes) {
+        stride = (sites + 63) & ~std::size_t{63};
+        bytes = rowCapacity_ * stride;
+    }
+    CheckMemoryRoom(bytes, likelyBytes_, rowCapacity_ * stride_);
+    // Filling a matrix of hundreds of megabytes spends much of its time in
+    // page faults, which the large block keeps few.
+    std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
+                                                    SiteCellsDeleter{bytes});
+    keep = std::min(keep, stride_);
+    for (std::size_t r = 0; r < rows_ && keep > 0; ++r) {
+        std::memcpy(grown.get() + r * stride, cells_.get() + r * stride_, keep);
+    }
+    cells_ = std::move(grown);
+    stride_ = stride;
+}
+
+void SiteMatrix::resizeRows(std::size_t rows) {
+    if (rows <= rowCapacity_) {
+        rows_ = rows;
+        return;
+    }
+    std::size_t capacity = std::max(rows, rowCapacity_ + rowCapacity_ / 2 + 8);
+    if (stride_ != 0 && capacity > SIZE_MAX / stride_) {
+        throw std::bad_alloc();
+    }
+    std::size_t bytes = capacity * stride_;
+    if (capacity > rows && AffordableBytes(bytes) < bytes) {
+        capacity = rows;
+        bytes = capacity * stride_;
+    }
+    CheckMemoryRoom(bytes, likelyBytes_, rowCapacity_ * stride_);
+    std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
+                                                    SiteCellsDeleter{bytes});
+    if (cells_ != nullptr && rows_ * stride_ > 0) {
+        std::memcpy(grown.get(), cells_.get(), rows_ * stride_);
+    }
+    cells_ = std::move(grown);
+    rowCapacity_ = capacity;
+    rows_ = rows;
+}
+
+std::string_view SiteMatrix::name(std::size_t r) const {
+    if (r < names.size()) {
+        return names[r];
+    }
+    const std::string_view label = labels[r];
+    const std::size_t end = label.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : label.substr(0, end + 1);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,70 @@
+#include "convert/interleaved_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace tavlo {
+
+namespace {
+
+constexpr std::size_t kSitesPerLine = 60;
+constexpr std::size_t kSitesPerGroup = 10;
+
+// The point form of sites [0, n): '.' wherever the first taxon has the same
+// site. No branch, so that the loop runs on wide registers.
+void MarkAgreements(const char* __restrict row, const char* __restrict reference,
+                    char* __restrict to, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = row[i] == reference[i] ? '.' : row[i];
+    }
+}
+
+// The `n` sites from `sites` in groups of 10 from `to`; returns the end.
+char* PutSites(char* to, const char* sites, std::size_t n) {
+    for (std::size_t g = 0; g < n; g += kSitesPerGroup) {
+        if (g != 0) {
+            *to++ = ' ';
+        }
+        const std::size_t part = std::min(kSitesPerGroup, n - g);
+        std::memcpy(to, sites + g, part);
+        to += part;
+    }
+    return to;
+}
+
+}  // namespace
+
+void WriteInterleaved(TextWriter& out, const SiteMatrix& matrix, ConversionMode mode) {
+    const std::size_t taxa = matrix.rows();
+    const std::size_t sites = matrix.siteCount();
+    out.write(std::to_string(taxa) + " " + std::to_string(sites));
+    out.lineEnd();
+    const char* reference = taxa > 0 ? matrix.row(0) : nullptr;
+    const bool point = mode == ConversionMode::NormalToPoint;
+    char dotted[kSitesPerLine];
+    for (std::size_t first = 0; first == 0 || first < sites; first += kSitesPerLine) {
+        if (first != 0) {
+            out.lineEnd();
+        }
+        const std::size_t last = std::min(sites, first + kSitesPerLine);
+        // The sites, one space between two groups, and the line end.
+        const std::size_t groups = (last - first + kSitesPerGroup - 1) / kSitesPerGroup;
+        const std::size_t room = (last - first) + (groups > 0 ? groups - 1 : 0) + kLineEnd.size();
+        for (std::size_t t = 0; t < taxa; ++t) {
+            if (first == 0) {
+                out.write(matrix.labels[t]);
+            }
+            const char* sites = matrix.row(t) + first;
+            if (point && t > 0) {
+                MarkAgreements(sites, reference + first, dotted, last - first);
+                sites = dotted;
+            }
+            char* end = PutSites(out.extend(room), sites, last - first);
+            std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+            out.commit();
+        }
+    }
+}
+
+}  // namespace tavlo

@@ -1,0 +1,22 @@
+// The distance models: the value of a pair from its counts.
+#pragma once
+
+#include <string_view>
+
+#include "count/pair_counts.h"
+#include "tavlo/tavlo.h"
+
+namespace tavlo {
+
+// The corrected distance of a pair under Jc69 or K2p, computed in double
+// precision; NaN for a pair without compared sites or beyond the model's
+// saturation.
+double CorrectedDistance(const PairCount& pair, DistanceModel model);
+
+// True for a pair with compared sites whose distance the model cannot give.
+bool BeyondSaturation(const PairCount& pair, DistanceModel model);
+
+// The model's name as the command line spells it.
+std::string_view ModelName(DistanceModel model);
+
+}  // namespace tavlo

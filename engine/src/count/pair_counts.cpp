@@ -1,0 +1,109 @@
+#include "count/pair_counts.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <utility>
+
+#include "base/parallel_for.h"
+#include "count/bit_planes.h"
+#include "count/bit_planes_kernels.h"
+#include "count/pair_counts_kernels.h"
+
+namespace tavlo {
+
+namespace {
+
+struct TileCounts {
+    std::array<std::uint64_t, kTileRows * kTileRows> diffs;
+    std::array<std::uint64_t, kTileRows * kTileRows> gaps;
+};
+
+std::vector<Tile> TilesOf(std::size_t first, std::size_t last, std::size_t rows) {
+    std::vector<Tile> tiles;
+    for (std::size_t e0 = first; e0 < last; e0 += rows) {
+        const std::size_t e1 = std::min(last, e0 + rows);
+        for (std::size_t j0 = 0; j0 + 1 < e1; j0 += rows) {
+            tiles.push_back({e0, e1, j0, std::min(e1 - 1, j0 + rows)});
+        }
+    }
+    return tiles;
+}
+
+}  // namespace
+
+struct PairCounter::Impl {
+    const SiteMatrix& matrix;
+    unsigned threads;
+    Spreading spreading;
+    BitPlanes planes;
+    Kernels kernels;
+
+    bool commonGaps = true;
+
+    Impl(const SiteMatrix& m, unsigned t, KernelPath path, const Spreading& s,
+         const CodeTable* bytes = nullptr)
+        : matrix(m),
+          threads(t),
+          spreading(s),
+          planes(m, t, path != KernelPath::Best, s.recodeCells, bytes),
+          kernels(PickCountKernels(path)) {}
+
+    void countTile(const Tile& t, std::size_t first, PairCounts& out) const {
+        TileCounts acc{};
+        const Kernel& differences = kernels.differences[planes.planes() - 1];
+        differences.tile({planes.row(0), planes.words(), planes.planes()}, differences.row, t,
+                         acc.diffs.data());
+        if (commonGaps && planes.gapWords() > 0) {
+            kernels.common.tile({planes.gapRow(0), planes.gapWords(), 1}, kernels.common.row, t,
+                                acc.gaps.data());
+        }
+        const std::size_t sites = matrix.siteCount();
+        for (std::size_t e = t.e0; e < t.e1; ++e) {
+            for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
+                const std::size_t at = (e - t.e0) * kTileRows + (j - t.j0);
+                out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - acc.gaps[at]};
+            }
+        }
+    }
+};
+
+PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+                         const Spreading& spreading)
+    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path, spreading)) {
+    impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
+}
+
+PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+                         const Spreading& spreading, const CodeTable& bytes, bool commonGaps)
+    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path, spreading, &bytes)) {
+    impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
+    impl_->commonGaps = commonGaps;
+}
+
+PairCounter::~PairCounter() = default;
+
+unsigned PairCounter::planes() const { return impl_->planes.planes(); }
+
+void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out) const {
+    out.resize(TriangleOffset(first, last, 0));
+    const Spreading& spreading = impl_->spreading;
+    const std::vector<Tile> tiles = TilesOf(first, last, spreading.tileRows);
+    const std::uint64_t work =
+        std::uint64_t{out.size()} * std::max<std::size_t>(1, impl_->planes.words());
+    const unsigned threads = work < spreading.countWords ? 1 : impl_->threads;
+    ParallelFor(threads, tiles.size(),
+                [&](std::size_t i) { impl_->countTile(tiles[i], first, out); });
+}
+
+Kernels PlainKernels() { return KernelsOf<PlainRows>(PlaneCounts{}); }
+
+std::size_t RowBlockEnd(std::size_t first, std::size_t rows) {
+    std::size_t last = std::min(rows, first + 1);
+    while (last < rows && TriangleOffset(first, last + 1, 0) <= kPairsPerBlock) {
+        ++last;
+    }
+    return last;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,113 @@
+// Counting the differences and compared sites of taxon pairs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/large_block.h"
+#include "base/site_matrix.h"
+#include "count/bit_planes.h"
+#include "tavlo/tavlo.h"
+
+namespace tavlo {
+
+struct PairCount {
+    std::uint64_t diffs = 0;
+    std::uint64_t compared = 0;
+    // Of the differences, those between A and G or between C and T or U;
+    // counted only under the K2p model.
+    std::uint64_t transitions = 0;
+    bool operator==(const PairCount&) const = default;
+};
+
+// The counts of a block of pairs. Its cells are left uninitialised, since
+// countRows() writes every one of them; a block keeps its memory when a
+// smaller one follows.
+class PairCounts {
+public:
+    void resize(std::size_t size) {
+        if (size > capacity_) {
+            cells_ = MakeLargeArray<PairCount>(size);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    PairCount& operator[](std::size_t i) { return cells_[i]; }
+    const PairCount& operator[](std::size_t i) const { return cells_[i]; }
+    [[nodiscard]] const PairCount* data() const { return cells_.get(); }
+
+private:
+    std::unique_ptr<PairCount[], LargeBlockDeleter<PairCount>> cells_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Offset of pair (e, j), j < e, in a lower triangle stored row after row
+// starting with row `first`.
+inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t j) {
+    return e * (e - 1) / 2 - (first == 0 ? 0 : first * (first - 1) / 2) + j;
+}
+
+// Which build of the kernel recodes the rows and compares their bit planes:
+// the best that the processor runs (AVX2), the one with a scalar popcount
+// instruction, or the one in plain C++ that runs everywhere. All give the
+// same counts; a build the processor lacks gives way to the next.
+enum class KernelPath { Best, Scalar, Portable };
+
+// A tile of the count compares up to this many later rows with as many
+// earlier ones; tiles are what the threads share out.
+inline constexpr std::size_t kTileRows = 16;
+
+// How a counter shares its work out over its threads. Below the work
+// thresholds, starting threads costs more than it saves, so the work runs
+// on one thread; tests lower them to 0 and cut smaller tiles, so that every
+// count they make on several threads really runs on several.
+struct Spreading {
+    std::uint64_t countWords = std::uint64_t{1} << 20;  // word comparisons of one countRows()
+    std::size_t recodeCells = BitPlanes::kParallelCells;
+    std::size_t tileRows = kTileRows;  // 1 to kTileRows
+};
+
+// Compares rows of one SiteMatrix. Sites where both cells are '-' are common
+// gaps and are skipped; every other site is compared, and counts as a
+// difference when the two bytes differ.
+class PairCounter {
+public:
+    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best,
+                const Spreading& spreading = {});
+    // Counts the cells as `bytes` reads them (see BitPlanes); without
+    // `commonGaps`, `compared` is the site count for every pair.
+    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+                const Spreading& spreading, const std::array<std::uint8_t, 256>& bytes,
+                bool commonGaps);
+    ~PairCounter();
+    PairCounter(const PairCounter&) = delete;
+    PairCounter& operator=(const PairCounter&) = delete;
+
+    // Fills `out` with the counts of every pair (e, j), first <= e < last,
+    // j < e, at TriangleOffset(first, e, j).
+    // Tiles of the rows are spread over the threads given to the constructor
+    // (0: one per core) when the block is large enough to pay for them.
+    // Several threads may call it at once, each with its own `out`.
+    void countRows(std::size_t first, std::size_t last, PairCounts& out) const;
+
+    // The bits a site's code takes: as few as the distinct bytes allow.
+    [[nodiscard]] unsigned planes() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The pairs whose counts one countRows() call holds at most, unless a single
+// row has more: 4 Mi pairs take 64 MiB.
+inline constexpr std::size_t kPairsPerBlock = std::size_t{1} << 22;
+
+// The end of the block of rows that starts at `first`, of `rows` rows in all:
+// as many rows as keep the block within kPairsPerBlock pairs, at least one.
+std::size_t RowBlockEnd(std::size_t first, std::size_t rows);
+
+}  // namespace tavlo

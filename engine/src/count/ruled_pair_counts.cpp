@@ -1,0 +1,62 @@
+#include "count/ruled_pair_counts.h"
+
+namespace tavlo {
+
+RuledPairCounter::RuledPairCounter(const SiteMatrix& matrix, const RuledSites& sites,
+                                   unsigned threads, KernelPath path, const Spreading& spreading)
+    : sites_(sites), siteCount_(matrix.siteCount()), counter_(matrix, threads, path, spreading) {
+    if (sites.ambiguous) {
+        ambiguous_ =
+            std::make_unique<PairCounter>(matrix, threads, path, spreading, *sites.ambiguous, true);
+    }
+    if (sites.classes) {
+        // Only its differences count: the common gaps are the main count's.
+        classes_ =
+            std::make_unique<PairCounter>(matrix, threads, path, spreading, *sites.classes, false);
+    }
+}
+
+void RuledPairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out) {
+    counter_.countRows(first, last, out);
+    if (ambiguous_ != nullptr) {
+        ambiguous_->countRows(first, last, ambiguousCounts_);
+    }
+    if (classes_ != nullptr) {
+        classes_->countRows(first, last, classCounts_);
+    }
+    const bool dropped = !sites_.dropped.empty();
+    if (!dropped && ambiguous_ == nullptr && classes_ == nullptr) {
+        return;
+    }
+    for (std::size_t e = first; e < last; ++e) {
+        for (std::size_t j = 0; j < e; ++j) {
+            const std::size_t at = TriangleOffset(first, e, j);
+            PairCount& c = out[at];
+            // Sites that one taxon of the pair drops and the other does not:
+            // the counts took them as differences.
+            std::uint64_t alone = 0;
+            // Sites the pair drops that the counts compared.
+            std::uint64_t uncompared = 0;
+            if (dropped) {
+                // Every dropped cell is '-', and the counts left out the sites
+                // where both are.
+                const std::uint64_t both = siteCount_ - c.compared;
+                alone = sites_.dropped[e] + sites_.dropped[j] - 2 * both;
+                uncompared = alone;
+            } else if (ambiguous_ != nullptr) {
+                const PairCount& a = ambiguousCounts_[at];
+                alone = a.diffs;
+                uncompared = a.diffs + (siteCount_ - a.compared);
+            }
+            if (classes_ != nullptr) {
+                // Differences that stay when purines are one byte and
+                // pyrimidines another are the ones that are no transition.
+                c.transitions = c.diffs - classCounts_[at].diffs;
+            }
+            c.diffs -= alone;
+            c.compared -= uncompared;
+        }
+    }
+}
+
+}  // namespace tavlo

@@ -1,0 +1,34 @@
+// The pair counts under a run's site rules: the counts of the recoded
+// matrix, with the sites of the drop rule taken out and, under K2p, the
+// transitions counted apart.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "count/pair_counts.h"
+#include "count/site_rules.h"
+
+namespace tavlo {
+
+class RuledPairCounter {
+public:
+    // `matrix` and `sites` come from ApplySiteRules, and must outlive the
+    // counter.
+    RuledPairCounter(const SiteMatrix& matrix, const RuledSites& sites, unsigned threads,
+                     KernelPath path = KernelPath::Best, const Spreading& spreading = {});
+
+    // As PairCounter::countRows, under the rules.
+    void countRows(std::size_t first, std::size_t last, PairCounts& out);
+
+private:
+    const RuledSites& sites_;
+    std::size_t siteCount_;
+    PairCounter counter_;
+    std::unique_ptr<PairCounter> ambiguous_;
+    std::unique_ptr<PairCounter> classes_;
+    PairCounts ambiguousCounts_;
+    PairCounts classCounts_;
+};
+
+}  // namespace tavlo

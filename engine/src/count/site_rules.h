@@ -1,0 +1,53 @@
+// The site rules of a run: letters folded to one case, the sites a pair
+// leaves out and the distance model, applied to the collected sites before
+// their pairs are counted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/site_matrix.h"
+#include "count/bit_planes_kernels.h"
+#include "tavlo/tavlo.h"
+
+namespace tavlo {
+
+// The one byte that every ambiguous character becomes under
+// SiteDrop::Ambiguous.
+inline constexpr char kAmbiguousMark = '?';
+
+// True when a cell holds a letter that no nucleotide code uses (E, F, I, J,
+// L, O, P, Q or Z, in either case).
+bool ReadsAsProtein(const SiteMatrix& matrix, unsigned threads);
+
+// Why the rules cannot run on this input with these settings, or an empty
+// text when they can.
+std::string SiteRulesProblem(const SiteRules& rules, const ProcessSettings& settings, bool protein);
+
+// The statistics file's first line under the rules; the default rule keeps
+// the text it always had.
+std::string StatisticsTitle(const SiteRules& rules);
+
+// The matrix as the rules left it, and what its counts need besides.
+struct RuledSites {
+    SiteRules rules;
+    // Under AnyGap and NonAcgt every dropped cell is '-'; this holds the
+    // dropped cells of every row. Empty under the other rules.
+    std::vector<std::uint64_t> dropped;
+    // Under Ambiguous: every cell read as '-' where it is ambiguous and as
+    // 'A' elsewhere, so that its counts are the ambiguous sites of each pair.
+    std::optional<CodeTable> ambiguous;
+    // Under K2p: every purine read as 'A' and every pyrimidine as 'C', so
+    // that a pair's differences read so are the ones that are no transition.
+    std::optional<CodeTable> classes;
+};
+
+// Folds and recodes the cells of `matrix` in place, as the rules ask, on up
+// to `threads` threads. The default rules leave it as it is.
+RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool protein,
+                          unsigned threads);
+
+}  // namespace tavlo

@@ -1,0 +1,23 @@
+// What reading an alignment into the site matrix gives back, the same for
+// PHYLIP and FASTA input: the site count, or the line at fault and why.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tavlo {
+
+struct ConversionOutcome {
+    bool ok = false;
+    std::size_t siteCount = 0;
+    // When refused: the line of the input at fault and what was expected
+    // there, as a sentence ("expected ...").
+    std::size_t line = 0;
+    std::string problem;
+    // The site count that the header gives, for a warning when it differs,
+    // and the line it stands on.
+    long long headerSites = 0;
+    std::size_t headerLine = 0;
+};
+
+}  // namespace tavlo

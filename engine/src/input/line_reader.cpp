@@ -1,0 +1,191 @@
+#include "input/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/input_file.h"
+#include "platform/stream_io.h"
+
+namespace tavlo {
+
+namespace {
+
+// Small enough to stay in the core's second-level cache between the read
+// and the conversion, and to cost few page faults on a small file.
+constexpr std::size_t kChunk = std::size_t{1} << 18;
+constexpr char kCtrlZ = '\x1a';
+
+}  // namespace
+
+LineReader::~LineReader() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool LineReader::open(const std::string& path, std::string& error) {
+    file_ = platform::OpenInput(path, sizeHint_, error);
+    if (file_ == nullptr) {
+        return false;
+    }
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    capacity_ = kChunk;
+    buffer_.reset(new char[capacity_]);
+    data_ = buffer_.get();
+    return true;
+}
+
+void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint) {
+    source_ = std::move(source);
+    sizeHint_ = sizeHint;
+    capacity_ = kChunk;
+    buffer_.reset(new char[capacity_]);
+    data_ = buffer_.get();
+}
+
+void LineReader::openMemory(std::string_view data) {
+    const char* z = static_cast<const char*>(std::memchr(data.data(), kCtrlZ, data.size()));
+    data_ = data.data();
+    end_ = z != nullptr ? static_cast<std::size_t>(z - data.data()) : data.size();
+    sizeHint_ = data.size();
+    sourceEnded_ = true;
+}
+
+bool LineReader::refill() {
+    if (sourceEnded_) {
+        return false;
+    }
+    if (pos_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == capacity_) {
+        std::unique_ptr<char[]> grown(new char[capacity_ * 2]);
+        std::memcpy(grown.get(), buffer_.get(), end_);
+        buffer_ = std::move(grown);
+        capacity_ *= 2;
+    }
+    data_ = buffer_.get();
+    const std::size_t got =
+        source_ != nullptr
+            ? source_->read(buffer_.get() + end_, capacity_ - end_)
+            : platform::ReadSome(file_, buffer_.get() + end_, capacity_ - end_, readError_);
+    bytesRead_ += got;
+    if (onRead_) {
+        onRead_(bytesRead_);
+    }
+    if (got == 0) {
+        if (source_ != nullptr) {
+            readError_ = source_->error();
+        }
+        sourceEnded_ = true;
+        return false;
+    }
+    const char* z = static_cast<const char*>(std::memchr(buffer_.get() + end_, kCtrlZ, got));
+    if (z != nullptr) {
+        end_ = static_cast<std::size_t>(z - buffer_.get());
+        sourceEnded_ = true;
+        return true;
+    }
+    end_ += got;
+    return true;
+}
+
+bool LineReader::readLineAcrossRefills(Line& line) {
+    // Everything up to the end of the buffer has been searched already.
+    std::size_t scanned = end_;
+    for (;;) {
+        const std::size_t before = pos_;
+        if (!refill()) {
+            if (pos_ == end_) {
+                ranIntoEnd_ = true;
+                return false;
+            }
+            line.text = std::string_view(data_ + pos_, end_ - pos_);
+            line.hasLineEnd = false;
+            pos_ = end_;
+            ranIntoEnd_ = true;
+            return true;
+        }
+        scanned -= before - pos_;
+        const void* nl = std::memchr(data_ + scanned, '\n', end_ - scanned);
+        if (nl != nullptr) {
+            takeLine(line, static_cast<const char*>(nl));
+            return true;
+        }
+        scanned = end_;
+    }
+}
+
+LineReader::Bounded LineReader::readBoundedLine(Line& line, std::size_t limit,
+                                                bool (*allowed)(char), std::size_t& column) {
+    // Characters of the line from pos_ on that have been looked at already;
+    // a refill moves the line to the buffer's start, pos_ with it.
+    std::size_t checked = 0;
+    for (;;) {
+        const char* start = data_ + pos_;
+        const std::size_t available = end_ - pos_;
+        const void* nl = std::memchr(start + checked, '\n', available - checked);
+        const std::size_t upto =
+            nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - start)
+                          : available;
+        for (std::size_t p = std::max(checked, limit); p < upto; ++p) {
+            if (!allowed(start[p])) {
+                column = p + 1;
+                line.text = std::string_view(start, p + 1);
+                line.hasLineEnd = false;
+                return Bounded::Refused;
+            }
+        }
+        if (nl != nullptr) {
+            takeLine(line, static_cast<const char*>(nl));
+            return Bounded::Line;
+        }
+        checked = upto;
+        if (!refill()) {
+            if (pos_ == end_) {
+                ranIntoEnd_ = true;
+                return Bounded::End;
+            }
+            line.text = std::string_view(data_ + pos_, end_ - pos_);
+            line.hasLineEnd = false;
+            pos_ = end_;
+            ranIntoEnd_ = true;
+            return Bounded::Line;
+        }
+    }
+}
+
+int LineReader::peek() {
+    if (pos_ == end_ && !refill()) {
+        return EOF;
+    }
+    if (data_[pos_] == '\r') {
+        if (pos_ + 1 == end_) {
+            refill();
+        }
+        if (pos_ + 1 < end_ && data_[pos_ + 1] == '\n') {
+            return '\n';
+        }
+    }
+    return static_cast<unsigned char>(data_[pos_]);
+}
+
+int LineReader::get() {
+    const int c = peek();
+    if (c == EOF) {
+        ranIntoEnd_ = true;
+        return EOF;
+    }
+    if (c == '\n') {
+        if (data_[pos_] == '\r') {
+            ++pos_;
+        }
+        ++lineNumber_;
+    }
+    ++pos_;
+    return c;
+}
+
+}  // namespace tavlo

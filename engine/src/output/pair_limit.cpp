@@ -1,0 +1,60 @@
+#include "output/pair_limit.h"
+
+namespace tavlo {
+
+namespace {
+
+// With 17 digits the scale, times 100 for percentages, stays within 64 bits.
+constexpr int kMostDigits = 17;
+
+}  // namespace
+
+bool PairLimit::parse(const std::string& text, const ProcessSettings& settings,
+                      std::string& problem) {
+    text_ = text;
+    numerator_ = 0;
+    scale_ = 1;
+    int digits = 0;
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (++digits > kMostDigits) {
+                problem = "at most " + std::to_string(kMostDigits) + " digits";
+                return false;
+            }
+            numerator_ = numerator_ * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) {
+                scale_ *= 10;
+            }
+        } else {
+            problem = "a decimal number such as 0.01";
+            return false;
+        }
+    }
+    if (digits == 0) {
+        problem = "a decimal number such as 0.01";
+        return false;
+    }
+    // A percentage of p is p times 100: the fraction's denominator grows.
+    similarity_ = settings.asSimilarity != 0;
+    if (settings.asPercent != 0) {
+        scale_ *= 100;
+    }
+    return true;
+}
+
+bool PairLimit::keeps(std::uint64_t diffs, std::uint64_t compared) const {
+    if (compared == 0) {
+        return false;
+    }
+    using Wide = unsigned __int128;
+    // value = part / compared against numerator_ / scale_, crosswise.
+    const std::uint64_t part = similarity_ ? compared - diffs : diffs;
+    const Wide left = static_cast<Wide>(part) * scale_;
+    const Wide right = static_cast<Wide>(numerator_) * compared;
+    return similarity_ ? left >= right : left <= right;
+}
+
+}  // namespace tavlo
