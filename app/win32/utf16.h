@@ -1,14 +1,12 @@
-// The dialogs hold UTF-8 text; Win32 takes UTF-16. Every call into Win32
-// converts at the border.
+// Tavlo's Windows programs hold UTF-8 text; Win32 takes UTF-16. Every call
+// into Win32 converts at the border, the dialogs and the help viewer alike.
 #pragma once
 
 #include <string>
 
-#include "win_defs.h"
-
-std::wstring Widen(const CString& text);
-CString Narrow(const wchar_t* text, int length = -1);
-inline CString Narrow(const std::wstring& text) {
+std::wstring Widen(const std::string& text);
+std::string Narrow(const wchar_t* text, int length = -1);
+inline std::string Narrow(const std::wstring& text) {
     return Narrow(text.c_str(), static_cast<int>(text.size()));
 }
 
