@@ -79,7 +79,8 @@ private slots:
     void longPathsAreChosenAndProcessed();
 
     void processWithMissingNames();
-    void processWithAllNames();
+    void processWritesWhatTheSettingsAsk_data();
+    void processWritesWhatTheSettingsAsk();
     void processAfterInvalidEntryUsesPreviousValue();
     void runHeldUpByAnotherSaysSo();
     void refusalShowsNamesWithFullTextBeside();
@@ -504,30 +505,83 @@ void TestAlignDialog::processWithMissingNames() {
     dlg.reject();
 }
 
-void TestAlignDialog::processWithAllNames() {
+// Each row's settings are entered through the controls; the three files
+// must match the golden files byte for byte, so that a setting lost or
+// mixed up on its way from the controls to the run shows here.
+void TestAlignDialog::processWritesWhatTheSettingsAsk_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("asPercent");
+    QTest::addColumn<bool>("asSimilarity");
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<QString>("goldenOut");
+    QTest::addColumn<QString>("goldenDist");
+
+    QTest::newRow("normal to point, 4 decimals") << "example.phy"
+                                                 << "IDC_NORMAL_TO_POINT" << false << false << "4"
+                                                 << "example.point.phy"
+                                                 << "example.dist";
+    QTest::newRow("point to normal, as percent, 2 decimals")
+        << "example.point.phy"
+        << "IDC_POINT_TO_NORMAL" << true << false << "2"
+        << "example.phy"
+        << "example.pct2.dist";
+    QTest::newRow("normal to point, as percent similarity, 6 decimals")
+        << "example.phy"
+        << "IDC_NORMAL_TO_POINT" << true << true << "6"
+        << "example.point.phy"
+        << "example.sim_pct6.dist";
+}
+
+void TestAlignDialog::processWritesWhatTheSettingsAsk() {
+    QFETCH(QString, in);
+    QFETCH(QString, mode);
+    QFETCH(bool, asPercent);
+    QFETCH(bool, asSimilarity);
+    QFETCH(QString, decimals);
+    QFETCH(QString, goldenOut);
+    QFETCH(QString, goldenDist);
+    const QDir data(QStringLiteral(TAVLO_TEST_DATA_DIR));
     CAlignDlg dialog;
     QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
-    const QString in = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
     const QString out = m_dir->filePath(QStringLiteral("out.phy"));
     const QString pdist = m_dir->filePath(QStringLiteral("dist.txt"));
     ModalRecord chooser;
-    ChooseFile(&dlg, in, &chooser);
+    ChooseFile(&dlg, data.filePath(in), &chooser);
     Press(dlg, "IDC_IN_FILE");
     ChooseFile(&dlg, out, &chooser);
     Press(dlg, "IDC_OUT_FILE");
     ChooseFile(&dlg, pdist, &chooser);
     Press(dlg, "IDC_PDIST_FILE");
-    QTest::mouseClick(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT"), Qt::LeftButton);
+    QTest::mouseClick(Control<QRadioButton>(dlg, qPrintable(mode)), Qt::LeftButton);
+    for (const auto& [name, wanted] :
+         {std::pair{"IDC_AS_PERCENT", asPercent}, std::pair{"IDC_AS_SIMILARITY", asSimilarity}}) {
+        auto* box = Control<QCheckBox>(dlg, name);
+        if (box->isChecked() != wanted) {
+            QTest::mouseClick(box, Qt::LeftButton);
+        }
+        QCOMPARE(box->isChecked(), wanted);
+    }
+    auto* edit = Control<QLineEdit>(dlg, "IDC_DECIMALS");
+    edit->selectAll();
+    QTest::keyClicks(edit, decimals);
+    QCOMPARE(edit->text(), decimals);
 
     Press(dlg, "IDC_PROCESS");
     QTRY_VERIFY(RunEnded());
     QCOMPARE(StatusText(dlg), kSuccess);
     QCOMPARE(StatusText(dlg).split(QLatin1Char('\n')).size(), 2);
-    QVERIFY(QFileInfo::exists(out));
-    QVERIFY(QFileInfo::exists(pdist));
-    QVERIFY(QFileInfo::exists(pdist + QStringLiteral("_stat.txt")));
-    QCOMPARE(dialog.m_mode, 1);
+    for (const auto& [written, golden] : {std::pair{out, goldenOut}, std::pair{pdist, goldenDist},
+                                          std::pair{pdist + QStringLiteral("_stat.txt"),
+                                                    QStringLiteral("example.dist_stat.txt")}}) {
+        QFile mine(written);
+        QFile theirs(data.filePath(golden));
+        QVERIFY2(mine.open(QIODevice::ReadOnly), qPrintable(written));
+        QVERIFY2(theirs.open(QIODevice::ReadOnly), qPrintable(golden));
+        QVERIFY2(mine.readAll() == theirs.readAll(),
+                 qPrintable(QStringLiteral("%1 differs from %2").arg(written, golden)));
+    }
     dlg.reject();
 }
 

@@ -55,10 +55,9 @@ add_executable(tavlo_win32_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/dialog_driver_
                                         ${PROJECT_SOURCE_DIR}/app/win32/Tavlo_manifest.rc)
 target_compile_definitions(tavlo_win32_dialog_tests PRIVATE
                            TAVLO_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples"
-                           TAVLO_PROCESS_EXE="$<TARGET_FILE:tavlo-process>")
+                           TAVLO_DIALOG_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/app/data")
 target_link_libraries(tavlo_win32_dialog_tests PRIVATE tavlo_win32_dialogs tavlo_win32_resources
                                                        GTest::gtest_main)
-add_dependencies(tavlo_win32_dialog_tests tavlo-process)
 tavlo_warnings(tavlo_win32_dialog_tests)
 add_test(NAME win32.dialog_driver
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/on_screen.sh ${TAVLO_SCREEN_EMULATOR}
