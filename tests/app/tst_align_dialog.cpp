@@ -3,9 +3,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +31,7 @@
 #include "align_dlg.h"
 #include "dialog_driver.h"
 #include "platform/qt/qt_window.h"
+#include "resource.h"
 
 namespace {
 
@@ -142,44 +147,52 @@ void TestAlignDialog::startsWithInitialSettings() {
              qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
+namespace {
+
+// The main dialog's template as the resource description gives it.
+QJsonObject MainDialogTemplate() {
+    QFile file(QStringLiteral(TAVLO_RESOURCES_FILE));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonArray dialogs =
+        QJsonDocument::fromJson(file.readAll())[QStringLiteral("dialogs")].toArray();
+    for (const QJsonValue& dialog : dialogs) {
+        if (dialog[QStringLiteral("id")].toInt() == IDD_ALIGN_DIALOG) {
+            return dialog.toObject();
+        }
+    }
+    return {};
+}
+
 // The template's dialog units in pixels for the dialog font as it resolves
 // here, DejaVu Sans at 11 pixels: 7 pixels across for every 4 horizontal
-// units, 13 pixels down for every 8 vertical ones.
+// units, 13 pixels down for every 8 vertical ones, rounded to the nearest.
+int AcrossPixels(const QJsonValue& units) { return (units.toInt() * 7 + 2) / 4; }
+int DownPixels(const QJsonValue& units) { return (units.toInt() * 13 + 4) / 8; }
+
+}  // namespace
+
 void TestAlignDialog::controlsFollowTemplate_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("pixels");
 
-    QTest::newRow("Exit 120,128 50x14") << "IDOK"
-                                        << "&Exit" << QRect(210, 208, 88, 23);
-    QTest::newRow("In file 23,5 50x15") << "IDC_IN_FILE"
-                                        << "&In file" << QRect(40, 8, 88, 24);
-    QTest::newRow("Out file 23,25 50x14") << "IDC_OUT_FILE"
-                                          << "&Out file" << QRect(40, 41, 88, 23);
-    QTest::newRow("status 14,97 169x27") << "IDC_STATUS"
-                                         << "" << QRect(25, 158, 296, 44);
-    QTest::newRow("Process 120,5 50x14") << "IDC_PROCESS"
-                                         << "&Process" << QRect(210, 8, 88, 23);
-    QTest::newRow("point to normal 17,50 84x10")
-        << "IDC_POINT_TO_NORMAL"
-        << "Poin&t to normal format" << QRect(30, 81, 147, 16);
-    QTest::newRow("normal to point 17,63 82x10")
-        << "IDC_NORMAL_TO_POINT"
-        << "&Normal to point format" << QRect(30, 102, 144, 16);
-    QTest::newRow("frame 13,44 90x30") << "IDC_STATIC_FRAME"
-                                       << "" << QRect(23, 72, 158, 49);
-    QTest::newRow("Help 25,128 50x14") << "IDC_HELP_BUTTON"
-                                       << "&Help!" << QRect(44, 208, 88, 23);
-    QTest::newRow("p-dist file 120,26 50x14") << "IDC_PDIST_FILE"
-                                              << "p-&dist file" << QRect(210, 42, 88, 23);
-    QTest::newRow("as percent 121,48 53x10") << "IDC_AS_PERCENT"
-                                             << "&as percent?" << QRect(212, 78, 93, 16);
-    QTest::newRow("as similarity 121,62 55x10") << "IDC_AS_SIMILARITY"
-                                                << "as &similarity?" << QRect(212, 101, 96, 16);
-    QTest::newRow("decimals 66,78 14x13") << "IDC_DECIMALS"
-                                          << "4" << QRect(116, 127, 25, 21);
-    QTest::newRow("decimals label 13,80 51x8") << "IDC_STATIC_DECIMALS"
-                                               << "Decimal places:" << QRect(23, 130, 89, 13);
+    const QJsonArray controls = MainDialogTemplate()[QStringLiteral("controls")].toArray();
+    QVERIFY(!controls.isEmpty());
+    for (const QJsonValue& control : controls) {
+        const QString name = control[QStringLiteral("name")].toString();
+        const QJsonArray at = control[QStringLiteral("at")].toArray();
+        const QJsonArray size = control[QStringLiteral("size")].toArray();
+        // The edit box shows the initial number of decimal places.
+        const QString text =
+            control[QStringLiteral("kind")].toString() == QStringLiteral("edittext")
+                ? QStringLiteral("4")
+                : control[QStringLiteral("text")].toString();
+        QTest::newRow(qPrintable(name)) << name << text
+                                        << QRect(AcrossPixels(at[0]), DownPixels(at[1]),
+                                                 AcrossPixels(size[0]), DownPixels(size[1]));
+    }
 }
 
 void TestAlignDialog::controlsFollowTemplate() {
@@ -211,8 +224,8 @@ void TestAlignDialog::controlsFollowTemplate() {
                              .arg(font.family())
                              .arg(font.pixelSize())));
     }
-    // 197 by 146 units.
-    QCOMPARE(dlg.size(), QSize(345, 237));
+    const QJsonArray size = MainDialogTemplate()[QStringLiteral("size")].toArray();
+    QCOMPARE(dlg.size(), QSize(AcrossPixels(size[0]), DownPixels(size[1])));
     QCOMPARE(control->geometry(), pixels);
 }
 

@@ -22,6 +22,7 @@
 
 #include "align_dlg.h"
 #include "dialog_impl.h"
+#include "dialog_templates.h"
 #include "resource.h"
 #include "utf16.h"
 
@@ -229,36 +230,13 @@ protected:
     std::filesystem::path m_dir;
 };
 
-struct ControlRow {
-    int id;
-    const wchar_t* windowClass;
-    const wchar_t* text;
-    RECT dialogUnits;  // left, top, width, height
-};
-
-// Template 102 in template order.
-const ControlRow kControls[] = {
-    {IDOK, L"Button", L"&Exit", {120, 128, 50, 14}},
-    {IDC_IN_FILE, L"Button", L"&In file", {23, 5, 50, 15}},
-    {IDC_OUT_FILE, L"Button", L"&Out file", {23, 25, 50, 14}},
-    {IDC_STATUS, L"Static", L"", {14, 97, 169, 27}},
-    {IDC_PROCESS, L"Button", L"&Process", {120, 5, 50, 14}},
-    {IDC_POINT_TO_NORMAL, L"Button", L"Poin&t to normal format", {17, 50, 84, 10}},
-    {IDC_NORMAL_TO_POINT, L"Button", L"&Normal to point format", {17, 63, 82, 10}},
-    {-1, L"Button", L"", {13, 44, 90, 30}},
-    {IDC_HELP_BUTTON, L"Button", L"&Help!", {25, 128, 50, 14}},
-    {IDC_PDIST_FILE, L"Button", L"p-&dist file", {120, 26, 50, 14}},
-    {IDC_AS_PERCENT, L"Button", L"&as percent?", {121, 48, 53, 10}},
-    {IDC_AS_SIMILARITY, L"Button", L"as &similarity?", {121, 62, 55, 10}},
-    {IDC_DECIMALS, L"Edit", L"4", {66, 78, 14, 13}},
-    {-1, L"Static", L"Decimal places:", {13, 80, 51, 8}},
-};
-
 TEST_F(Win32Dialog, ControlsFollowTheTemplateInDialogUnits) {
+    const DialogTemplate& description = TemplateOf(IDD_ALIGN_DIALOG);
+    ASSERT_FALSE(description.controls.empty());
     CAlignDlg dlg;
     DialogRun run(dlg);
     ASSERT_NE(run.Window(), nullptr);
-    RECT size{0, 0, 197, 146};
+    RECT size{0, 0, description.cx, description.cy};
     MapDialogRect(run.Window(), &size);
     RECT client{};
     GetClientRect(run.Window(), &client);
@@ -266,14 +244,15 @@ TEST_F(Win32Dialog, ControlsFollowTheTemplateInDialogUnits) {
     EXPECT_EQ(client.bottom, size.bottom);
 
     HWND at = GetWindow(run.Window(), GW_CHILD);
-    for (const ControlRow& row : kControls) {
+    for (const TemplateControl& row : description.controls) {
         ASSERT_NE(at, nullptr) << "too few controls";
-        SCOPED_TRACE(Narrow(row.text));
+        SCOPED_TRACE(row.text);
         EXPECT_EQ(static_cast<short>(GetDlgCtrlID(at)), row.id);
-        EXPECT_EQ(ClassOf(at), row.windowClass);
-        EXPECT_EQ(WindowText(at), row.text);
+        EXPECT_EQ(Narrow(ClassOf(at)), WindowClassOf(row.kind));
+        // The edit box shows the initial number of decimal places.
+        EXPECT_EQ(Narrow(WindowText(at)), row.kind == "edittext" ? "4" : row.text);
         // The dialog manager maps the position and the size each on its own.
-        RECT expected = row.dialogUnits;
+        RECT expected{row.x, row.y, row.cx, row.cy};
         MapDialogRect(run.Window(), &expected);
         expected.right += expected.left;
         expected.bottom += expected.top;
