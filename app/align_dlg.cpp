@@ -169,8 +169,9 @@ void CAlignDlg::OnProcess() {
     tavlo::ProcessSettings settings;
     settings.mode =
         m_mode == 1 ? tavlo::ConversionMode::NormalToPoint : tavlo::ConversionMode::PointToNormal;
-    settings.asPercent = m_asPercent;
-    settings.asSimilarity = m_asSimilarity;
+    // A check box reads 1 when checked; a three-state one may read 2.
+    settings.asPercent = m_asPercent != 0;
+    settings.asSimilarity = m_asSimilarity != 0;
     settings.decimalPlaces = m_decimals;
 
     // One run at a time: until it ends the dialog takes no input, but it

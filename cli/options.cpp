@@ -215,9 +215,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--to-normal") {
             o.settings.mode = ConversionMode::PointToNormal;
         } else if (a == "--percent") {
-            o.settings.asPercent = 1;
+            o.settings.asPercent = true;
         } else if (a == "--similarity") {
-            o.settings.asSimilarity = 1;
+            o.settings.asSimilarity = true;
         } else if (a == "--relaxed") {
             o.formats.relaxed = true;
         } else if (a == "--full-names") {
@@ -339,14 +339,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
             return Misuse("option '" + a + "' takes no value");
         }
     }
-    if (o.settings.asSimilarity != 0 && o.formats.siteRules.model != DistanceModel::P) {
+    if (o.settings.asSimilarity && o.formats.siteRules.model != DistanceModel::P) {
         return Misuse(
             "--similarity is for the p-distance only; a corrected distance (--model " +
             std::string(o.formats.siteRules.model == DistanceModel::Jc69 ? "jc69" : "k2p") +
             ") has no similarity");
     }
     if (!limitOption.empty()) {
-        const bool similarity = o.settings.asSimilarity != 0;
+        const bool similarity = o.settings.asSimilarity;
         if (limitOption == "--max-distance" && similarity) {
             return Misuse("with --similarity the limit is --min-similarity, not --max-distance");
         }

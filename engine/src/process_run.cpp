@@ -494,7 +494,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (settings.decimalPlaces < 0 || settings.decimalPlaces > kMaxDecimalPlaces) {
         return Refused(status::DecimalPlacesOutOfRange(settings.decimalPlaces));
     }
-    if (settings.asSimilarity != 0 && formats.siteRules.model != DistanceModel::P) {
+    if (settings.asSimilarity && formats.siteRules.model != DistanceModel::P) {
         return Refused(status::SimilarityOfModel(formats.siteRules.model));
     }
     const std::array<NamedFile, 4> files = {

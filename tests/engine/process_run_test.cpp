@@ -167,7 +167,7 @@ TEST_F(ProcessRunTest, SiteRulesRefusedChangeNoFile) {
     Spit(dir_ / "protein.fa", ">a\nMKVLE\n>b\nMKILE\n");
     const std::string protein = (dir_ / "protein.fa").string();
     ProcessSettings similarity;
-    similarity.asSimilarity = 1;
+    similarity.asSimilarity = true;
     struct Refusal {
         std::string in;
         ProcessSettings settings;
@@ -209,7 +209,7 @@ TEST_F(ProcessRunTest, SiteRulesRefusedChangeNoFile) {
 TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {
     ProcessSettings s;
     ASSERT_EQ(ProcessRun(in(), out(), pdist(), s).status, kSuccess);
-    s.asPercent = 1;
+    s.asPercent = true;
     ASSERT_EQ(ProcessRun(in(), out(), pdist(), s).status, kSuccess);
     EXPECT_NE(Slurp(pdist()).find("16.6667"), std::string::npos);
     EXPECT_EQ(Folder().size(), 4U);

@@ -194,8 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavlo::ProcessSettings settings;
     settings.mode = (data[0] & 1) != 0 ? tavlo::ConversionMode::NormalToPoint
                                        : tavlo::ConversionMode::PointToNormal;
-    settings.asPercent = (data[0] >> 1) & 1;
-    settings.asSimilarity = (data[0] >> 2) & 1;
+    settings.asPercent = ((data[0] >> 1) & 1) != 0;
+    settings.asSimilarity = ((data[0] >> 2) & 1) != 0;
     const unsigned threads = ((data[0] >> 3) & 1) + 1;
     settings.decimalPlaces = DecimalsFrom(data[1]);
     const std::string_view alignment(reinterpret_cast<const char*>(data + 2), size - 2);

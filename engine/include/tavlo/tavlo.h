@@ -13,16 +13,19 @@
 
 namespace tavlo {
 
+// The direction of the conversion into OUT. In the point form every
+// character of taxa 2 to N that equals the first taxon's character at the
+// same place is a dot.
 enum class ConversionMode : int {
-    PointToNormal = 0,  // radio "Poin&t to normal format"
-    NormalToPoint = 1,  // radio "&Normal to point format"
+    PointToNormal = 0,  // dots in IN become the first taxon's characters
+    NormalToPoint = 1,  // characters equal to the first taxon's become dots
 };
 
 struct ProcessSettings {
     ConversionMode mode = ConversionMode::PointToNormal;
-    int asPercent = 0;      // non-zero: values as percentages
-    int asSimilarity = 0;   // 0: distances, 1: similarities
-    int decimalPlaces = 4;  // accepted range 0 to kMaxDecimalPlaces
+    bool asPercent = false;     // values as percentages instead of proportions
+    bool asSimilarity = false;  // similarities (1 - p) instead of distances
+    int decimalPlaces = 4;      // accepted range 0 to kMaxDecimalPlaces
 };
 
 // More decimals would make one written value longer than 512 characters.
