@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
         case Options::Action::Run:
             break;
     }
+    // A run stopped with Ctrl+C or killed leaves no helper files behind.
+    tavlo::CleanUpOnFatalSignals();
 #ifdef TAVLO_HAVE_PLOT
     std::unique_ptr<tavlo::plot::Heatmap> heatmap;
     if (!o.heatmapFile.empty() && !o.check) {

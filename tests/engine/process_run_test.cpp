@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -317,6 +319,38 @@ TEST_F(ProcessRunTest, ADeviceIsSaidToHoldPartOfAResultOnlyWhereSomeWentToIt) {
     EXPECT_FALSE(fs::exists(pdist()));
 #endif
 }
+
+#ifndef _WIN32
+// The action of a signal as the progress of a run sees it, and after.
+bool Defaulted(int sig) {
+    struct sigaction now {};
+    ::sigaction(sig, nullptr, &now);
+    return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
+}
+
+// A run changes no signal action until the program asks it to clean up, and
+// then only while it has results pending.
+TEST_F(ProcessRunTest, SignalActionsChangeOnlyWhenAskedAndOnlyDuringARun) {
+    RunOptions options;
+    bool defaultedDuringRun = false;
+    options.progress = [&](int) {
+        defaultedDuringRun = Defaulted(SIGTERM) && Defaulted(SIGINT) && Defaulted(SIGXFSZ);
+    };
+    ASSERT_TRUE(ProcessRun(in(), out(), pdist(), {}, options).ok);
+    EXPECT_TRUE(defaultedDuringRun);
+
+    CleanUpOnFatalSignals();
+    bool caughtDuringRun = false;
+    options.progress = [&](int) {
+        struct sigaction xfsz {};
+        ::sigaction(SIGXFSZ, nullptr, &xfsz);
+        caughtDuringRun = !Defaulted(SIGTERM) && !Defaulted(SIGPIPE) && xfsz.sa_handler == SIG_IGN;
+    };
+    ASSERT_TRUE(ProcessRun(in(), out(), pdist(), {}, options).ok);
+    EXPECT_TRUE(caughtDuringRun);
+    EXPECT_TRUE(Defaulted(SIGTERM) && Defaulted(SIGPIPE) && Defaulted(SIGXFSZ));
+}
+#endif
 
 }  // namespace
 }  // namespace tavlo

@@ -178,6 +178,15 @@ struct ProcessResult {
 // as it was and creates none. IN "-" reads standard input; OUT "-" writes the
 // converted alignment to standard output as the run goes, PDIST "-" the
 // matrix (one of the two at most).
+//
+// Side effects beyond the named files: the results are written under hidden
+// helper names beside them (".NAME.tavlo-...") and put in place together at
+// the end; a run onto the same names in another process waits for this one.
+// An OUT or PDIST that is a FIFO or a device is written as the run goes, so
+// the run blocks until a reader takes what it writes, and a run killed part
+// way leaves helper files, which RecoverRun or the next run onto the names
+// removes (CleanUpOnFatalSignals removes them at once). A run changes no
+// signal action of the process unless CleanUpOnFatalSignals was called.
 ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
                          const RunOptions& options = {}, const FormatOptions& formats = {});
@@ -195,5 +204,19 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
 
 // The statistics file's name for a matrix file's name.
 std::string StatisticsFileName(const std::string& pdistFile);
+
+// Asks every later run of this process to remove its helper files when a
+// signal ends the process, which a program that runs Process for a user
+// wants; a library that shares the process with other code may leave it out.
+// On POSIX systems, from then on and while a run has results pending, SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGALRM, where their action is the
+// default, are caught: the helper files are removed and the signal raised
+// again with its default action, held back while a set of results is being
+// put in place so that the set is whole. SIGXFSZ is then ignored, so that a
+// write past the file size limit fails the run with "File too large" instead
+// of ending the process. The earlier actions are restored whenever no run has
+// results pending. On Windows the console's Ctrl+C, Ctrl+Break and close
+// events remove the helper files from then on, for the life of the process.
+void CleanUpOnFatalSignals();
 
 }  // namespace tavlo
