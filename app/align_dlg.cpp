@@ -264,22 +264,9 @@ void CAlignDlg::OnRunFinished(const tavlo::ProcessResult& result) {
     KillTimer(kProgressTimer);
     EndWaitCursor();
     HoldInput(false);
-    m_status =
-        StatusLabelText(result.status, result.ok, {m_inFile, m_outFile, m_pdistFile},
-                        [this](const CString& text) { return DlgItemTextFits(IDC_STATUS, text); });
-    m_statusInFull = result.status;
-    if (!result.warnings.empty()) {
-        m_statusInFull += '\n' + result.warnings;
-        // A warning may be the only sign of a misread file, so the label
-        // shows it under the status text, without the file's name where the
-        // whole line does not fit.
-        CString brief = result.warnings.substr(0, result.warnings.find('\n'));
-        if (const std::size_t named = brief.find(": ");
-            named != CString::npos && !DlgItemTextFits(IDC_STATUS, m_status + '\n' + brief)) {
-            brief = "Warning: " + brief.substr(named + 2);
-        }
-        m_status += '\n' + brief;
-    }
+    m_status = StatusLabelText(
+        result, [this](const CString& text) { return DlgItemTextFits(IDC_STATUS, text); });
+    m_statusInFull = StatusFullText(result);
     UpdateData(FALSE);
     SetDlgItemToolTip(IDC_STATUS, m_statusInFull);
     if (m_closeWhenDone) {

@@ -387,14 +387,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string CommandLineStatus(const std::string& status) {
-    // The advice is always the last sentence; a file name can only come
-    // before it.
-    const std::size_t advice = status.rfind(". Please ");
-    if (advice == std::string::npos || status.find("button", advice) == std::string::npos) {
-        return status;
-    }
-    return status.substr(0, advice + 1);
+std::string CommandLineStatus(const ProcessResult& result) {
+    return OutcomeText(result, StatusForm::CommandLine);
+}
+
+std::string CommandLineWarnings(const ProcessResult& result) {
+    return WarningsText(result, StatusForm::CommandLine);
 }
 
 }  // namespace tavlo::cli

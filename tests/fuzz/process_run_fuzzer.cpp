@@ -26,6 +26,7 @@
 #include "distance_pass.h"
 #include "input/line_reader.h"
 #include "plain_counts.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace {
@@ -220,8 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(in, std::ios::binary)
             .write(alignment.data(), static_cast<std::streamsize>(alignment.size()));
     }
-    const auto [ok, status, warnings] =
+    const tavlo::ProcessResult result =
         tavlo::ProcessRun(in.string(), out.string(), pdist.string(), settings, {threads});
+    const bool ok = result.ok;
+    const std::string status = tavlo::OutcomeText(result, tavlo::StatusForm::Dialog);
 
     if (!PhylipInput(alignment)) {
         Check(ok == (status == kSuccess), "success and its text agree", status);
