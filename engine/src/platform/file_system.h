@@ -36,6 +36,11 @@ bool SameName(const std::string& a, const std::string& b);
 class PendingOutput;
 class CommitOperations;
 
+// From this call on, signals that end the process remove the helper files of
+// the outputs that exist (see tavlo::CleanUpOnFatalSignals); before it, no
+// signal action is changed.
+void CleanUpOnFatalSignals();
+
 // The operations that replace the finished temporary files of `outputs`,
 // none of which writes through. Runs that commit onto a destination of the
 // set, in this process or another, wait for each other, so that a set never

@@ -38,8 +38,6 @@ BOOL WINAPI OnConsoleEvent(DWORD /*event*/) {
 
 void Register(const std::wstring& name) {
     const std::lock_guard<std::mutex> lock(g_cleanupMutex);
-    static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
-    static_cast<void>(installed);
     Temporaries().push_back(name);
 }
 
@@ -50,6 +48,15 @@ void Unregister(const std::wstring& name) {
 }
 
 std::string LastReason() { return ReasonFor(GetLastError()); }
+
+}  // namespace
+
+void CleanUpOnFatalSignals() {
+    static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    static_cast<void>(installed);
+}
+
+namespace {
 
 // The full path of `name`, in the long form where it would be too long for
 // the plain one.
