@@ -23,6 +23,7 @@
 
 #include "alignment_gen.h"
 #include "ratio_reporter.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo::bench {
@@ -145,7 +146,7 @@ void BenchWholeRun(benchmark::State& state, Shape s, unsigned threads) {
         const ProcessResult run =
             ProcessRun(in, base + ".out", base + ".dist", ProcessSettings{}, {threads});
         if (!run.ok) {
-            state.SkipWithError(run.status.c_str());
+            state.SkipWithError(OutcomeText(run, StatusForm::Dialog).c_str());
             break;
         }
     }
