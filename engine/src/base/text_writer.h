@@ -1,13 +1,19 @@
 // A buffered writer for the result files. Lines end with the platform's text
-// line end; every write is checked and the first failure is kept.
+// line end; every write is checked and the first failure is kept. A writer
+// of a stream writes its full buffers on a thread of its own while the
+// caller fills the next one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/write_behind.h"
 
 namespace tavlo {
 
@@ -64,18 +70,27 @@ public:
     }
 
     // True once a write has failed: nothing more reaches the file, so the
-    // run can stop its work.
-    [[nodiscard]] bool failed() const { return !error_.empty(); }
+    // run can stop its work. A write on the writer's thread is seen to fail
+    // soon after it did.
+    [[nodiscard]] bool failed() const {
+        return !error_.empty() || failedBehind_.load(std::memory_order_acquire);
+    }
 
     // Writes out and closes. Returns false with the system's reason in
     // `error` when any write or the close failed.
     bool close(std::string& error);
+    // Starts close() on the writer's thread and then, where all went well,
+    // `then` (which fills its error on failure); closed() waits for both.
+    // Nothing may be written in between.
+    void closeBehind(std::function<bool(std::string&)> then = nullptr);
+    bool closed(std::string& error);
     // True once any byte went past the buffer to the stream.
     [[nodiscard]] bool delivered() const { return delivered_; }
 
 private:
-    // As the reader's chunk: cache-sized, and few page faults on small files.
-    static constexpr std::size_t kFlushAt = std::size_t{1} << 18;
+    // Large, so that the writer's thread makes few calls; memory that a
+    // small file leaves untouched costs nothing.
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 22;
     void flush();
     // Flushes and, for a text longer than the buffer, grows it.
     void makeRoom(std::size_t n);
@@ -87,9 +102,17 @@ private:
     std::unique_ptr<char[]> data_;  // filled by writes, so never cleared first
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    // The buffer that the writer's thread writes while `data_` fills.
+    std::unique_ptr<char[]> spare_;
+    std::size_t spareCapacity_ = 0;
     std::string formatted_;
     std::string error_;
+    // Set on the writer's thread; read by the caller after a wait.
+    std::string errorBehind_;
+    std::atomic<bool> failedBehind_{false};
     bool delivered_ = false;
+    // Declared last, so that its thread ends before anything it uses goes.
+    std::unique_ptr<WriteBehind> behind_;
 };
 
 }  // namespace tavlo

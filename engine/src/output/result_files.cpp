@@ -20,8 +20,16 @@ bool PendingFile::create(const std::string& destination, std::string& error) {
     return true;
 }
 
+void PendingFile::finishBehind() {
+    if (!finishing_) {
+        finishing_ = true;
+        writer_.closeBehind([this](std::string& error) { return output_.finish(error); });
+    }
+}
+
 bool PendingFile::finish(std::string& error) {
-    return writer_.close(error) && output_.finish(error);
+    finishBehind();
+    return writer_.closed(error);
 }
 
 CommitOutcome CommitAll(const std::vector<PendingFile*>& files,
