@@ -94,6 +94,14 @@ void TextWriter::writeThrough(std::string_view text) {
     }
 }
 
+void TextWriter::behind(std::function<void()> job) {
+    if (behind_ != nullptr) {
+        behind_->post(std::move(job));
+    } else {
+        job();
+    }
+}
+
 void TextWriter::closeBehind(std::function<bool(std::string&)> then) {
     commit();
     flush();

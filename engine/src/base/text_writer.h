@@ -79,6 +79,8 @@ public:
     // Writes out and closes. Returns false with the system's reason in
     // `error` when any write or the close failed.
     bool close(std::string& error);
+    // Runs `job` on the writer's thread, in order with the writes.
+    void behind(std::function<void()> job);
     // Starts close() on the writer's thread and then, where all went well,
     // `then` (which fills its error on failure); closed() waits for both.
     // Nothing may be written in between.

@@ -17,6 +17,7 @@ bool PendingFile::create(const std::string& destination, std::string& error) {
         return false;
     }
     writer_.attach(stream);
+    writer_.behind([this] { output_.dropReplacedCache(); });
     return true;
 }
 
