@@ -37,8 +37,9 @@ TextWriter::~TextWriter() {
     }
 }
 
-void TextWriter::attach(std::FILE* file) {
+void TextWriter::attach(std::FILE* file, bool toDisk) {
     file_ = file;
+    toDisk_ = toDisk;
     std::setvbuf(file_, nullptr, _IONBF, 0);
     behind_ = std::make_unique<WriteBehind>();
 }
@@ -63,10 +64,17 @@ void TextWriter::flush() {
         delivered_ = true;
         // Waits for the buffer written before, which then fills next.
         behind_->post([this, data = data_.get(), size = size_] {
-            if (!failedBehind_.load(std::memory_order_relaxed) &&
-                !platform::WriteAll(file_, data, size, errorBehind_)) {
-                failedBehind_.store(true, std::memory_order_release);
+            if (failedBehind_.load(std::memory_order_relaxed)) {
+                return;
             }
+            if (!platform::WriteAll(file_, data, size, errorBehind_)) {
+                failedBehind_.store(true, std::memory_order_release);
+                return;
+            }
+            if (toDisk_) {
+                platform::StartWriteBack(file_, writtenBehind_, size);
+            }
+            writtenBehind_ += size;
         });
         std::swap(data_, spare_);
         std::swap(capacity_, spareCapacity_);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -30,8 +31,10 @@ public:
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
-    // Takes over an open stream; close() or the destructor closes it.
-    void attach(std::FILE* file);
+    // Takes over an open stream; close() or the destructor closes it. A
+    // stream `toDisk` is to be flushed to the disk at its end: its bytes
+    // start on their way there as each buffer is written.
+    void attach(std::FILE* file, bool toDisk = false);
     // Collects everything in memory instead (for tests and fuzzing).
     void attachMemory(std::string* sink);
 
@@ -112,6 +115,8 @@ private:
     // Set on the writer's thread; read by the caller after a wait.
     std::string errorBehind_;
     std::atomic<bool> failedBehind_{false};
+    std::uint64_t writtenBehind_ = 0;
+    bool toDisk_ = false;
     bool delivered_ = false;
     // Declared last, so that its thread ends before anything it uses goes.
     std::unique_ptr<WriteBehind> behind_;

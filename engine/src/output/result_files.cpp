@@ -16,7 +16,7 @@ bool PendingFile::create(const std::string& destination, std::string& error) {
     if (stream == nullptr) {
         return false;
     }
-    writer_.attach(stream);
+    writer_.attach(stream, !output_.writesThrough());
     writer_.behind([this] { output_.dropReplacedCache(); });
     return true;
 }
