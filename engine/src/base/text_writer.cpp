@@ -48,8 +48,8 @@ void TextWriter::attachMemory(std::string* sink) { sink_ = sink; }
 
 void TextWriter::makeRoom(std::size_t n) {
     flush();
-    if (n > capacity_) {
-        capacity_ = std::max(n, kFlushAt + kSlack);
+    if (n > capacity_ || capacity_ < flushAt_ + kSlack) {
+        capacity_ = std::max(n, flushAt_ + kSlack);
         data_.reset(new char[capacity_]);
     }
 }
@@ -80,6 +80,7 @@ void TextWriter::flush() {
         std::swap(capacity_, spareCapacity_);
     }
     size_ = 0;
+    flushAt_ = std::min(2 * flushAt_, kLargestFlushAt);
 }
 
 void TextWriter::writeThrough(std::string_view text) {
@@ -87,10 +88,10 @@ void TextWriter::writeThrough(std::string_view text) {
         // Copied in buffer-sized pieces, as the text may be gone by the time
         // the writer's thread writes it.
         while (!text.empty()) {
-            const std::size_t piece = std::min(text.size(), kFlushAt);
+            const std::size_t piece = std::min(text.size(), flushAt_);
             std::memcpy(extend(piece), text.data(), piece);
             text.remove_prefix(piece);
-            if (size_ >= kFlushAt) {
+            if (size_ >= flushAt_) {
                 flush();
             }
         }

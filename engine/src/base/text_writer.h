@@ -39,12 +39,12 @@ public:
     void attachMemory(std::string* sink);
 
     void write(std::string_view text) {
-        if (text.size() >= kFlushAt) {
+        if (text.size() >= flushAt_) {
             writeThrough(text);
             return;
         }
         std::memcpy(extend(text.size()), text.data(), text.size());
-        if (size_ >= kFlushAt) {
+        if (size_ >= flushAt_) {
             flush();
         }
     }
@@ -67,7 +67,7 @@ public:
             write(formatted_);
             formatted_.clear();
         }
-        if (size_ >= kFlushAt) {
+        if (size_ >= flushAt_) {
             flush();
         }
     }
@@ -93,9 +93,11 @@ public:
     [[nodiscard]] bool delivered() const { return delivered_; }
 
 private:
-    // Large, so that the writer's thread makes few calls; memory that a
-    // small file leaves untouched costs nothing.
-    static constexpr std::size_t kFlushAt = std::size_t{1} << 22;
+    // The first buffer is small, so that a failing disk or a FIFO's reader
+    // hears of the result early; each later one is twice as large, up to a
+    // size at which the writer's thread makes few calls.
+    static constexpr std::size_t kFirstFlushAt = std::size_t{1} << 18;
+    static constexpr std::size_t kLargestFlushAt = std::size_t{1} << 22;
     void flush();
     // Flushes and, for a text longer than the buffer, grows it.
     void makeRoom(std::size_t n);
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<char[]> data_;  // filled by writes, so never cleared first
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    std::size_t flushAt_ = kFirstFlushAt;
     // The buffer that the writer's thread writes while `data_` fills.
     std::unique_ptr<char[]> spare_;
     std::size_t spareCapacity_ = 0;
