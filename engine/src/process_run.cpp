@@ -297,6 +297,11 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         if (fastaOut) {
             WriteFasta(out, matrix, settings.mode);
         }
+        // The alignment is complete: it goes to the disk while the pairs
+        // are counted.
+        if (d.pending[kOut - kOut]) {
+            d.results[kOut - kOut].finishBehind();
+        }
         TextWriter& stat = d.writer(kStat);
         const bool withStatistics = d.pending[kStat - kOut];
         const std::unique_ptr<MatrixLayoutWriter> layout =
@@ -318,6 +323,16 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
 
     if (d.toStandardOutput != 0 && !d.standardOutput.close(reason)) {
         return refused(status::About(StatusKind::CannotWrite, files[d.toStandardOutput], reason));
+    }
+    // All files go to the disk at once; the first in order that failed is
+    // the one told.
+    for (std::size_t i = 0; i < d.results.size(); ++i) {
+        if (d.pending[i]) {
+            d.results[i].finishBehind();
+        }
+    }
+    if (withValueFile) {
+        d.valueFile.finishBehind();
     }
     std::vector<PendingFile*> committed;
     std::vector<NamedFile> names;

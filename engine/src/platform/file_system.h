@@ -85,6 +85,10 @@ public:
     bool finish(std::string& error);
     // True for a FIFO or device, which the run writes as it goes.
     [[nodiscard]] bool writesThrough() const;
+    // Lets the system forget the cached pages of the file that this output
+    // replaces, which it would otherwise free while the set is committed;
+    // slow for a large file, so called off the run's own thread.
+    void dropReplacedCache();
 
     struct State;
 

@@ -255,6 +255,9 @@ PendingOutput::State::~State() {
         ::unlinkat(folder, temporary.c_str(), 0);
     }
     Unregister(temporarySlot);
+    if (replaced >= 0) {
+        ::close(replaced);
+    }
     if (file >= 0) {
         ::close(file);
     }
@@ -296,6 +299,16 @@ PendingOutput::~PendingOutput() {
 
 bool PendingOutput::writesThrough() const { return state_->through; }
 
+void PendingOutput::dropReplacedCache() {
+    State& s = *state_;
+    if (s.replaced >= 0) {
+        // Only clean pages go; a file written and not yet flushed keeps its.
+        ::posix_fadvise(s.replaced, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(s.replaced);
+        s.replaced = -1;
+    }
+}
+
 namespace {
 
 // The access control list and user attributes of the file to replace, read
@@ -311,7 +324,11 @@ bool ReadMetadata(PendingOutput::State& s, const struct stat& replaced, std::str
     const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == replaced.st_dev &&
                       opened.st_ino == replaced.st_ino;
     const bool read = !same || ReadExtendedMetadata(fd, s.metadata, error);
-    ::close(fd);
+    if (same && read) {
+        s.replaced = fd;
+    } else {
+        ::close(fd);
+    }
     return read;
 }
 

@@ -257,6 +257,9 @@ PendingOutput::~PendingOutput() = default;
 
 bool PendingOutput::writesThrough() const { return state_->through; }
 
+// Windows frees the pages of a replaced file without the run waiting.
+void PendingOutput::dropReplacedCache() {}
+
 std::FILE* PendingOutput::open(const std::string& destination, std::string& error) {
     State& s = *state_;
     const std::wstring name = Wide(destination);
