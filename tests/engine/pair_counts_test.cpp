@@ -125,10 +125,14 @@ std::vector<PairCount> PlainCounts(const SiteMatrix& m) {
     return out;
 }
 
-class PairCounterTest : public testing::TestWithParam<std::tuple<Case, unsigned, KernelPath>> {};
+class PairCounterTest : public testing::TestWithParam<std::tuple<Case, unsigned, InstructionTier>> {
+};
 
 TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
-    const auto& [c, threads, path] = GetParam();
+    const auto& [c, threads, tier] = GetParam();
+    if (!ProcessorRuns(tier)) {
+        GTEST_SKIP() << "the processor lacks the " << TierName(tier) << " instructions";
+    }
     const SiteMatrix m = MakeMatrix(c);
     const std::vector<PairCount> expected = PlainCounts(m);
 
@@ -136,7 +140,7 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     // five rows (four earlier rows a group, and one more) give even small
     // cases several tiles to share.
     const Spreading everyCountThreaded{0, 0, 5};
-    PairCounter counter(m, threads, path, threads > 1 ? everyCountThreaded : Spreading{});
+    PairCounter counter(m, threads, tier, threads > 1 ? everyCountThreaded : Spreading{});
     if (c.planes != kAnyPlanes) {
         EXPECT_EQ(static_cast<int>(counter.planes()), c.planes);
     }
@@ -161,8 +165,8 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     }
 }
 
-// Site counts sit around word (64) and tile chunk (65536 sites at 2 planes,
-// 43520 at 3, 18688 at 7, 16384 at 8, 131072 for the gap plane) edges; row
+// Site counts sit around word (64), eight-word (512) and tile chunk (65536
+// sites at 2 planes, 43520 at 3, 18432 at 7, 16384 at 8) edges; row
 // counts around the pairs of later rows, the groups of 4 earlier rows and
 // tiles of 16 rows.
 const Case kCases[] = {
@@ -173,6 +177,8 @@ const Case kCases[] = {
     {"DnaWord", 9, 64, Alphabet::Dna, 2},
     {"DnaWordPlus1", 9, 65, Alphabet::Dna, 2},
     {"DnaTileRows", 17, 200, Alphabet::Dna, 2},
+    {"GapsSevenWords", 10, 448, Alphabet::DnaGaps, 3},
+    {"GapsEightWordsPlus1", 10, 513, Alphabet::DnaGaps, 3},
     {"DnaChunkEdge", 10, 65537, Alphabet::Dna, 2},
     {"GapsTileRows", 33, 130, Alphabet::DnaGaps, 3},
     {"GapsChunkEdge", 37, 43521, Alphabet::DnaGaps, 3},
@@ -192,15 +198,11 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kernel, PairCounterTest,
                          testing::Combine(testing::ValuesIn(kCases), testing::Values(1U, 2U, 7U),
-                                          testing::Values(KernelPath::Best, KernelPath::Scalar,
-                                                          KernelPath::Portable)),
+                                          testing::ValuesIn(kAllTiers)),
                          [](const testing::TestParamInfo<PairCounterTest::ParamType>& info) {
-                             const KernelPath path = std::get<2>(info.param);
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::to_string(std::get<1>(info.param)) + "threads" +
-                                    (path == KernelPath::Best     ? "_best"
-                                     : path == KernelPath::Scalar ? "_scalar"
-                                                                  : "_portable");
+                                    std::to_string(std::get<1>(info.param)) + "threads_" +
+                                    TierName(std::get<2>(info.param));
                          });
 
 TEST(RowBlockEnd, BlocksAreAsLargeAsAllowedAndCoverAllRows) {

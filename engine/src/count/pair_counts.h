@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/instruction_tier.h"
 #include "base/large_block.h"
 #include "base/site_matrix.h"
 #include "count/bit_planes.h"
@@ -51,12 +52,6 @@ inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t 
     return e * (e - 1) / 2 - (first == 0 ? 0 : first * (first - 1) / 2) + j;
 }
 
-// Which build of the kernel recodes the rows and compares their bit planes:
-// the best that the processor runs (AVX2), the one with a scalar popcount
-// instruction, or the one in plain C++ that runs everywhere. All give the
-// same counts; a build the processor lacks gives way to the next.
-enum class KernelPath { Best, Scalar, Portable };
-
 // A tile of the count compares up to this many later rows with as many
 // earlier ones; tiles are what the threads share out.
 inline constexpr std::size_t kTileRows = 16;
@@ -76,11 +71,13 @@ struct Spreading {
 // difference when the two bytes differ.
 class PairCounter {
 public:
-    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best,
+    // Recodes and counts with the widest loops up to `widest` that the
+    // processor runs; all give the same counts.
+    PairCounter(const SiteMatrix& matrix, unsigned threads, InstructionTier widest = kWidestTier,
                 const Spreading& spreading = {});
     // Counts the cells as `bytes` reads them (see BitPlanes); without
     // `commonGaps`, `compared` is the site count for every pair.
-    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+    PairCounter(const SiteMatrix& matrix, unsigned threads, InstructionTier widest,
                 const Spreading& spreading, const std::array<std::uint8_t, 256>& bytes,
                 bool commonGaps);
     ~PairCounter();
