@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <random>
@@ -206,19 +207,23 @@ INSTANTIATE_TEST_SUITE_P(Kernel, PairCounterTest,
                          });
 
 TEST(RowBlockEnd, BlocksAreAsLargeAsAllowedAndCoverAllRows) {
-    for (const std::size_t rows : {0, 1, 2, 2896, 2897, 10000}) {
+    // 591 rows hold the most pairs that one block of counts takes.
+    for (const std::size_t rows : {0, 1, 2, 17, 591, 592, 10000, 30000}) {
         std::size_t first = 0;
         while (first < rows) {
             const std::size_t last = RowBlockEnd(first, rows);
-            ASSERT_GT(last, first);
+            ASSERT_GE(last, std::min(rows, first + kTileRows));
             ASSERT_LE(last, rows);
-            EXPECT_LE(TriangleOffset(first, last, 0), kPairsPerBlock);
+            const bool tileRows = last == std::min(rows, first + kTileRows);
+            EXPECT_TRUE(tileRows || TriangleOffset(first, last, 0) <= kPairsPerBlock);
             EXPECT_TRUE(last == rows || TriangleOffset(first, last + 1, 0) > kPairsPerBlock);
             first = last;
         }
     }
-    // A row with more earlier rows than a block holds is a block of its own.
-    EXPECT_EQ(RowBlockEnd(5'000'000, 9'000'000), 5'000'001U);
+    // Rows with more earlier rows than a block holds come a tile's rows at a
+    // time.
+    EXPECT_EQ(RowBlockEnd(5'000'000, 9'000'000), 5'000'000U + kTileRows);
+    EXPECT_EQ(RowBlockEnd(5'000'000, 5'000'003), 5'000'003U);
 }
 
 }  // namespace

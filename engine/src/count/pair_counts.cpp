@@ -91,11 +91,21 @@ void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out
 Kernels PlainKernels() { return KernelsOf<PlainRows>(PlaneCounts{}); }
 
 std::size_t RowBlockEnd(std::size_t first, std::size_t rows) {
-    std::size_t last = std::min(rows, first + 1);
+    std::size_t last = std::min(rows, first + kTileRows);
     while (last < rows && TriangleOffset(first, last + 1, 0) <= kPairsPerBlock) {
         ++last;
     }
     return last;
+}
+
+std::size_t LargestRowBlock(std::size_t rows) {
+    std::size_t largest = 0;
+    for (std::size_t first = 1; first < rows;) {
+        const std::size_t last = RowBlockEnd(first, rows);
+        largest = std::max(largest, TriangleOffset(first, last, 0));
+        first = last;
+    }
+    return largest;
 }
 
 }  // namespace tavlo

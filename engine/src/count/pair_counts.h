@@ -29,11 +29,15 @@ struct PairCount {
 class PairCounts {
 public:
     void resize(std::size_t size) {
+        reserve(size);
+        size_ = size;
+    }
+    // Room for `size` cells, so that no later block needs fresh memory.
+    void reserve(std::size_t size) {
         if (size > capacity_) {
             cells_ = MakeLargeArray<PairCount>(size);
             capacity_ = size;
         }
-        size_ = size;
     }
     [[nodiscard]] std::size_t size() const { return size_; }
     PairCount& operator[](std::size_t i) { return cells_[i]; }
@@ -99,12 +103,17 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The pairs whose counts one countRows() call holds at most, unless a single
-// row has more: 4 Mi pairs take 64 MiB.
-inline constexpr std::size_t kPairsPerBlock = std::size_t{1} << 22;
+// The pairs whose counts one countRows() call holds at most, unless the
+// block's kTileRows rows have more: 4 MiB of counts, which two blocks (one
+// counted while the other is written) reuse from start to end of a run.
+inline constexpr std::size_t kPairsPerBlock = (std::size_t{4} << 20) / sizeof(PairCount);
 
 // The end of the block of rows that starts at `first`, of `rows` rows in all:
-// as many rows as keep the block within kPairsPerBlock pairs, at least one.
+// as many rows as keep the block within kPairsPerBlock pairs, and at least
+// kTileRows (or the rest), so that its tiles stay whole.
 std::size_t RowBlockEnd(std::size_t first, std::size_t rows);
+
+// The most pairs that a block of RowBlockEnd() holds, for rows [1, rows).
+std::size_t LargestRowBlock(std::size_t rows);
 
 }  // namespace tavlo
