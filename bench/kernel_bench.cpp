@@ -146,7 +146,8 @@ void BenchRecode(benchmark::State& state, const SiteMatrix& m, unsigned threads)
     state.counters["threads"] = threads;
 }
 
-void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
+void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned threads,
+                       InstructionTier widest) {
     std::string matrixText;
     std::string statisticsText;
     for (auto _ : state) {
@@ -156,7 +157,7 @@ void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned th
         TextWriter statisticsFile;
         matrixFile.attachMemory(&matrixText);
         statisticsFile.attachMemory(&statisticsText);
-        DistancePass(matrixFile, statisticsFile, ProcessSettings{}, m, threads);
+        DistancePass(matrixFile, statisticsFile, ProcessSettings{}, m, threads, nullptr, widest);
         std::string error;
         matrixFile.close(error);
         statisticsFile.close(error);
@@ -263,8 +264,17 @@ int main(int argc, char** argv) {
     const SiteMatrix& pass = MatrixOf(1000, 30000, Letters::Dna);
     for (const unsigned t : {1U, cores}) {
         const std::string name = "DistancePass/threads:" + std::to_string(t);
-        benchmark::RegisterBenchmark(name.c_str(), BenchDistancePass, std::cref(pass), t)
+        benchmark::RegisterBenchmark(name.c_str(), BenchDistancePass, std::cref(pass), t,
+                                     kWidestTier)
             ->UseRealTime();
+        // The whole pass, formatting included, with each narrower tier.
+        for (const auto& [tier, tierName] : kTiers) {
+            if (tier != kWidestTier && ProcessorRuns(tier)) {
+                benchmark::RegisterBenchmark((name + "/" + tierName).c_str(), BenchDistancePass,
+                                             std::cref(pass), t, tier)
+                    ->UseRealTime();
+            }
+        }
     }
     ratios.push_back(
         {"distance pass, all cores vs 1, 1000 x 30000", Named("DistancePass/threads:1"),

@@ -185,16 +185,18 @@ void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  RunProgress* progress) {
+                  RunProgress* progress, InstructionTier widest) {
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(MatrixLayout::Phylip, matrix, settings);
-    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress);
+    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress, nullptr,
+                 nullptr, widest);
 }
 
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout, RunProgress* progress,
-                            const RuledSites* sites, const ValueFile* valueFile) {
+                            const RuledSites* sites, const ValueFile* valueFile,
+                            InstructionTier widest) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
@@ -213,7 +215,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     MatrixValueWriter values(settings, model);
     const unsigned workers = ResolveThreads(threads);
     BlockWriter rows(matrixFile, statisticsFile, settings, model, matrix, layout, values, workers);
-    RuledPairCounter counter(matrix, ruled, threads);
+    RuledPairCounter counter(matrix, ruled, threads, widest);
     // A block of rows at a time, so that a large alignment never holds the
     // whole triangle of counts; while one block is written, the next is
     // counted beside it into the other of two blocks of counts.
