@@ -6,14 +6,18 @@ RuledPairCounter::RuledPairCounter(const SiteMatrix& matrix, const RuledSites& s
                                    unsigned threads, InstructionTier widest,
                                    const Spreading& spreading)
     : sites_(sites), siteCount_(matrix.siteCount()), counter_(matrix, threads, widest, spreading) {
+    // Room for the largest block at once, as blocks grow towards the last
+    // rows.
     if (sites.ambiguous) {
         ambiguous_ = std::make_unique<PairCounter>(matrix, threads, widest, spreading,
                                                    *sites.ambiguous, true);
+        ambiguousCounts_.reserve(LargestRowBlock(matrix.rows()));
     }
     if (sites.classes) {
         // Only its differences count: the common gaps are the main count's.
         classes_ = std::make_unique<PairCounter>(matrix, threads, widest, spreading, *sites.classes,
                                                  false);
+        classCounts_.reserve(LargestRowBlock(matrix.rows()));
     }
 }
 
