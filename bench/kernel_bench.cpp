@@ -136,9 +136,10 @@ void BenchCopies(benchmark::State& state, const SiteMatrix& m, unsigned copies) 
     state.counters["copies"] = copies;
 }
 
-void BenchRecode(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
+void BenchRecode(benchmark::State& state, const SiteMatrix& m, unsigned threads,
+                 InstructionTier widest) {
     for (auto _ : state) {
-        BitPlanes planes(m, threads);
+        BitPlanes planes(m, threads, widest);
         benchmark::DoNotOptimize(planes.row(0));
     }
     state.SetBytesProcessed(state.iterations() *
@@ -246,10 +247,18 @@ int main(int argc, char** argv) {
                             ->UseRealTime();
                     }
                 }
-            } else {
-                benchmark::RegisterBenchmark(name.c_str(), copies ? BenchCopies : BenchRecode,
-                                             std::cref(big), t)
+            } else if (copies) {
+                benchmark::RegisterBenchmark(name.c_str(), BenchCopies, std::cref(big), t)
                     ->UseRealTime();
+            } else {
+                benchmark::RegisterBenchmark(name.c_str(), BenchRecode, std::cref(big), t,
+                                             kWidestTier)
+                    ->UseRealTime();
+                if (t == 1) {
+                    benchmark::RegisterBenchmark("Recode/plain/1", BenchRecode, std::cref(big), t,
+                                                 InstructionTier::Plain)
+                        ->UseRealTime();
+                }
             }
             if (t > 1) {
                 // A copy does all the work again: t copies do t times that of one.
