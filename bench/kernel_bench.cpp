@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alignment_gen.h"
+#include "base/instruction_tier.h"
 #include "base/text_writer.h"
 #include "count/bit_planes.h"
 #include "count/pair_counts.h"
@@ -40,8 +41,8 @@ std::int64_t PairSites(const SiteMatrix& m) {
 }
 
 // Every pair's counts, in row blocks as the distance pass asks for them.
-std::uint64_t CountAll(const SiteMatrix& m, unsigned threads, KernelPath path) {
-    PairCounter counter(m, threads, path);
+std::uint64_t CountAll(const SiteMatrix& m, unsigned threads, InstructionTier widest) {
+    PairCounter counter(m, threads, widest);
     PairCounts counts;
     std::uint64_t total = 0;
     for (std::size_t first = 1; first < m.rows();) {
@@ -80,17 +81,19 @@ void BenchPlainO3(benchmark::State& state, const SiteMatrix& m) {
     state.SetItemsProcessed(state.iterations() * PairSites(m));
 }
 
-void BenchKernel(benchmark::State& state, const SiteMatrix& m, unsigned threads, KernelPath path) {
+void BenchKernel(benchmark::State& state, const SiteMatrix& m, unsigned threads,
+                 InstructionTier widest) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CountAll(m, threads, path));
+        benchmark::DoNotOptimize(CountAll(m, threads, widest));
     }
     state.SetItemsProcessed(state.iterations() * PairSites(m));
     state.counters["threads"] = threads;
 }
 
 // The count alone, the rows recoded beforehand.
-void BenchThreads(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
-    PairCounter counter(m, threads);
+void BenchThreads(benchmark::State& state, const SiteMatrix& m, unsigned threads,
+                  InstructionTier widest) {
+    PairCounter counter(m, threads, widest);
     PairCounts counts;
     for (auto _ : state) {
         for (std::size_t first = 1; first < m.rows();) {
@@ -133,9 +136,10 @@ void BenchCopies(benchmark::State& state, const SiteMatrix& m, unsigned copies) 
     state.counters["copies"] = copies;
 }
 
-void BenchRecode(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
+void BenchRecode(benchmark::State& state, const SiteMatrix& m, unsigned threads,
+                 InstructionTier widest) {
     for (auto _ : state) {
-        BitPlanes planes(m, threads);
+        BitPlanes planes(m, threads, widest);
         benchmark::DoNotOptimize(planes.row(0));
     }
     state.SetBytesProcessed(state.iterations() *
@@ -143,7 +147,8 @@ void BenchRecode(benchmark::State& state, const SiteMatrix& m, unsigned threads)
     state.counters["threads"] = threads;
 }
 
-void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned threads) {
+void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned threads,
+                       InstructionTier widest) {
     std::string matrixText;
     std::string statisticsText;
     for (auto _ : state) {
@@ -153,7 +158,7 @@ void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned th
         TextWriter statisticsFile;
         matrixFile.attachMemory(&matrixText);
         statisticsFile.attachMemory(&statisticsText);
-        DistancePass(matrixFile, statisticsFile, ProcessSettings{}, m, threads);
+        DistancePass(matrixFile, statisticsFile, ProcessSettings{}, m, threads, nullptr, widest);
         std::string error;
         matrixFile.close(error);
         statisticsFile.close(error);
@@ -162,6 +167,13 @@ void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned th
     state.SetItemsProcessed(state.iterations() * PairSites(m));
     state.counters["out_bytes"] = static_cast<double>(matrixText.size() + statisticsText.size());
 }
+
+const std::pair<InstructionTier, const char*> kTiers[] = {
+    {InstructionTier::Avx512, "kernel_avx512"},
+    {InstructionTier::Avx2, "kernel_avx2"},
+    {InstructionTier::Sse, "kernel_sse"},
+    {InstructionTier::Plain, "kernel_plain"},
+};
 
 }  // namespace
 }  // namespace tavlo::bench
@@ -189,21 +201,22 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(named("plain_O3").c_str(), BenchPlainO3, std::cref(m))
             ->UseRealTime();
         benchmark::RegisterBenchmark(named("kernel").c_str(), BenchKernel, std::cref(m), 1U,
-                                     KernelPath::Best)
+                                     kWidestTier)
             ->UseRealTime();
         benchmark::RegisterBenchmark(named("kernel_count_only").c_str(), BenchThreads, std::cref(m),
-                                     1U)
+                                     1U, kWidestTier)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(named("kernel_scalar").c_str(), BenchKernel, std::cref(m), 1U,
-                                     KernelPath::Scalar)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(named("kernel_portable").c_str(), BenchKernel, std::cref(m),
-                                     1U, KernelPath::Portable)
-            ->UseRealTime();
+        for (const auto& [tier, tierName] : kTiers) {
+            if (ProcessorRuns(tier)) {
+                benchmark::RegisterBenchmark(named(tierName).c_str(), BenchKernel, std::cref(m), 1U,
+                                             tier)
+                    ->UseRealTime();
+            }
+        }
         const std::string suffix = std::string(", one core, ") + tag;
         for (const char* baseline : {"plain", "plain_O3"}) {
-            for (const char* kernel :
-                 {"kernel", "kernel_count_only", "kernel_scalar", "kernel_portable"}) {
+            for (const char* kernel : {"kernel", "kernel_count_only", "kernel_avx512",
+                                       "kernel_avx2", "kernel_sse", "kernel_plain"}) {
                 ratios.push_back({std::string(kernel) + " vs " + baseline + suffix,
                                   Named(named(baseline)), Named(named(kernel))});
             }
@@ -221,10 +234,32 @@ int main(int argc, char** argv) {
         const bool copies = kind == "Copies";
         for (const unsigned t : counts) {
             const std::string name = kind + "/" + std::to_string(t);
-            const auto bench = kind == "Threads" ? BenchThreads
-                               : copies          ? BenchCopies
-                                                 : BenchRecode;
-            benchmark::RegisterBenchmark(name.c_str(), bench, std::cref(big), t)->UseRealTime();
+            if (kind == "Threads") {
+                benchmark::RegisterBenchmark(name.c_str(), BenchThreads, std::cref(big), t,
+                                             kWidestTier)
+                    ->UseRealTime();
+                // Each narrower tier on one core and on all of them.
+                for (const auto& [tier, tierName] : kTiers) {
+                    if (tier != kWidestTier && ProcessorRuns(tier) && (t == 1 || t == cores)) {
+                        benchmark::RegisterBenchmark(
+                            (kind + "/" + tierName + "/" + std::to_string(t)).c_str(), BenchThreads,
+                            std::cref(big), t, tier)
+                            ->UseRealTime();
+                    }
+                }
+            } else if (copies) {
+                benchmark::RegisterBenchmark(name.c_str(), BenchCopies, std::cref(big), t)
+                    ->UseRealTime();
+            } else {
+                benchmark::RegisterBenchmark(name.c_str(), BenchRecode, std::cref(big), t,
+                                             kWidestTier)
+                    ->UseRealTime();
+                if (t == 1) {
+                    benchmark::RegisterBenchmark("Recode/plain/1", BenchRecode, std::cref(big), t,
+                                                 InstructionTier::Plain)
+                        ->UseRealTime();
+                }
+            }
             if (t > 1) {
                 // A copy does all the work again: t copies do t times that of one.
                 ratios.push_back({kind + " " + std::to_string(t) + " vs 1, 1536 x 30000",
@@ -238,8 +273,17 @@ int main(int argc, char** argv) {
     const SiteMatrix& pass = MatrixOf(1000, 30000, Letters::Dna);
     for (const unsigned t : {1U, cores}) {
         const std::string name = "DistancePass/threads:" + std::to_string(t);
-        benchmark::RegisterBenchmark(name.c_str(), BenchDistancePass, std::cref(pass), t)
+        benchmark::RegisterBenchmark(name.c_str(), BenchDistancePass, std::cref(pass), t,
+                                     kWidestTier)
             ->UseRealTime();
+        // The whole pass, formatting included, with each narrower tier.
+        for (const auto& [tier, tierName] : kTiers) {
+            if (tier != kWidestTier && ProcessorRuns(tier)) {
+                benchmark::RegisterBenchmark((name + "/" + tierName).c_str(), BenchDistancePass,
+                                             std::cref(pass), t, tier)
+                    ->UseRealTime();
+            }
+        }
     }
     ratios.push_back(
         {"distance pass, all cores vs 1, 1000 x 30000", Named("DistancePass/threads:1"),

@@ -38,8 +38,8 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
             refused.problem = relaxed_.problem;
             return refused;
         }
-        ConversionOutcome outcome = ConversionPass(reader_, out, matrixFile, mode, matrix,
-                                                   ConversionLoops::ThirtyTwo, relaxed_.nameWidth);
+        ConversionOutcome outcome =
+            ConversionPass(reader_, out, matrixFile, mode, matrix, kWidestTier, relaxed_.nameWidth);
         if (outcome.ok && relaxed_.names.size() == matrix.rows()) {
             matrix.names = relaxed_.names;
         }

@@ -73,6 +73,7 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
     MatrixValueWriter values(settings, model);
     RuledPairCounter counter(matrix, ruled, threads);
     PairCounts counts;
+    counts.reserve(LargestRowBlock(taxa));
     std::string value;
     for (std::size_t first = 1; first < taxa;) {
         const std::size_t last = RowBlockEnd(first, taxa);

@@ -1,6 +1,7 @@
 #include "distance_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "base/parallel_for.h"
@@ -147,6 +148,22 @@ private:
     std::vector<RowsText> pieces_;
 };
 
+// Adds the pairs of rows [first, last) that `model` gives no value to
+// `saturated`.
+void NoteSaturated(const PairCounts& counts, std::size_t first, std::size_t last,
+                   DistanceModel model, SaturatedPairs& saturated) {
+    for (std::size_t e = first; e < last; ++e) {
+        for (std::size_t j = 0; j < e; ++j) {
+            if (BeyondSaturation(counts[TriangleOffset(first, e, j)], model)) {
+                if (saturated.named.size() < SaturatedPairs::kNamed) {
+                    saturated.named.emplace_back(e, j);
+                }
+                ++saturated.count;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last,
@@ -168,16 +185,18 @@ void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last
 
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  RunProgress* progress) {
+                  RunProgress* progress, InstructionTier widest) {
     const std::unique_ptr<MatrixLayoutWriter> layout =
         MakeLayoutWriter(MatrixLayout::Phylip, matrix, settings);
-    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress);
+    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress, nullptr,
+                 nullptr, widest);
 }
 
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout, RunProgress* progress,
-                            const RuledSites* sites, const ValueFile* valueFile) {
+                            const RuledSites* sites, const ValueFile* valueFile,
+                            InstructionTier widest) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
@@ -194,38 +213,48 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     statisticsFile.lineEnd();
 
     MatrixValueWriter values(settings, model);
-    BlockWriter rows(matrixFile, statisticsFile, settings, model, matrix, layout, values,
-                     ResolveThreads(threads));
-    RuledPairCounter counter(matrix, ruled, threads);
-    PairCounts counts;
+    const unsigned workers = ResolveThreads(threads);
+    BlockWriter rows(matrixFile, statisticsFile, settings, model, matrix, layout, values, workers);
+    RuledPairCounter counter(matrix, ruled, threads, widest);
     // A block of rows at a time, so that a large alignment never holds the
-    // whole triangle of counts.
-    for (std::size_t first = 1; first < taxa;) {
-        const std::size_t last = RowBlockEnd(first, taxa);
-        counter.countRows(first, last, counts);
-        if (model != DistanceModel::P) {
-            for (std::size_t e = first; e < last; ++e) {
-                for (std::size_t j = 0; j < e; ++j) {
-                    if (BeyondSaturation(counts[TriangleOffset(first, e, j)], model)) {
-                        if (saturated.named.size() < SaturatedPairs::kNamed) {
-                            saturated.named.emplace_back(e, j);
-                        }
-                        ++saturated.count;
-                    }
+    // whole triangle of counts; while one block is written, the next is
+    // counted beside it into the other of two blocks of counts.
+    std::array<PairCounts, 2> counts;
+    for (PairCounts& block : counts) {
+        block.reserve(LargestRowBlock(taxa));
+    }
+    std::size_t first = 1;
+    std::size_t last = RowBlockEnd(first, taxa);
+    if (first < taxa) {
+        counter.countRows(first, last, counts[0]);
+    }
+    for (std::size_t current = 0; first < taxa; current = 1 - current) {
+        const std::size_t next = last;
+        const std::size_t nextLast = next < taxa ? RowBlockEnd(next, taxa) : next;
+        Aside ahead(
+            [&] {
+                if (next < taxa) {
+                    counter.countRows(next, nextLast, counts[1 - current]);
                 }
-            }
+            },
+            workers);
+        const PairCounts& block = counts[current];
+        if (model != DistanceModel::P) {
+            NoteSaturated(block, first, last, model, saturated);
         }
-        rows.write(counts, first, last);
+        rows.write(block, first, last);
         if (rows.failed()) {
             return saturated;
         }
         if (valueFile != nullptr && valueFile->row) {
-            SendRowValues(counts, first, last, settings, *valueFile, model);
+            SendRowValues(block, first, last, settings, *valueFile, model);
         }
-        first = last;
+        ahead.wait();
         if (progress != nullptr) {
             progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
         }
+        first = next;
+        last = nextLast;
     }
     layout.end(matrixFile, threads);
     return saturated;

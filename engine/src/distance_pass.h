@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/instruction_tier.h"
 #include "base/run_progress.h"
 #include "base/site_matrix.h"
 #include "base/text_writer.h"
@@ -23,10 +24,11 @@ inline constexpr std::string_view kStatisticsFileTitle =
 // The labels come from the matrix, which the conversion pass filled. A
 // progress, when given, is told the pairs counted after every block of rows.
 // The first failed write to either file ends the pass: the file keeps the
-// failure for its close() to report.
+// failure for its close() to report. The pairs are counted with the widest
+// loops up to `widest` that the processor runs.
 void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                   const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  RunProgress* progress = nullptr);
+                  RunProgress* progress = nullptr, InstructionTier widest = kWidestTier);
 
 // The pairs of a run that its distance model gave no value: the first few
 // of them as (later, earlier) rows, and how many there are in all.
@@ -45,7 +47,8 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout,
                             RunProgress* progress = nullptr, const RuledSites* sites = nullptr,
-                            const ValueFile* valueFile = nullptr);
+                            const ValueFile* valueFile = nullptr,
+                            InstructionTier widest = kWidestTier);
 
 // Hands the value file the values of rows [first, last), whose counts
 // `counts` holds as PairCounter::countRows leaves them.

@@ -23,7 +23,7 @@ struct Converted {
 };
 
 Converted Convert(ConversionMode mode, const std::string& input,
-                  ConversionLoops loops = ConversionLoops::ThirtyTwo) {
+                  InstructionTier loops = kWidestTier) {
     Converted c;
     LineReader in;
     in.openMemory(input);
@@ -355,15 +355,15 @@ TEST(ConversionTest, CollectsExactlyTheSitesOfMixedLines) {
         const std::string input =
             header + r1 + "\n" + b1 + "\n" + c1 + "\n\n" + r2 + "\n" + b2 + "\n" + c2 + "\n";
 
-        const Converted plain = Convert(mode, input, ConversionLoops::Plain);
+        const Converted plain = Convert(mode, input, InstructionTier::Plain);
         ASSERT_TRUE(plain.outcome.ok) << plain.outcome.problem << "\n" << input;
         ASSERT_EQ(plain.outcome.siteCount, rows[1].size()) << input;
         for (std::size_t t = 0; t < 3; ++t) {
             ASSERT_EQ(Row(plain.matrix, t), rows[t]) << "row " << t << "\n" << input;
         }
-        for (const ConversionLoops loops : {ConversionLoops::Sixteen, ConversionLoops::ThirtyTwo}) {
+        for (const InstructionTier loops : {InstructionTier::Sse, InstructionTier::Avx2}) {
             const Converted wide = Convert(mode, input, loops);
-            const int width = loops == ConversionLoops::Sixteen ? 16 : 32;
+            const int width = loops == InstructionTier::Sse ? 16 : 32;
             ASSERT_TRUE(wide.outcome.ok) << width << ": " << wide.outcome.problem << "\n" << input;
             ASSERT_EQ(wide.output, plain.output) << width << "\n" << input;
             ASSERT_EQ(wide.outcome.siteCount, rows[1].size()) << width << "\n" << input;

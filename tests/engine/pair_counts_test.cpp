@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <random>
@@ -125,10 +126,14 @@ std::vector<PairCount> PlainCounts(const SiteMatrix& m) {
     return out;
 }
 
-class PairCounterTest : public testing::TestWithParam<std::tuple<Case, unsigned, KernelPath>> {};
+class PairCounterTest : public testing::TestWithParam<std::tuple<Case, unsigned, InstructionTier>> {
+};
 
 TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
-    const auto& [c, threads, path] = GetParam();
+    const auto& [c, threads, tier] = GetParam();
+    if (!ProcessorRuns(tier)) {
+        GTEST_SKIP() << "the processor lacks the " << TierName(tier) << " instructions";
+    }
     const SiteMatrix m = MakeMatrix(c);
     const std::vector<PairCount> expected = PlainCounts(m);
 
@@ -136,7 +141,7 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     // five rows (four earlier rows a group, and one more) give even small
     // cases several tiles to share.
     const Spreading everyCountThreaded{0, 0, 5};
-    PairCounter counter(m, threads, path, threads > 1 ? everyCountThreaded : Spreading{});
+    PairCounter counter(m, threads, tier, threads > 1 ? everyCountThreaded : Spreading{});
     if (c.planes != kAnyPlanes) {
         EXPECT_EQ(static_cast<int>(counter.planes()), c.planes);
     }
@@ -161,8 +166,8 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     }
 }
 
-// Site counts sit around word (64) and tile chunk (65536 sites at 2 planes,
-// 43520 at 3, 18688 at 7, 16384 at 8, 131072 for the gap plane) edges; row
+// Site counts sit around word (64), eight-word (512) and tile chunk (65536
+// sites at 2 planes, 43520 at 3, 18432 at 7, 16384 at 8) edges; row
 // counts around the pairs of later rows, the groups of 4 earlier rows and
 // tiles of 16 rows.
 const Case kCases[] = {
@@ -173,6 +178,8 @@ const Case kCases[] = {
     {"DnaWord", 9, 64, Alphabet::Dna, 2},
     {"DnaWordPlus1", 9, 65, Alphabet::Dna, 2},
     {"DnaTileRows", 17, 200, Alphabet::Dna, 2},
+    {"GapsSevenWords", 10, 448, Alphabet::DnaGaps, 3},
+    {"GapsEightWordsPlus1", 10, 513, Alphabet::DnaGaps, 3},
     {"DnaChunkEdge", 10, 65537, Alphabet::Dna, 2},
     {"GapsTileRows", 33, 130, Alphabet::DnaGaps, 3},
     {"GapsChunkEdge", 37, 43521, Alphabet::DnaGaps, 3},
@@ -192,31 +199,31 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kernel, PairCounterTest,
                          testing::Combine(testing::ValuesIn(kCases), testing::Values(1U, 2U, 7U),
-                                          testing::Values(KernelPath::Best, KernelPath::Scalar,
-                                                          KernelPath::Portable)),
+                                          testing::ValuesIn(kAllTiers)),
                          [](const testing::TestParamInfo<PairCounterTest::ParamType>& info) {
-                             const KernelPath path = std::get<2>(info.param);
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::to_string(std::get<1>(info.param)) + "threads" +
-                                    (path == KernelPath::Best     ? "_best"
-                                     : path == KernelPath::Scalar ? "_scalar"
-                                                                  : "_portable");
+                                    std::to_string(std::get<1>(info.param)) + "threads_" +
+                                    TierName(std::get<2>(info.param));
                          });
 
 TEST(RowBlockEnd, BlocksAreAsLargeAsAllowedAndCoverAllRows) {
-    for (const std::size_t rows : {0, 1, 2, 2896, 2897, 10000}) {
+    // 591 rows hold the most pairs that one block of counts takes.
+    for (const std::size_t rows : {0, 1, 2, 17, 591, 592, 10000, 30000}) {
         std::size_t first = 0;
         while (first < rows) {
             const std::size_t last = RowBlockEnd(first, rows);
-            ASSERT_GT(last, first);
+            ASSERT_GE(last, std::min(rows, first + kTileRows));
             ASSERT_LE(last, rows);
-            EXPECT_LE(TriangleOffset(first, last, 0), kPairsPerBlock);
+            const bool tileRows = last == std::min(rows, first + kTileRows);
+            EXPECT_TRUE(tileRows || TriangleOffset(first, last, 0) <= kPairsPerBlock);
             EXPECT_TRUE(last == rows || TriangleOffset(first, last + 1, 0) > kPairsPerBlock);
             first = last;
         }
     }
-    // A row with more earlier rows than a block holds is a block of its own.
-    EXPECT_EQ(RowBlockEnd(5'000'000, 9'000'000), 5'000'001U);
+    // Rows with more earlier rows than a block holds come a tile's rows at a
+    // time.
+    EXPECT_EQ(RowBlockEnd(5'000'000, 9'000'000), 5'000'000U + kTileRows);
+    EXPECT_EQ(RowBlockEnd(5'000'000, 5'000'003), 5'000'003U);
 }
 
 }  // namespace

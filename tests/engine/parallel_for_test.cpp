@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <cstddef>
+#ifdef __linux__
+#include <filesystem>
+#endif
 #include <new>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -77,7 +81,67 @@ TEST(ParallelForTest, ThrowsTheFailureOfAnyThreadInTheCaller) {
     }
 }
 
+// Counting a block of pairs inside a share of another stage's work: the
+// inner calls must finish although the outer ones hold pool threads.
+TEST(ParallelForTest, NestedCallsFinishAndCallEveryItemOnce) {
+    for (const unsigned threads : {2U, 7U, 32U}) {
+        std::vector<std::atomic<int>> calls(64 * 50);
+        ParallelFor(threads, 64, [&](std::size_t i) {
+            ParallelFor(threads, 50, [&](std::size_t k) { ++calls[i * 50 + k]; });
+        });
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            ASSERT_EQ(calls[i].load(), 1) << "item " << i << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(AsideTest, RunsOnceAndHandsItsFailureToWait) {
+    std::atomic<int> calls{0};
+    Aside counted([&] { ParallelFor(4, 100, [&](std::size_t /*unused*/) { ++calls; }); });
+    counted.wait();
+    EXPECT_EQ(calls.load(), 100);
+
+    Aside failing([] { throw std::bad_alloc(); });
+    EXPECT_THROW(failing.wait(), std::bad_alloc);
+
+    // On one thread, the caller does the work when it waits.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    Aside onCaller([&] { ranOn = std::this_thread::get_id(); }, 1);
+    onCaller.wait();
+    EXPECT_EQ(ranOn, caller);
+
+    // Left without wait(), as on a failed write: the destructor still waits.
+    std::atomic<int> left{0};
+    {
+        const Aside unwaited([&] { ++left; });
+    }
+    EXPECT_EQ(left.load(), 1);
+}
+
 #ifdef __linux__
+// The threads stay between calls: a run shares work out thousands of times.
+TEST(ParallelForTest, KeepsItsThreadsBetweenCalls) {
+    const auto threadsNow = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& task :
+             std::filesystem::directory_iterator("/proc/self/task")) {
+            ++n;
+        }
+        return n;
+    };
+    std::atomic<int> calls{0};
+    ParallelFor(8, 8, [&](std::size_t /*unused*/) { ++calls; });
+    const std::size_t before = threadsNow();
+    for (int round = 0; round < 200; ++round) {
+        ParallelFor(8, 8, [&](std::size_t /*unused*/) { ++calls; });
+        Aside aside([&] { ++calls; });
+        aside.wait();
+    }
+    EXPECT_EQ(calls.load(), 8 + 200 * 9);
+    EXPECT_EQ(threadsNow(), before);
+}
+
 // "All cores" means the cores the process may use, as taskset or a
 // container's CPU set narrow them.
 TEST(ParallelForTest, DefaultThreadsFollowTheAllowedCores) {

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "base/instruction_tier.h"
 #include "count/pair_counts.h"
 #include "tavlo/tavlo.h"
 
@@ -16,8 +17,24 @@ inline void PrintTo(SiteDrop drop, std::ostream* os) {
                                         : "ambiguous");
 }
 
-inline void PrintTo(KernelPath path, std::ostream* os) {
-    *os << (path == KernelPath::Best ? "best" : path == KernelPath::Scalar ? "scalar" : "portable");
+inline const char* TierName(InstructionTier tier) {
+    switch (tier) {
+        case InstructionTier::Plain:
+            return "plain";
+        case InstructionTier::Sse:
+            return "sse";
+        case InstructionTier::Avx2:
+            return "avx2";
+        case InstructionTier::Avx512:
+            return "avx512";
+    }
+    return "?";
 }
+
+inline void PrintTo(InstructionTier tier, std::ostream* os) { *os << TierName(tier); }
+
+// Every tier, for tests that run each stage's loops of each one.
+inline constexpr InstructionTier kAllTiers[] = {InstructionTier::Plain, InstructionTier::Sse,
+                                                InstructionTier::Avx2, InstructionTier::Avx512};
 
 }  // namespace tavlo

@@ -81,10 +81,13 @@ const Case kCases[] = {
 };
 
 class RuledPairCounterTest
-    : public testing::TestWithParam<std::tuple<Case, SiteDrop, bool, KernelPath>> {};
+    : public testing::TestWithParam<std::tuple<Case, SiteDrop, bool, InstructionTier>> {};
 
 TEST_P(RuledPairCounterTest, EqualsPlainLoopUnderEveryRule) {
-    const auto& [c, drop, ignoreCase, path] = GetParam();
+    const auto& [c, drop, ignoreCase, tier] = GetParam();
+    if (!ProcessorRuns(tier)) {
+        GTEST_SKIP() << "the processor lacks the " << TierName(tier) << " instructions";
+    }
     const SiteMatrix original = MakeMatrix(c);
     const bool protein = ReadsAsProtein(original, 1);
     EXPECT_EQ(protein, std::string(c.name) == "Protein");
@@ -92,7 +95,7 @@ TEST_P(RuledPairCounterTest, EqualsPlainLoopUnderEveryRule) {
     SiteMatrix ruled = Copy(original);
     const RuledSites sites = ApplySiteRules(ruled, rules, protein, 3);
     const Spreading everyCountThreaded{0, 0, 5};
-    RuledPairCounter counter(ruled, sites, 3, path, everyCountThreaded);
+    RuledPairCounter counter(ruled, sites, 3, tier, everyCountThreaded);
 
     // The whole triangle, then blocks of uneven size as the distance pass
     // asks for them.
@@ -115,22 +118,16 @@ TEST_P(RuledPairCounterTest, EqualsPlainLoopUnderEveryRule) {
 
 std::string NameOf(const testing::TestParamInfo<RuledPairCounterTest::ParamType>& info) {
     const std::array<const char*, 4> drops = {"both_gaps", "any_gap", "non_acgt", "ambiguous"};
-    const KernelPath path = std::get<3>(info.param);
     return std::string(std::get<0>(info.param).name) + "_" +
            drops[static_cast<std::size_t>(std::get<1>(info.param))] +
-           (std::get<2>(info.param) ? "_folded" : "") +
-           (path == KernelPath::Best     ? "_best"
-            : path == KernelPath::Scalar ? "_scalar"
-                                         : "_portable");
+           (std::get<2>(info.param) ? "_folded" : "") + "_" + TierName(std::get<3>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, RuledPairCounterTest,
                          testing::Combine(testing::ValuesIn(kCases),
                                           testing::Values(SiteDrop::BothGaps, SiteDrop::AnyGap,
                                                           SiteDrop::NonAcgt, SiteDrop::Ambiguous),
-                                          testing::Bool(),
-                                          testing::Values(KernelPath::Best, KernelPath::Scalar,
-                                                          KernelPath::Portable)),
+                                          testing::Bool(), testing::ValuesIn(kAllTiers)),
                          NameOf);
 
 }  // namespace

@@ -1,21 +1,21 @@
-// Spreading independent pieces of work over a few threads.
+// Spreading independent pieces of work over a few threads of the pool.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <utility>
 
+#include "base/worker_pool.h"
 #include "platform/usable_cores.h"
 
 namespace tavlo {
 
 // The thread count for a request: 0 means one per usable core. Far more
-// threads than cores only add start-up costs, so requests are capped.
+// threads than cores only add costs, so requests are capped.
 inline unsigned ResolveThreads(unsigned requested) {
     const unsigned cores = platform::UsableCores();
     return requested == 0 ? cores : std::min(requested, std::max(256U, 4 * cores));
@@ -26,7 +26,7 @@ inline unsigned ResolveThreads(unsigned requested) {
 // uneven cost still keep every thread busy. Returns when all are done; when
 // a call throws (running out of memory, say), no further items are started
 // and the first exception is thrown again in the caller once every thread
-// has stopped.
+// has stopped. A body may itself call ParallelFor.
 template <class Body>
 void ParallelFor(unsigned threads, std::size_t items, const Body& body) {
     const std::size_t helpers =
@@ -34,7 +34,7 @@ void ParallelFor(unsigned threads, std::size_t items, const Body& body) {
     std::atomic<std::size_t> next{0};
     std::mutex failure;
     std::exception_ptr first;
-    const auto work = [&] {
+    auto work = [&] {
         try {
             for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < items;
                  i = next.fetch_add(1, std::memory_order_relaxed)) {
@@ -48,21 +48,57 @@ void ParallelFor(unsigned threads, std::size_t items, const Body& body) {
             }
         }
     };
-    std::vector<std::jthread> pool;
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for only make the run slower.
-            break;
-        }
+    {
+        const SharedWork shared(
+            helpers, [](void* w) { (*static_cast<decltype(work)*>(w))(); }, &work);
+        work();
     }
-    work();
-    pool.clear();
     if (first) {
         std::rethrow_exception(first);
     }
 }
+
+// Work begun beside the caller: a free thread of the pool starts it at once,
+// or else the caller does it in wait(); with `threads` below 2, always the
+// caller. Its exception, if any, is thrown again by wait().
+class Aside {
+public:
+    explicit Aside(std::function<void()> body, unsigned threads = 2)
+        : body_(std::move(body)), shared_(threads > 1 ? 1 : 0, &Aside::Run, this) {}
+    // Waits as wait() does, but drops the exception: the caller is already
+    // leaving by another way.
+    ~Aside() {
+        Run(this);
+        shared_.finish();
+    }
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+
+    void wait() {
+        Run(this);
+        shared_.finish();
+        if (failure_) {
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        }
+    }
+
+private:
+    static void Run(void* self) {
+        auto& aside = *static_cast<Aside*>(self);
+        if (aside.started_.exchange(true)) {
+            return;
+        }
+        try {
+            aside.body_();
+        } catch (...) {
+            aside.failure_ = std::current_exception();
+        }
+    }
+
+    std::function<void()> body_;
+    std::atomic<bool> started_{false};
+    std::exception_ptr failure_;
+    SharedWork shared_;
+};
 
 }  // namespace tavlo

@@ -36,6 +36,6 @@ std::size_t ConvertAvx2(ConversionMode mode, const ConversionSpan& span);
 #endif
 
 // The widest loop up to `widest` that the processor runs.
-ConvertFunction PickConversion(ConversionLoops widest);
+ConvertFunction PickConversion(InstructionTier widest);
 
 }  // namespace tavlo

@@ -534,7 +534,7 @@ ConversionOutcome Converter::run() {
 }  // namespace
 
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
-                                 ConversionMode mode, SiteMatrix& matrix, ConversionLoops widest,
+                                 ConversionMode mode, SiteMatrix& matrix, InstructionTier widest,
                                  std::size_t nameWidth) {
     Converter converter(in, out, matrixFile, mode, matrix, PickConversion(widest), nameWidth);
     ConversionOutcome outcome = converter.run();

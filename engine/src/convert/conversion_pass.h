@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/instruction_tier.h"
 #include "base/site_matrix.h"
 #include "base/text_chars.h"
 #include "base/text_writer.h"
@@ -15,22 +16,18 @@
 
 namespace tavlo {
 
-// The conversion loops, from the plain one to the widest: SSSE3, sixteen
-// characters a step; AVX2, thirty-two. All write the same bytes.
-enum class ConversionLoops { Plain, Sixteen, ThirtyTwo };
-
 // Refuses input outside the alignment format instead of guessing: a header
 // without two numbers, no taxon, a block cut short by the end of the input,
 // taxa with different numbers of sites in a block, a site character past
 // the end of its block's first line, or a separator that is not blank.
 // Stops reading at the first line after a write of `out` failed, refused
 // without a problem of its own. Converts with the widest loops up to `widest` that
-// the processor has. The
+// the processor has (SSSE3: sixteen characters a step; AVX2: thirty-two);
+// all write the same bytes. The
 // names of the first block take `nameWidth` characters (relaxed input, laid
 // out anew, may have wider ones).
 ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& matrixFile,
                                  ConversionMode mode, SiteMatrix& matrix,
-                                 ConversionLoops widest = ConversionLoops::ThirtyTwo,
-                                 std::size_t nameWidth = 10);
+                                 InstructionTier widest = kWidestTier, std::size_t nameWidth = 10);
 
 }  // namespace tavlo

@@ -115,12 +115,12 @@ ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads, ScanFunction scan
 
 }  // namespace
 
-BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable,
+BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, InstructionTier widest,
                      std::size_t parallelCells, const CodeTable* bytes) {
     if (matrix.rows() * matrix.siteCount() < parallelCells) {
         threads = 1;
     }
-    const PlaneKernels kernels = PickPlaneKernels(portable);
+    const PlaneKernels kernels = PickPlaneKernels(widest);
     const ByteSet cells = BytesInUse(matrix, threads, kernels.scan);
     ByteSet used = cells;
     if (bytes != nullptr) {
@@ -130,7 +130,7 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable,
         }
     }
     constexpr auto kGap = static_cast<std::uint8_t>('-');
-    const bool hasGaps = used[kGap];
+    hasGaps_ = used[kGap];
     CodeTable code{};
     unsigned values = 0;
     for (std::size_t b = 0; b < used.size(); ++b) {
@@ -139,7 +139,7 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable,
         }
     }
     // The gap code needs a value of its own.
-    const unsigned codes = values + (hasGaps ? 1 : 0);
+    const unsigned codes = values + (hasGaps_ ? 1 : 0);
     planes_ = std::max(1U, static_cast<unsigned>(std::bit_width(std::max(1U, codes) - 1)));
     code[kGap] = static_cast<std::uint8_t>((1U << planes_) - 1);
 
@@ -156,59 +156,6 @@ BitPlanes::BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable,
         code = read;
     }
     kernels.pack({matrix, code, cells, planes_, words_, threads, bits_.get()});
-    if (hasGaps) {
-        keepGaps(matrix.rows(), threads);
-    }
-}
-
-std::uint64_t BitPlanes::gapsOf(std::size_t r, std::size_t w) const {
-    const std::uint64_t* at = row(r) + w;
-    std::uint64_t gaps = at[0];
-    for (unsigned p = 1; p < planes_; ++p) {
-        gaps &= at[p * words_];
-    }
-    return gaps;
-}
-
-void BitPlanes::keepGaps(std::size_t rows, unsigned threads) {
-    // For every word, how many rows have a gap there (up to two), counted a
-    // block of rows at a time.
-    constexpr std::size_t kRowsPerCount = 64;
-    std::vector<std::vector<std::uint8_t>> partial((rows + kRowsPerCount - 1) / kRowsPerCount);
-    ParallelFor(threads, partial.size(), [&](std::size_t b) {
-        std::vector<std::uint8_t>& rowsWithGaps = partial[b];
-        rowsWithGaps.assign(words_, 0);
-        for (std::size_t r = b * kRowsPerCount; r < std::min(rows, (b + 1) * kRowsPerCount); ++r) {
-            for (std::size_t w = 0; w < words_; ++w) {
-                const bool gap = gapsOf(r, w) != 0;
-                rowsWithGaps[w] =
-                    static_cast<std::uint8_t>(std::min(2, rowsWithGaps[w] + (gap ? 1 : 0)));
-            }
-        }
-    });
-    std::vector<std::uint8_t> rowsWithGaps(words_, 0);
-    for (const std::vector<std::uint8_t>& part : partial) {
-        for (std::size_t w = 0; w < words_; ++w) {
-            rowsWithGaps[w] = static_cast<std::uint8_t>(std::min(2, rowsWithGaps[w] + part[w]));
-        }
-    }
-    std::vector<std::size_t> shared;
-    for (std::size_t w = 0; w < words_; ++w) {
-        if (rowsWithGaps[w] == 2) {
-            shared.push_back(w);
-        }
-    }
-    gapWords_ = shared.size();
-    if (gapWords_ == 0) {
-        return;
-    }
-    gaps_ = MakeLargeArray<std::uint64_t>(rows * gapWords_);
-    ParallelFor(threads, rows, [&](std::size_t r) {
-        std::uint64_t* out = gaps_.get() + r * gapWords_;
-        for (std::size_t k = 0; k < gapWords_; ++k) {
-            out[k] = gapsOf(r, shared[k]);
-        }
-    });
 }
 
 }  // namespace tavlo

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/instruction_tier.h"
 #include "base/large_block.h"
 #include "base/site_matrix.h"
 #include "tavlo/tavlo.h"
@@ -22,9 +23,6 @@ namespace tavlo {
 //     diffs       = popcount(OR over planes of a ^ b)
 //     common gaps = popcount(AND over planes of a & b)   (when '-' occurs).
 // Bits past the site count hold code 0 in every row, so they count nowhere.
-// The common gaps are also kept apart, as one more plane of only the words
-// where two rows or more have a gap: gaps mostly come in runs that many rows
-// share, so few words hold them.
 class BitPlanes {
 public:
     // 256 codes; a row's planes then take as much space as its cells.
@@ -34,10 +32,10 @@ public:
     static constexpr std::size_t kParallelCells = std::size_t{1} << 22;
 
     // Recodes all rows, on up to `threads` threads from `parallelCells`
-    // cells on; with AVX2 when the processor has it, unless `portable`.
-    // Both give the same planes.
+    // cells on, with the widest loops up to `widest` that the processor
+    // runs; all give the same planes.
     // With `bytes`, every cell is read as the byte bytes[cell].
-    BitPlanes(const SiteMatrix& matrix, unsigned threads, bool portable = false,
+    BitPlanes(const SiteMatrix& matrix, unsigned threads, InstructionTier widest = kWidestTier,
               std::size_t parallelCells = kParallelCells,
               const std::array<std::uint8_t, 256>* bytes = nullptr);
 
@@ -50,25 +48,15 @@ public:
         return bits_.get() + r * words_ * planes_;
     }
 
-    // The gap plane: gapWords() words a row, word k of gapRow(r) holding the
-    // gaps of row r in the k-th word (of words()) where two rows or more have
-    // one, so that common gaps = popcount(gapRow(a) & gapRow(b)). No words
-    // when no two rows have a gap in the same word.
-    [[nodiscard]] std::size_t gapWords() const { return gapWords_; }
-    [[nodiscard]] const std::uint64_t* gapRow(std::size_t r) const {
-        return gaps_.get() + r * gapWords_;
-    }
+    // True when '-' occurs, and so has the code with every bit set.
+    [[nodiscard]] bool hasGaps() const { return hasGaps_; }
 
 private:
-    void keepGaps(std::size_t rows, unsigned threads);
-    [[nodiscard]] std::uint64_t gapsOf(std::size_t r, std::size_t w) const;
-
     // Left uninitialised: recoding writes every word, on all threads at once.
     std::unique_ptr<std::uint64_t[], LargeBlockDeleter<std::uint64_t>> bits_;
-    std::unique_ptr<std::uint64_t[], LargeBlockDeleter<std::uint64_t>> gaps_;
-    std::size_t gapWords_ = 0;
     std::size_t words_ = 0;
     unsigned planes_ = 1;
+    bool hasGaps_ = false;
 };
 
 }  // namespace tavlo

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/instruction_tier.h"
 #include "base/site_matrix.h"
 
 namespace tavlo {
@@ -50,7 +51,7 @@ struct PlaneKernels {
     ScanFunction scan;
     PackFunction pack;
 };
-// The AVX2 loops where the processor has them, unless `plain`.
-PlaneKernels PickPlaneKernels(bool plain);
+// The widest loops up to `widest` that the processor runs.
+PlaneKernels PickPlaneKernels(InstructionTier widest);
 
 }  // namespace tavlo

@@ -1,18 +1,27 @@
-// The one place that asks the processor what it runs and picks each stage's
-// widest loop for it; every stage has a plain loop to fall back on.
+// The one place that picks each stage's widest loop for the processor, up to
+// the tier a run allows; every stage has a plain loop to fall back on.
+#include "base/instruction_tier.h"
 #include "convert/conversion_kernels.h"
 #include "count/bit_planes_kernels.h"
 #include "count/pair_counts_kernels.h"
 
 namespace tavlo {
 
-ConvertFunction PickConversion(ConversionLoops widest) {
+namespace {
+
+// True when `widest` allows `tier` and the processor runs it.
+bool Allows(InstructionTier widest, InstructionTier tier) {
+    return widest >= tier && ProcessorRuns(tier);
+}
+
+}  // namespace
+
+ConvertFunction PickConversion(InstructionTier widest) {
 #if defined(__x86_64__)
-    const bool ssse3 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    if (widest >= ConversionLoops::ThirtyTwo && ssse3 && __builtin_cpu_supports("avx2")) {
+    if (Allows(widest, InstructionTier::Avx2)) {
         return &ConvertAvx2;
     }
-    if (widest >= ConversionLoops::Sixteen && ssse3) {
+    if (Allows(widest, InstructionTier::Sse)) {
         return &ConvertSsse3;
     }
 #else
@@ -21,28 +30,30 @@ ConvertFunction PickConversion(ConversionLoops widest) {
     return &ConvertPlain;
 }
 
-PlaneKernels PickPlaneKernels(bool plain) {
+PlaneKernels PickPlaneKernels(InstructionTier widest) {
 #if defined(__x86_64__)
-    if (!plain && __builtin_cpu_supports("avx2")) {
+    if (Allows(widest, InstructionTier::Avx2)) {
         return {&ScanAvx2, &PackAvx2};
     }
 #else
-    static_cast<void>(plain);
+    static_cast<void>(widest);
 #endif
     return {&ScanPlain, &PackPlain};
 }
 
-Kernels PickCountKernels(KernelPath path) {
+Kernels PickCountKernels(InstructionTier widest) {
 #if defined(__x86_64__)
-    const bool popcnt = __builtin_cpu_supports("popcnt");
-    if (path == KernelPath::Best && popcnt && __builtin_cpu_supports("avx2")) {
+    if (Allows(widest, InstructionTier::Avx512)) {
+        return Avx512Kernels();
+    }
+    if (Allows(widest, InstructionTier::Avx2)) {
         return Avx2Kernels();
     }
-    if (path != KernelPath::Portable && popcnt) {
+    if (Allows(widest, InstructionTier::Sse)) {
         return PopcntKernels();
     }
 #else
-    static_cast<void>(path);
+    static_cast<void>(widest);
 #endif
     return PlainKernels();
 }

@@ -14,11 +14,6 @@ namespace tavlo {
 
 namespace {
 
-struct TileCounts {
-    std::array<std::uint64_t, kTileRows * kTileRows> diffs;
-    std::array<std::uint64_t, kTileRows * kTileRows> gaps;
-};
-
 std::vector<Tile> TilesOf(std::size_t first, std::size_t last, std::size_t rows) {
     std::vector<Tile> tiles;
     for (std::size_t e0 = first; e0 < last; e0 += rows) {
@@ -41,23 +36,20 @@ struct PairCounter::Impl {
 
     bool commonGaps = true;
 
-    Impl(const SiteMatrix& m, unsigned t, KernelPath path, const Spreading& s,
+    Impl(const SiteMatrix& m, unsigned t, InstructionTier widest, const Spreading& s,
          const CodeTable* bytes = nullptr)
         : matrix(m),
           threads(t),
           spreading(s),
-          planes(m, t, path != KernelPath::Best, s.recodeCells, bytes),
-          kernels(PickCountKernels(path)) {}
+          planes(m, t, widest, s.recodeCells, bytes),
+          kernels(PickCountKernels(widest)) {}
 
     void countTile(const Tile& t, std::size_t first, PairCounts& out) const {
         TileCounts acc{};
-        const Kernel& differences = kernels.differences[planes.planes() - 1];
-        differences.tile({planes.row(0), planes.words(), planes.planes()}, differences.row, t,
-                         acc.diffs.data());
-        if (commonGaps && planes.gapWords() > 0) {
-            kernels.common.tile({planes.gapRow(0), planes.gapWords(), 1}, kernels.common.row, t,
-                                acc.gaps.data());
-        }
+        const unsigned p = planes.planes() - 1;
+        const Kernel& kernel =
+            commonGaps && planes.hasGaps() ? kernels.both[p] : kernels.differences[p];
+        kernel.tile({planes.row(0), planes.words(), planes.planes()}, kernel.row, t, acc);
         const std::size_t sites = matrix.siteCount();
         for (std::size_t e = t.e0; e < t.e1; ++e) {
             for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
@@ -68,15 +60,15 @@ struct PairCounter::Impl {
     }
 };
 
-PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, InstructionTier widest,
                          const Spreading& spreading)
-    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path, spreading)) {
+    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), widest, spreading)) {
     impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
 }
 
-PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, InstructionTier widest,
                          const Spreading& spreading, const CodeTable& bytes, bool commonGaps)
-    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), path, spreading, &bytes)) {
+    : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), widest, spreading, &bytes)) {
     impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
     impl_->commonGaps = commonGaps;
 }
@@ -99,11 +91,21 @@ void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out
 Kernels PlainKernels() { return KernelsOf<PlainRows>(PlaneCounts{}); }
 
 std::size_t RowBlockEnd(std::size_t first, std::size_t rows) {
-    std::size_t last = std::min(rows, first + 1);
+    std::size_t last = std::min(rows, first + kTileRows);
     while (last < rows && TriangleOffset(first, last + 1, 0) <= kPairsPerBlock) {
         ++last;
     }
     return last;
+}
+
+std::size_t LargestRowBlock(std::size_t rows) {
+    std::size_t largest = 0;
+    for (std::size_t first = 1; first < rows;) {
+        const std::size_t last = RowBlockEnd(first, rows);
+        largest = std::max(largest, TriangleOffset(first, last, 0));
+        first = last;
+    }
+    return largest;
 }
 
 }  // namespace tavlo

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/instruction_tier.h"
 #include "base/large_block.h"
 #include "base/site_matrix.h"
 #include "count/bit_planes.h"
@@ -28,11 +29,15 @@ struct PairCount {
 class PairCounts {
 public:
     void resize(std::size_t size) {
+        reserve(size);
+        size_ = size;
+    }
+    // Room for `size` cells, so that no later block needs fresh memory.
+    void reserve(std::size_t size) {
         if (size > capacity_) {
             cells_ = MakeLargeArray<PairCount>(size);
             capacity_ = size;
         }
-        size_ = size;
     }
     [[nodiscard]] std::size_t size() const { return size_; }
     PairCount& operator[](std::size_t i) { return cells_[i]; }
@@ -50,12 +55,6 @@ private:
 inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t j) {
     return e * (e - 1) / 2 - (first == 0 ? 0 : first * (first - 1) / 2) + j;
 }
-
-// Which build of the kernel recodes the rows and compares their bit planes:
-// the best that the processor runs (AVX2), the one with a scalar popcount
-// instruction, or the one in plain C++ that runs everywhere. All give the
-// same counts; a build the processor lacks gives way to the next.
-enum class KernelPath { Best, Scalar, Portable };
 
 // A tile of the count compares up to this many later rows with as many
 // earlier ones; tiles are what the threads share out.
@@ -76,11 +75,13 @@ struct Spreading {
 // difference when the two bytes differ.
 class PairCounter {
 public:
-    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path = KernelPath::Best,
+    // Recodes and counts with the widest loops up to `widest` that the
+    // processor runs; all give the same counts.
+    PairCounter(const SiteMatrix& matrix, unsigned threads, InstructionTier widest = kWidestTier,
                 const Spreading& spreading = {});
     // Counts the cells as `bytes` reads them (see BitPlanes); without
     // `commonGaps`, `compared` is the site count for every pair.
-    PairCounter(const SiteMatrix& matrix, unsigned threads, KernelPath path,
+    PairCounter(const SiteMatrix& matrix, unsigned threads, InstructionTier widest,
                 const Spreading& spreading, const std::array<std::uint8_t, 256>& bytes,
                 bool commonGaps);
     ~PairCounter();
@@ -102,12 +103,17 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The pairs whose counts one countRows() call holds at most, unless a single
-// row has more: 4 Mi pairs take 64 MiB.
-inline constexpr std::size_t kPairsPerBlock = std::size_t{1} << 22;
+// The pairs whose counts one countRows() call holds at most, unless the
+// block's kTileRows rows have more: 4 MiB of counts, which two blocks (one
+// counted while the other is written) reuse from start to end of a run.
+inline constexpr std::size_t kPairsPerBlock = (std::size_t{4} << 20) / sizeof(PairCount);
 
 // The end of the block of rows that starts at `first`, of `rows` rows in all:
-// as many rows as keep the block within kPairsPerBlock pairs, at least one.
+// as many rows as keep the block within kPairsPerBlock pairs, and at least
+// kTileRows (or the rest), so that its tiles stay whole.
 std::size_t RowBlockEnd(std::size_t first, std::size_t rows);
+
+// The most pairs that a block of RowBlockEnd() holds, for rows [1, rows).
+std::size_t LargestRowBlock(std::size_t rows);
 
 }  // namespace tavlo

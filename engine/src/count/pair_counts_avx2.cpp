@@ -33,52 +33,59 @@ constexpr std::size_t kStepsPerWidening = 31;
            static_cast<std::uint64_t>(_mm256_extract_epi64(s, 3));
 }
 
-// The counted bits of four words at `w` for each of L later rows against
-// the earlier row `b`: some plane differs (P planes), or both are set (the
-// common gaps). Each word of the earlier row is loaded once for all L.
+// The bits of four words at `w` for each of L later rows against the
+// earlier row `b`: x where some plane differs, and under Count::Both g where
+// both rows have a gap. Each word of the earlier row is loaded once for all L.
 template <unsigned P, Count C, unsigned L>
 [[gnu::target("avx2"), gnu::always_inline]] inline void CountedWords(const RowJob* jobs,
                                                                      const std::uint64_t* b,
-                                                                     std::size_t w,
-                                                                     __m256i (&x)[L]) {
+                                                                     std::size_t w, __m256i (&x)[L],
+                                                                     __m256i (&g)[L]) {
     const std::size_t s = jobs[0].stride;
-    if constexpr (C == Count::Common) {
-        static_assert(P == 1);
-        const __m256i bp = Load(b + w);
+#pragma GCC unroll 8
+    for (unsigned l = 0; l < L; ++l) {
+        x[l] = _mm256_setzero_si256();
+        g[l] = _mm256_set1_epi8(-1);
+    }
+#pragma GCC unroll 8
+    for (unsigned p = 0; p < P; ++p) {
+        const __m256i bp = Load(b + p * s + w);
 #pragma GCC unroll 8
         for (unsigned l = 0; l < L; ++l) {
-            x[l] = _mm256_and_si256(Load(jobs[l].a + w), bp);
-        }
-    } else {
-#pragma GCC unroll 8
-        for (unsigned l = 0; l < L; ++l) {
-            x[l] = _mm256_setzero_si256();
-        }
-#pragma GCC unroll 8
-        for (unsigned p = 0; p < P; ++p) {
-            const __m256i bp = Load(b + p * s + w);
-#pragma GCC unroll 8
-            for (unsigned l = 0; l < L; ++l) {
-                x[l] = _mm256_or_si256(x[l], _mm256_xor_si256(Load(jobs[l].a + p * s + w), bp));
+            const __m256i ap = Load(jobs[l].a + p * s + w);
+            x[l] = _mm256_or_si256(x[l], _mm256_xor_si256(ap, bp));
+            if constexpr (C == Count::Both) {
+                g[l] = _mm256_and_si256(g[l], _mm256_and_si256(ap, bp));
             }
         }
     }
 }
 
+// The bits counted per byte: the differences in n, the common gaps in m.
+template <unsigned L, unsigned B>
+struct ByteSums {
+    __m256i n[L][B];
+    __m256i m[L][B];
+};
+
 // Words [start, stop) of L later rows against earlier rows k to k + B, with
-// the bits counted per byte in n; at most kStepsPerWidening steps of four
-// words, so that no byte count overflows.
+// the bits counted per byte; at most kStepsPerWidening steps of four words,
+// so that no byte count overflows.
 template <unsigned P, Count C, unsigned L, unsigned B>
 [[gnu::target("avx2"), gnu::always_inline]] inline void CountStretch(
-    const RowJob* jobs, std::size_t k, std::size_t start, std::size_t stop, __m256i (&n)[L][B]) {
+    const RowJob* jobs, std::size_t k, std::size_t start, std::size_t stop, ByteSums<L, B>& sums) {
     for (std::size_t w = start; w < stop; w += 4) {
 #pragma GCC unroll 8
         for (unsigned q = 0; q < B; ++q) {
             __m256i x[L];
-            CountedWords<P, C, L>(jobs, jobs[0].b[k + q], w, x);
+            __m256i g[L];
+            CountedWords<P, C, L>(jobs, jobs[0].b[k + q], w, x, g);
 #pragma GCC unroll 8
             for (unsigned l = 0; l < L; ++l) {
-                n[l][q] = _mm256_add_epi8(n[l][q], ByteCounts(x[l]));
+                sums.n[l][q] = _mm256_add_epi8(sums.n[l][q], ByteCounts(x[l]));
+                if constexpr (C == Count::Both) {
+                    sums.m[l][q] = _mm256_add_epi8(sums.m[l][q], ByteCounts(g[l]));
+                }
             }
         }
     }
@@ -94,41 +101,52 @@ template <unsigned P, Count C, unsigned L, unsigned B>
     const RowJob& job = jobs[0];
     const std::size_t end = job.w0 + (job.w1 - job.w0) / 4 * 4;
     for (std::size_t start = job.w0; start < end; start += 4 * kStepsPerWidening) {
-        __m256i n[L][B];
+        ByteSums<L, B> sums;
 #pragma GCC unroll 8
         for (unsigned l = 0; l < L; ++l) {
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
-                n[l][q] = _mm256_setzero_si256();
+                sums.n[l][q] = _mm256_setzero_si256();
+                sums.m[l][q] = _mm256_setzero_si256();
             }
         }
-        CountStretch<P, C, L, B>(jobs, k, start, std::min(end, start + 4 * kStepsPerWidening), n);
+        CountStretch<P, C, L, B>(jobs, k, start, std::min(end, start + 4 * kStepsPerWidening),
+                                 sums);
 #pragma GCC unroll 8
         for (unsigned l = 0; l < L; ++l) {
 #pragma GCC unroll 8
             for (unsigned q = 0; q < B; ++q) {
-                jobs[l].counts[k + q] += SumBytes(n[l][q]);
+                jobs[l].counts[k + q] += SumBytes(sums.n[l][q]);
+                if constexpr (C == Count::Both) {
+                    jobs[l].gaps[k + q] += SumBytes(sums.m[l][q]);
+                }
             }
         }
     }
     return end;
 }
 
+// Two counts a pair take twice the registers: half as many earlier rows at
+// once keep them within the sixteen that AVX2 has.
+template <Count C>
+inline constexpr unsigned kEarlierAtOnce = C == Count::Both ? 2 : 4;
+
 template <unsigned P, Count C>
 [[gnu::target("avx2,popcnt")]] void Avx2Rows(const RowJob* jobs, unsigned later) {
+    constexpr unsigned kB = kEarlierAtOnce<C>;
     std::size_t k = 0;
     if (later == 2) {
         const std::size_t both = std::min(jobs[0].count, jobs[1].count);
-        for (; k + 4 <= both; k += 4) {
-            const std::size_t w = Avx2Block<P, C, 2, 4>(jobs, k);
-            ScalarBlock<P, C, 4>(jobs[0], k, w);
-            ScalarBlock<P, C, 4>(jobs[1], k, w);
+        for (; k + kB <= both; k += kB) {
+            const std::size_t w = Avx2Block<P, C, 2, kB>(jobs, k);
+            ScalarBlock<P, C, kB>(jobs[0], k, w);
+            ScalarBlock<P, C, kB>(jobs[1], k, w);
         }
     }
     for (unsigned l = 0; l < later; ++l) {
         std::size_t kk = k;
-        for (; kk + 4 <= jobs[l].count; kk += 4) {
-            ScalarBlock<P, C, 4>(jobs[l], kk, Avx2Block<P, C, 1, 4>(&jobs[l], kk));
+        for (; kk + kB <= jobs[l].count; kk += kB) {
+            ScalarBlock<P, C, kB>(jobs[l], kk, Avx2Block<P, C, 1, kB>(&jobs[l], kk));
         }
         for (; kk < jobs[l].count; ++kk) {
             ScalarBlock<P, C, 1>(jobs[l], kk, Avx2Block<P, C, 1, 1>(&jobs[l], kk));

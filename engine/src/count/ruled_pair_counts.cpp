@@ -3,16 +3,21 @@
 namespace tavlo {
 
 RuledPairCounter::RuledPairCounter(const SiteMatrix& matrix, const RuledSites& sites,
-                                   unsigned threads, KernelPath path, const Spreading& spreading)
-    : sites_(sites), siteCount_(matrix.siteCount()), counter_(matrix, threads, path, spreading) {
+                                   unsigned threads, InstructionTier widest,
+                                   const Spreading& spreading)
+    : sites_(sites), siteCount_(matrix.siteCount()), counter_(matrix, threads, widest, spreading) {
+    // Room for the largest block at once, as blocks grow towards the last
+    // rows.
     if (sites.ambiguous) {
-        ambiguous_ =
-            std::make_unique<PairCounter>(matrix, threads, path, spreading, *sites.ambiguous, true);
+        ambiguous_ = std::make_unique<PairCounter>(matrix, threads, widest, spreading,
+                                                   *sites.ambiguous, true);
+        ambiguousCounts_.reserve(LargestRowBlock(matrix.rows()));
     }
     if (sites.classes) {
         // Only its differences count: the common gaps are the main count's.
-        classes_ =
-            std::make_unique<PairCounter>(matrix, threads, path, spreading, *sites.classes, false);
+        classes_ = std::make_unique<PairCounter>(matrix, threads, widest, spreading, *sites.classes,
+                                                 false);
+        classCounts_.reserve(LargestRowBlock(matrix.rows()));
     }
 }
 

@@ -16,7 +16,7 @@ public:
     // `matrix` and `sites` come from ApplySiteRules, and must outlive the
     // counter.
     RuledPairCounter(const SiteMatrix& matrix, const RuledSites& sites, unsigned threads,
-                     KernelPath path = KernelPath::Best, const Spreading& spreading = {});
+                     InstructionTier widest = kWidestTier, const Spreading& spreading = {});
 
     // As PairCounter::countRows, under the rules.
     void countRows(std::size_t first, std::size_t last, PairCounts& out);

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kRowsPerChunk = 16;
 
 ByteSet BytesInUse(const SiteMatrix& matrix, unsigned threads) {
-    const ScanFunction scan = PickPlaneKernels(false).scan;
+    const ScanFunction scan = PickPlaneKernels(kWidestTier).scan;
     const std::size_t rows = matrix.rows();
     std::vector<ByteSet> seen((rows + kRowsPerChunk - 1) / kRowsPerChunk, ByteSet{});
     ParallelFor(threads, seen.size(), [&](std::size_t chunk) {
