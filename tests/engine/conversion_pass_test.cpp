@@ -122,6 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"SeveralBlankLinesAreOneSeparator", kToPoint,
                        "2 6\nA         AC\nB         AG\n\n \n\nTT\nTA\n\n\t\nGG\nGG\n",
                        "2 6\nA         AC\nB         .G\n\n \n\nTT\n.A\n\n\nGG\n..\n", 6, "AGTAGG"},
+        // A blank is any white space but the line end, here a form feed and
+        // a vertical tab in a separator longer than three characters.
+        ConversionCase{"EveryBlankMakesABlankSeparator", kToPoint,
+                       "2 4\nA         AC\nB         AG\n \f\v\t \nTT\nTA\n",
+                       "2 4\nA         AC\nB         .G\n \f\v\t \nTT\n.A\n", 4, "AGTA"},
         ConversionCase{"NamesOnlyFirstBlock", kToPoint, "2 2\nAlpha\nBeta\n\nAC\nAG\n",
                        "2 2\nAlpha\nBeta\n\nAC\n.G\n", 2, "AG"},
         ConversionCase{"TrailingSpacesPastTheReference", kToPoint,

@@ -252,6 +252,9 @@ TEST(RelaxedPhylip, FirstBlockNamesAreLaidOutInOneWidth) {
          "2 4\nHomo_sapieACGT\nPan       ACGA\n\nAC\nAC\n", 10},
         {"2 4\r\nHomo_sapiens ACGT\r\nPan\tACGA\r\n", true,
          "2 4\r\nHomo_sapiens ACGT\r\nPan          ACGA\r\n", 13},
+        // A name ends at any blank, a vertical tab as well as a space.
+        {"2 4\nHomo\vsapiens ACGT\nPan ACGA\n", false,
+         "2 4\nHomo      sapiens ACGT\nPan       ACGA\n", 10},
         // Incomplete: handed on as it is, for the PHYLIP reader to refuse.
         {"3 4\nHomo_sapiens ACGT\n", false, "3 4\nHomo_sapiens ACGT\n", 10},
         {"x 4\nHomo_sapiens ACGT\n", false, "x 4\nHomo_sapiens ACGT\n", 10},

@@ -13,23 +13,13 @@ namespace tavlo {
 
 namespace {
 
-bool IsBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
-}
-
 // The line after a block: up to three characters of anything, or blank.
-bool IsSeparator(std::string_view text) { return text.size() <= 3 || IsBlank(text); }
+bool IsSeparator(std::string_view text) { return text.size() <= 3 || IsBlankLine(text); }
 
-bool IsHeaderSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsHeaderSpace(int c) { return c != EOF && IsWhiteSpace(static_cast<char>(c)); }
 
-bool IsBlankCharacter(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsNotSite(char c) { return !IsSiteCharacter(c); }
 
-// A first-block line whose name runs on past its width and then has spaces
-// before its sequence, as in formats that allow longer names.
 // The site characters of a line from column from + 1 on.
 std::size_t SiteCount(std::string_view line, std::size_t from) {
     return from >= line.size() ? 0
@@ -42,6 +32,8 @@ std::string Sites(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " site" : " sites");
 }
 
+// A first-block line whose name runs on past its width and then has spaces
+// before its sequence, as in formats that allow longer names.
 bool LooksLikeLongerName(std::string_view line, std::size_t width) {
     if (width == 0 || line.size() <= width + 1 || line[width - 1] == ' ' || line[width] == ' ') {
         return false;
@@ -472,7 +464,7 @@ void Converter::absorbBlankLines(bool first) {
         if (in_.ranIntoEnd() || !in_.readLine(line)) {
             return;
         }
-        if (!IsBlank(line.text)) {
+        if (!IsBlankLine(line.text)) {
             pending_ = line;
             pendingLine_ = lineNumber;
             hasPending_ = true;
@@ -490,7 +482,7 @@ bool Converter::readSeparator(bool first, ConversionOutcome& outcome) {
     const std::size_t lineNumber = in_.lineNumber();
     Line line;
     std::size_t column = 0;
-    const LineReader::Bounded read = in_.readBoundedLine(line, 3, IsBlankCharacter, column);
+    const LineReader::Bounded read = in_.readBoundedLine(line, 3, IsBlank, column);
     if (read == LineReader::Bounded::End) {
         return true;
     }

@@ -11,14 +11,12 @@ namespace tavlo {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 // True when every character is a site: one test a character and no branch,
 // so that the loop runs on wide registers.
 bool AllSites(std::string_view text) {
     unsigned bad = 0;
     for (const char c : text) {
-        bad |= static_cast<unsigned>(static_cast<unsigned char>(c - 45) > 77);
+        bad |= static_cast<unsigned>(!IsSiteCharacter(c));
     }
     return bad == 0;
 }

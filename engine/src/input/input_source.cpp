@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text_chars.h"
 #include "input/gzip_source.h"
 #include "platform/input_file.h"
 #include "platform/stream_io.h"
@@ -150,7 +151,7 @@ int PeekFirstNonBlank(std::unique_ptr<InputSource>& source) {
         }
         for (std::size_t i = before; i < seen.size(); ++i) {
             const char c = seen[i];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+            if (!IsWhiteSpace(c)) {
                 found = static_cast<unsigned char>(c);
                 break;
             }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/taxon_names.h"
+#include "base/text_chars.h"
 
 namespace tavlo {
 
@@ -11,11 +12,6 @@ namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 constexpr char kCtrlZ = '\x1a';
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The bytes read so far, with more read on demand.
 class Lookahead {
@@ -42,7 +38,7 @@ private:
 // Skips white space and reads one optionally signed number, as the header
 // reader does; false when there is none.
 bool ReadNumber(Lookahead& in, std::size_t& pos, long long& value) {
-    while (in.has(pos) && IsSpace(in.text[pos])) {
+    while (in.has(pos) && IsWhiteSpace(in.text[pos])) {
         ++pos;
     }
     bool negative = false;
