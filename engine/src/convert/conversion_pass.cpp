@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "convert/conversion_kernels.h"
+#include "input/header_numbers.h"
 
 namespace tavlo {
 
@@ -15,8 +15,6 @@ namespace {
 
 // The line after a block: up to three characters of anything, or blank.
 bool IsSeparator(std::string_view text) { return text.size() <= 3 || IsBlankLine(text); }
-
-bool IsHeaderSpace(int c) { return c != EOF && IsWhiteSpace(static_cast<char>(c)); }
 
 bool IsNotSite(char c) { return !IsSiteCharacter(c); }
 
@@ -64,7 +62,6 @@ public:
     ConversionOutcome run();
 
 private:
-    bool readNumber(long long& value);
     bool readHeader(ConversionOutcome& outcome);
     // The next block's first line: a line held back by the separator, or
     // the next one read; false at the end of the input.
@@ -194,32 +191,10 @@ bool Converter::matchesTaxon2(const Line& line, std::size_t lineNumber, std::siz
     return true;
 }
 
-bool Converter::readNumber(long long& value) {
-    while (IsHeaderSpace(in_.peek())) {
-        in_.get();
-    }
-    bool negative = false;
-    if (in_.peek() == '+' || in_.peek() == '-') {
-        negative = in_.get() == '-';
-    }
-    if (in_.peek() < '0' || in_.peek() > '9') {
-        return false;
-    }
-    long long v = 0;
-    while (in_.peek() >= '0' && in_.peek() <= '9') {
-        v = v * 10 + (in_.get() - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) {
-            return false;
-        }
-    }
-    value = negative ? -v : v;
-    return value >= INT_MIN && value <= INT_MAX;
-}
-
 bool Converter::readHeader(ConversionOutcome& outcome) {
     long long taxa = 0;
     long long sites = 0;
-    if (!readNumber(taxa) || !readNumber(sites)) {
+    if (!ReadHeaderNumber(in_, taxa) || !ReadHeaderNumber(in_, sites)) {
         return refuse(outcome, in_.lineNumber(),
                       "expected the numbers of taxa and sites at the start of the file");
     }
