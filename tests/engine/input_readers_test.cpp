@@ -226,7 +226,7 @@ TEST(FastaReader, RefusesNamingTheRecordAndItsLine) {
 TEST(TaxonNames, CutNamesThatClashAreRefusedAndFullNamesPadToTheLongest) {
     const std::vector<NamedTaxon> taxa = {{"Homo_sapiens_a", 1}, {"Pan", 3}, {"Homo_sapiens_b", 5}};
     std::vector<std::string> labels;
-    NameClash clash;
+    Refusal clash;
     EXPECT_FALSE(MakeLabels(taxa, LabelWidth(taxa, false), labels, clash));
     EXPECT_EQ(clash.line, 5U);
     EXPECT_NE(clash.problem.find("'Homo_sapiens_b' (taxon 3) and 'Homo_sapiens_a' (taxon 1"),

@@ -138,11 +138,8 @@ RelaxedLayout RelayFirstBlock(std::unique_ptr<InputSource>& source, bool fullNam
 
     layout.nameWidth = LabelWidth(names, fullNames);
     std::vector<std::string> labels;
-    NameClash clash;
-    if (!MakeLabels(names, layout.nameWidth, labels, clash)) {
+    if (!MakeLabels(names, layout.nameWidth, labels, layout)) {
         layout.ok = false;
-        layout.line = clash.line;
-        layout.problem = clash.problem;
         return layout;
     }
     layout.names.reserve(names.size());
