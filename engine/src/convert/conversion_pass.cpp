@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/point_form.h"
 #include "convert/conversion_kernels.h"
 #include "input/header_numbers.h"
 
@@ -226,26 +227,6 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
     expected = std::min(expected, in_.sizeHint() > 0 ? in_.sizeHint() / taxa_ + 1 : 4096);
     matrix_.reset(taxa_, expected);
     return true;
-}
-
-// The point form: a character equal to the reference's becomes a dot, unless
-// it is a space.
-void MarkAgreements(const char* __restrict x, const char* __restrict r, char* __restrict y,
-                    std::size_t from, std::size_t to) {
-    for (std::size_t p = from; p < to; ++p) {
-        y[p] = x[p] == r[p] && x[p] != ' ' ? '.' : x[p];
-    }
-}
-
-// The normal form: a dot under a reference site takes the reference's site.
-void RestoreAgreements(const char* __restrict x, const char* __restrict r, char* __restrict y,
-                       std::size_t from, std::size_t to) {
-    for (std::size_t p = from; p < to; ++p) {
-        // Both tests always run, so that the loop has no branch to vectorise
-        // around.
-        const bool restore = (x[p] == '.') & IsSiteCharacter(r[p]);
-        y[p] = restore ? r[p] : x[p];
-    }
 }
 
 // Appends the sites among `x[from, to)` to `row` from `index` on and, for

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/point_form.h"
 #include "base/text_chars.h"
 
 namespace tavlo {
@@ -27,9 +28,7 @@ void CopySites(const char* from, std::size_t n, char* to, const char* reference,
         std::memcpy(to, from, n);
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        to[i] = from[i] == '.' ? reference[i] : from[i];
-    }
+    RestoreAgreements(from, reference, to, 0, n);
 }
 
 std::string Shown(char c) {
