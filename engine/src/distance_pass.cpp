@@ -32,7 +32,7 @@ void FormatRows(const SiteMatrix& m, const PairCounts& counts, std::size_t first
                 std::size_t to, MatrixLayoutWriter& layout, MatrixValueWriter& values,
                 std::string& matrixText, std::string& statisticsText) {
     for (std::size_t e = from; e < to; ++e) {
-        AppendPadded(statisticsText, m.labels[e], 13, true);
+        AppendPadded(statisticsText, m.labels[e], kLabelField, true);
         const PairCount* row = &counts[TriangleOffset(first, e, 0)];
         layout.appendRow(matrixText, e, row, values);
         AppendCountPairs(statisticsText, row, e);
