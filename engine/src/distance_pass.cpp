@@ -166,14 +166,6 @@ void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last
     }
 }
 
-void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  RunProgress* progress) {
-    const std::unique_ptr<MatrixLayoutWriter> layout =
-        MakeLayoutWriter(MatrixLayout::Phylip, matrix, settings);
-    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress);
-}
-
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout, RunProgress* progress,
