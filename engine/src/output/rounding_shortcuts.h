@@ -19,15 +19,16 @@ namespace tavlo {
 // The most decimals that the shortcuts round; past them only AppendFixed.
 inline constexpr int kMaxRoundedDecimals = 14;
 
-// Sets `rounded` to value x 10^decimals rounded to an integer exactly as
-// AppendFixed rounds: half up on the value's 17 significant
-// digits. Works on the exact binary expansion with 128-bit integers and
-// returns false where that cannot be settled cheaply: decimals past
-// kMaxRoundedDecimals, negative or tiny values, values of 1000 or more, and
-// digits past the 17th at `decimals`.
+// The 128-bit tier: sets `rounded` to value x 10^decimals rounded to an
+// integer exactly as AppendFixed rounds, half up on the value's 17
+// significant digits. Works on the exact binary expansion with 128-bit
+// integers and returns false where that cannot be settled cheaply: decimals
+// past kMaxRoundedDecimals, negative or tiny values, values of 1000 or more,
+// and digits past the 17th at `decimals`.
 bool RoundFixedExactly(double value, int decimals, std::uint64_t& rounded);
 
-// Up to this many decimals RoundFixed mostly does without 128-bit integers.
+// Up to this many decimals the quick tier mostly does without 128-bit
+// integers.
 inline constexpr int kQuickDecimals = 9;
 
 namespace detail {
@@ -56,19 +57,19 @@ inline constexpr std::array<double, kQuickDecimals + 1> kHalfZone = [] {
 // round up, the rounding goes the same way as the exact one. Returns false
 // for every other value.
 inline bool RoundFixedQuickly(double value, int decimals, std::uint64_t& rounded) {
-    if (decimals < 0 || decimals > kQuickDecimals || !(value >= 0) || value >= 1e3) {
-        return false;
-    }
-    const double scaled = value * detail::kPowersOf10Double[static_cast<std::size_t>(decimals)];
-    const auto whole = static_cast<std::uint64_t>(scaled);
-    // Both subtractions are exact where the margin is not plainly met.
-    const double fromHalf = (scaled - static_cast<double>(whole)) - 0.5;
-    const double margin = detail::kHalfZone[static_cast<std::size_t>(decimals)] + scaled * 0x1p-51;
-    // One well-predicted branch: which way a value goes is as good as
-    // random, and known only at the end of a long chain of arithmetic.
-    if (std::fabs(fromHalf) > margin) {
-        rounded = whole + (fromHalf > 0 ? 1 : 0);
-        return true;
+    if (decimals >= 0 && decimals <= kQuickDecimals && value >= 0 && value < 1e3) {
+        const double scaled = value * detail::kPowersOf10Double[static_cast<std::size_t>(decimals)];
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        // Both subtractions are exact where the margin is not plainly met.
+        const double fromHalf = (scaled - static_cast<double>(whole)) - 0.5;
+        const double margin =
+            detail::kHalfZone[static_cast<std::size_t>(decimals)] + scaled * 0x1p-51;
+        // One well-predicted branch: which way a value goes is as good as
+        // random, and known only at the end of a long chain of arithmetic.
+        if (std::fabs(fromHalf) > margin) {
+            rounded = whole + (fromHalf > 0 ? 1 : 0);
+            return true;
+        }
     }
     return false;
 }
