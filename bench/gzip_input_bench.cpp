@@ -19,6 +19,7 @@
 
 #include "alignment_gen.h"
 #include "input/gzip_source.h"
+#include "memory_source.h"
 #include "ratio_reporter.h"
 #include "tavlo/tavlo.h"
 

@@ -9,6 +9,7 @@
 #include "input/gzip_source.h"
 #include "input/input_source.h"
 #include "input/relaxed_phylip.h"
+#include "memory_source.h"
 
 namespace tavlo {
 namespace {

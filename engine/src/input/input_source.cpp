@@ -93,10 +93,6 @@ std::unique_ptr<InputSource> Prefixed(std::string prefix, std::unique_ptr<InputS
     return std::make_unique<PrefixedSource>(std::move(prefix), std::move(rest));
 }
 
-std::unique_ptr<InputSource> MemorySource(std::string bytes) {
-    return Prefixed(std::move(bytes), nullptr);
-}
-
 OpenedInput OpenInput(const std::string& path, std::string& error) {
     OpenedInput opened;
     std::FILE* file = nullptr;
