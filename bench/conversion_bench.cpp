@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "alignment_gen.h"
 #include "convert/conversion_pass.h"
+#include "input/input_source.h"
 
 namespace {
 
@@ -66,13 +68,16 @@ void BenchConversionFiles(benchmark::State& state, std::size_t taxa, std::size_t
         in << text;
     }
     for (auto _ : state) {
-        tavlo::LineReader in;
+        // Opened as a run opens its input.
         std::string error;
+        tavlo::OpenedInput opened = tavlo::OpenInput(inPath.string(), error);
         std::FILE* outFile = std::fopen(outPath.c_str(), "wb");
-        if (!in.open(inPath.string(), error) || outFile == nullptr) {
+        if (opened.source == nullptr || outFile == nullptr) {
             state.SkipWithError("cannot open the scratch files");
             break;
         }
+        tavlo::LineReader in;
+        in.openSource(std::move(opened.source), opened.sizeHint);
         tavlo::TextWriter out;
         out.attach(outFile);
         tavlo::TextWriter matrixFile;

@@ -1,21 +1,25 @@
 // Whole Process runs at all cores on one generated alignment of 2,000 x 30,000
-// read three ways: the plain PHYLIP file, and the same alignment as a gzip
-// FASTA file inflated with each library the build has. The ratios say what
-// reading FASTA through gzip costs beside the plain file.
+// read two ways: the plain PHYLIP file, and the same alignment as a gzip
+// FASTA file, inflated as a run inflates it. The ratio says what reading
+// FASTA through gzip costs beside the plain file. Beside them, inflating
+// that file alone with each library the build has.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "alignment_gen.h"
 #include "input/gzip_source.h"
+#include "memory_source.h"
 #include "ratio_reporter.h"
 #include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
@@ -69,13 +73,13 @@ const Inputs& Files() {
     return inputs;
 }
 
-void BenchRun(benchmark::State& state, bool gzip, GzipLibrary library) {
+// A whole run, which inflates with the fastest library the build has.
+void BenchRun(benchmark::State& state, bool gzip) {
     const Inputs& files = Files();
     if (!files.ok) {
         state.SkipWithError("cannot write the inputs");
         return;
     }
-    PreferGzipLibrary(library);
     const std::string in = gzip ? files.fastaGz : files.phylip;
     const std::string base = (WorkDirectory() / "run").string();
     for (auto _ : state) {
@@ -88,6 +92,33 @@ void BenchRun(benchmark::State& state, bool gzip, GzipLibrary library) {
     state.counters["in_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
 }
 
+// Inflating the .fa.gz alone with `library`, from memory, on one thread.
+void BenchInflate(benchmark::State& state, GzipLibrary library) {
+    const Inputs& files = Files();
+    if (!files.ok) {
+        state.SkipWithError("cannot write the inputs");
+        return;
+    }
+    std::ifstream file(files.fastaGz, std::ios::binary);
+    const std::string compressed{std::istreambuf_iterator<char>(file),
+                                 std::istreambuf_iterator<char>()};
+    std::vector<char> chunk(std::size_t{1} << 18);
+    std::size_t inflated = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<InputSource> source =
+            InflatingWith(library, MemorySource(compressed));
+        inflated = 0;
+        while (const std::size_t got = source->read(chunk.data(), chunk.size())) {
+            inflated += got;
+        }
+        if (!source->error().empty()) {
+            state.SkipWithError(source->error().c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inflated));
+}
+
 }  // namespace
 }  // namespace tavlo::bench
 
@@ -97,22 +128,24 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<Ratio> ratios;
     const std::string plain = "WholeRun/2000x30000/phylip";
-    benchmark::RegisterBenchmark(plain.c_str(), BenchRun, false, GzipLibrary::Zlib)
+    benchmark::RegisterBenchmark(plain.c_str(), BenchRun, false)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+    const std::string gz = "WholeRun/2000x30000/fasta_gz";
+    benchmark::RegisterBenchmark(gz.c_str(), BenchRun, true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    // Shown as the plain run's share of the gzip run's time: the cost factor
+    // is one over it.
+    ratios.push_back({".fa.gz vs plain PHYLIP, time factor", Named(gz), Named(plain)});
     for (const auto& [library, name] :
          {std::pair{GzipLibrary::Zlib, "zlib"}, std::pair{GzipLibrary::Isal, "isal"}}) {
-        if (!tavlo::HasGzipLibrary(library)) {
-            continue;
+        if (tavlo::HasGzipLibrary(library)) {
+            benchmark::RegisterBenchmark((std::string("Inflate/fasta_gz_") + name).c_str(),
+                                         BenchInflate, library)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
         }
-        const std::string gz = std::string("WholeRun/2000x30000/fasta_gz_") + name;
-        benchmark::RegisterBenchmark(gz.c_str(), BenchRun, true, library)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        // Shown as the plain run's share of the gzip run's time: the cost
-        // factor is one over it.
-        ratios.push_back({std::string(".fa.gz (") + name + ") vs plain PHYLIP, time factor",
-                          Named(gz), Named(plain)});
     }
     RatioReporter reporter(ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -17,6 +17,7 @@
 #include "count/bit_planes.h"
 #include "count/pair_counts.h"
 #include "distance_pass.h"
+#include "phylip_distance_pass.h"
 #include "plain_counts.h"
 #include "plain_process.h"
 #include "ratio_reporter.h"
@@ -158,7 +159,8 @@ void BenchDistancePass(benchmark::State& state, const SiteMatrix& m, unsigned th
         TextWriter statisticsFile;
         matrixFile.attachMemory(&matrixText);
         statisticsFile.attachMemory(&statisticsText);
-        DistancePass(matrixFile, statisticsFile, ProcessSettings{}, m, threads, nullptr, widest);
+        PhylipDistancePass(matrixFile, statisticsFile, ProcessSettings{}, m, threads, nullptr,
+                           widest);
         std::string error;
         matrixFile.close(error);
         statisticsFile.close(error);

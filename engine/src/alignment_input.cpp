@@ -34,8 +34,7 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     if (!fasta_) {
         if (!relaxed_.ok) {
             ConversionOutcome refused;
-            refused.line = relaxed_.line;
-            refused.problem = relaxed_.problem;
+            static_cast<Refusal&>(refused) = relaxed_;
             return refused;
         }
         ConversionOutcome outcome =
@@ -50,11 +49,8 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     if (!outcome.ok) {
         return outcome;
     }
-    NameClash clash;
-    if (!MakeLabels(taxa, LabelWidth(taxa, formats_.fullNames), matrix.labels, clash)) {
+    if (!MakeLabels(taxa, LabelWidth(taxa, formats_.fullNames), matrix.labels, outcome)) {
         outcome.ok = false;
-        outcome.line = clash.line;
-        outcome.problem = clash.problem;
         return outcome;
     }
     matrix.names.reserve(taxa.size());

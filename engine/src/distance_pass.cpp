@@ -33,7 +33,7 @@ void FormatRows(const SiteMatrix& m, const PairCounts& counts, std::size_t first
                 std::size_t to, MatrixLayoutWriter& layout, MatrixValueWriter& values,
                 std::string& matrixText, std::string& statisticsText) {
     for (std::size_t e = from; e < to; ++e) {
-        AppendPadded(statisticsText, m.labels[e], 13, true);
+        AppendPadded(statisticsText, m.labels[e], kLabelField, true);
         const PairCount* row = &counts[TriangleOffset(first, e, 0)];
         layout.appendRow(matrixText, e, row, values);
         AppendCountPairs(statisticsText, row, e);
@@ -181,15 +181,6 @@ void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last
         }
         valueFile.row(e, values.data());
     }
-}
-
-void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  RunProgress* progress, InstructionTier widest) {
-    const std::unique_ptr<MatrixLayoutWriter> layout =
-        MakeLayoutWriter(MatrixLayout::Phylip, matrix, settings);
-    DistancePass(matrixFile, statisticsFile, settings, matrix, threads, *layout, progress, nullptr,
-                 nullptr, widest);
 }
 
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,

@@ -20,16 +20,6 @@ namespace tavlo {
 inline constexpr std::string_view kStatisticsFileTitle =
     "Number of differences / number of sites compared (common gaps removed!)";
 
-// Writes the matrix file after its first line and the whole statistics file.
-// The labels come from the matrix, which the conversion pass filled. A
-// progress, when given, is told the pairs counted after every block of rows.
-// The first failed write to either file ends the pass: the file keeps the
-// failure for its close() to report. The pairs are counted with the widest
-// loops up to `widest` that the processor runs.
-void DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
-                  const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
-                  RunProgress* progress = nullptr, InstructionTier widest = kWidestTier);
-
 // The pairs of a run that its distance model gave no value: the first few
 // of them as (later, earlier) rows, and how many there are in all.
 struct SaturatedPairs {
@@ -38,10 +28,14 @@ struct SaturatedPairs {
     std::uint64_t count = 0;
 };
 
-// The same with the matrix file in the layout that `layout` writes, and the
-// pairs counted under the site rules of `sites` (from ApplySiteRules on
-// `matrix`) when given. A value file, when given, is handed the values of
-// every row after its block.
+// Writes the matrix file after its first line, in the layout that `layout`
+// writes, and the whole statistics file. The labels come from the matrix,
+// which the conversion pass filled; the pairs are counted under the site
+// rules of `sites` (from ApplySiteRules on `matrix`) when given, the default
+// rules otherwise. A progress, when given, is told the pairs counted after
+// every block of rows; a value file, when given, is handed the values of
+// every row after its block. The first failed write to either file ends the
+// pass: the file keeps the failure for its close() to report.
 class MatrixLayoutWriter;
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,

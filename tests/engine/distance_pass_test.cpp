@@ -7,6 +7,7 @@
 
 #include "distance_pass.h"
 #include "native_line_ends.h"
+#include "phylip_distance_pass.h"
 
 namespace tavlo {
 namespace {
@@ -33,7 +34,7 @@ Written Distances(const std::vector<std::string>& rows, const ProcessSettings& s
     TextWriter statisticsFile;
     matrixFile.attachMemory(&w.matrixFile);
     statisticsFile.attachMemory(&w.statisticsFile);
-    DistancePass(matrixFile, statisticsFile, settings, m, threads);
+    PhylipDistancePass(matrixFile, statisticsFile, settings, m, threads);
     std::string ignored;
     matrixFile.close(ignored);
     statisticsFile.close(ignored);

@@ -9,6 +9,7 @@
 #include "input/gzip_source.h"
 #include "input/input_source.h"
 #include "input/relaxed_phylip.h"
+#include "memory_source.h"
 
 namespace tavlo {
 namespace {
@@ -226,7 +227,7 @@ TEST(FastaReader, RefusesNamingTheRecordAndItsLine) {
 TEST(TaxonNames, CutNamesThatClashAreRefusedAndFullNamesPadToTheLongest) {
     const std::vector<NamedTaxon> taxa = {{"Homo_sapiens_a", 1}, {"Pan", 3}, {"Homo_sapiens_b", 5}};
     std::vector<std::string> labels;
-    NameClash clash;
+    Refusal clash;
     EXPECT_FALSE(MakeLabels(taxa, LabelWidth(taxa, false), labels, clash));
     EXPECT_EQ(clash.line, 5U);
     EXPECT_NE(clash.problem.find("'Homo_sapiens_b' (taxon 3) and 'Homo_sapiens_a' (taxon 1"),
@@ -252,9 +253,15 @@ TEST(RelaxedPhylip, FirstBlockNamesAreLaidOutInOneWidth) {
          "2 4\nHomo_sapieACGT\nPan       ACGA\n\nAC\nAC\n", 10},
         {"2 4\r\nHomo_sapiens ACGT\r\nPan\tACGA\r\n", true,
          "2 4\r\nHomo_sapiens ACGT\r\nPan          ACGA\r\n", 13},
+        // A name ends at any blank, a vertical tab as well as a space.
+        {"2 4\nHomo\vsapiens ACGT\nPan ACGA\n", false,
+         "2 4\nHomo      sapiens ACGT\nPan       ACGA\n", 10},
         // Incomplete: handed on as it is, for the PHYLIP reader to refuse.
         {"3 4\nHomo_sapiens ACGT\n", false, "3 4\nHomo_sapiens ACGT\n", 10},
         {"x 4\nHomo_sapiens ACGT\n", false, "x 4\nHomo_sapiens ACGT\n", 10},
+        // Past the range that the PHYLIP reader takes: handed on as well.
+        {"2 2147483648\nHomo_sapiens ACGT\nPan ACGA\n", false,
+         "2 2147483648\nHomo_sapiens ACGT\nPan ACGA\n", 10},
     };
     for (const Case& c : cases) {
         std::unique_ptr<InputSource> source = MemorySource(c.text);

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "input/input_source.h"
 #include "input/line_reader.h"
 
 namespace tavlo {
@@ -117,6 +119,16 @@ TEST(LineReaderTest, LinesAsLongAsTheOneBeforeAndLineEndsBeforeThat) {
     EXPECT_FALSE(r.readLine(line));
 }
 
+// Opens `path` as a run does, through OpenInput.
+bool OpenAsARunDoes(LineReader& r, const std::string& path, std::string& error) {
+    OpenedInput opened = OpenInput(path, error);
+    if (opened.source == nullptr) {
+        return false;
+    }
+    r.openSource(std::move(opened.source), opened.sizeHint);
+    return true;
+}
+
 TEST(LineReaderFileTest, LinesAcrossBufferRefillsAndCrLfOnTheBoundary) {
     const auto path = std::filesystem::temp_directory_path() / "tavlo_reader_test.txt";
     std::string content;
@@ -132,7 +144,8 @@ TEST(LineReaderFileTest, LinesAcrossBufferRefillsAndCrLfOnTheBoundary) {
     }
     LineReader r;
     std::string error;
-    ASSERT_TRUE(r.open(path.string(), error)) << error;
+    ASSERT_TRUE(OpenAsARunDoes(r, path.string(), error)) << error;
+    EXPECT_EQ(r.sizeHint(), content.size());
     Line line;
     ASSERT_TRUE(r.readLine(line));
     EXPECT_EQ(line.text, longLine);
@@ -149,7 +162,7 @@ TEST(LineReaderFileTest, LinesAcrossBufferRefillsAndCrLfOnTheBoundary) {
 TEST(LineReaderFileTest, RefusesADirectory) {
     LineReader r;
     std::string error;
-    EXPECT_FALSE(r.open(std::filesystem::temp_directory_path().string(), error));
+    EXPECT_FALSE(OpenAsARunDoes(r, std::filesystem::temp_directory_path().string(), error));
     EXPECT_EQ(error, "Is a directory");
 }
 

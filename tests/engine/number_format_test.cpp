@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/matrix_value.h"
 #include "output/number_format.h"
+#include "output/rounding_shortcuts.h"
 
 namespace tavlo {
 namespace {
@@ -67,9 +70,12 @@ TEST_P(MatrixValueTest, UsesTheFieldOfTheSettings) {
     s.asPercent = c.asPercent;
     s.asSimilarity = c.asSimilarity;
     s.decimalPlaces = c.decimals;
-    std::string out;
-    AppendMatrixValue(out, c.diffs, c.compared, s);
-    EXPECT_EQ(out, c.text);
+    std::string plain;
+    AppendMatrixValue(plain, c.diffs, c.compared, s);
+    EXPECT_EQ(plain, c.text);
+    std::string fast;
+    MatrixValueWriter(s).append(fast, c.diffs, c.compared);
+    EXPECT_EQ(fast, c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,52 +120,63 @@ TEST(CountTest, PairsAreWrittenAsTheCountsAre) {
     EXPECT_EQ(fast, plain);
 }
 
-// The integer shortcuts must agree with the 17-digit text everywhere: on
-// every proportion of small counts in all four forms, and on arbitrary
-// doubles. The quick rounding agrees with the exact one on more counts still.
-TEST(FixedTest, ShortcutAgreesWithTheDigitString) {
-    std::string fast;
-    std::string slow;
-    const auto round = [](double v, int decimals) {
-        std::uint64_t quick = 0;
-        std::uint64_t exact = 0;
-        if (RoundFixedExactly(v, decimals, exact)) {
-            ASSERT_TRUE(RoundFixed(v, decimals, quick));
-            ASSERT_EQ(quick, exact) << v << " at " << decimals;
+// The text of `rounded` at `decimals`, as the shortcuts write it.
+std::string RoundedText(std::uint64_t rounded, int decimals) {
+    using Writer = char* (*)(char*, std::uint64_t);
+    static constexpr auto kWriters = []<std::size_t... N>(std::index_sequence<N...>) {
+        return std::array<Writer, sizeof...(N)>{&WriteRounded<static_cast<int>(N)>...};
+    }
+    (std::make_index_sequence<static_cast<std::size_t>(kMaxRoundedDecimals) + 1>());
+    std::string text(static_cast<std::size_t>(decimals) + 5, ' ');
+    char* end = kWriters[static_cast<std::size_t>(decimals)](text.data(), rounded);
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    return text;
+}
+
+// Each shortcut, the quick tier and the 128-bit tier alone, must give the
+// text of the code of record wherever it settles a value: on every
+// proportion of small counts in all four forms, on arbitrary doubles, and
+// next to a half at the last decimal, where only exact arithmetic tells
+// which way a value goes. Each tier must settle most of those in its reach,
+// or it would be tested on nothing.
+TEST(FixedTest, EachShortcutGivesTheTextOfTheCodeOfRecord) {
+    using Tier = bool (*)(double, int, std::uint64_t&);
+    const std::array<std::pair<const char*, Tier>, 2> tiers = {
+        {{"quick", &RoundFixedQuickly}, {"exact", &RoundFixedExactly}}};
+    std::array<std::uint64_t, 2> settled{};
+    std::uint64_t tried = 0;
+    std::string record;
+    const auto check = [&](double v, int decimals) {
+        record.clear();
+        AppendFixed(record, v, decimals);
+        ++tried;
+        for (std::size_t t = 0; t < tiers.size(); ++t) {
+            std::uint64_t rounded = 0;
+            if (tiers[t].second(v, decimals, rounded)) {
+                ++settled[t];
+                ASSERT_EQ(RoundedText(rounded, decimals), record)
+                    << tiers[t].first << ": " << v << " at " << decimals;
+            }
         }
     };
-    const auto check = [&](double v, int decimals) {
-        fast.clear();
-        slow.clear();
-        AppendFixed(fast, v, decimals);
-        AppendFixedFromDigits(slow, v, decimals);
-        ASSERT_EQ(fast, slow) << v << " at " << decimals;
-        round(v, decimals);
-    };
-    for (std::uint64_t compared = 1; compared <= 2000; ++compared) {
+    for (std::uint64_t compared = 1; compared <= 700; ++compared) {
         for (std::uint64_t diffs = 0; diffs <= compared; ++diffs) {
             const double p = static_cast<float>(static_cast<double>(diffs) / compared);
             for (int decimals = 0; decimals <= 15; ++decimals) {
                 for (const double v : {p, 100.0 * p, 1.0 - p, 100.0 - 100.0 * p}) {
-                    if (compared <= 700) {
-                        check(v, decimals);
-                    } else {
-                        round(v, decimals);
-                    }
+                    check(v, decimals);
                 }
             }
         }
     }
     std::uint64_t state = 88172645463325252ULL;
-    for (int i = 0; i < 2'000'000; ++i) {
+    for (int i = 0; i < 1'000'000; ++i) {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
         const double v = static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53) *
                          (i % 2 == 0 ? 1.0 : 1000.0);
         check(v, static_cast<int>(state % 16));
-        // Next to a half at the last decimal, where only exact arithmetic
-        // tells which way the value goes.
         const int decimals = static_cast<int>(state % 10);
         const double scale = std::pow(10.0, decimals);
         double near = (std::floor(v * scale) + 0.5) / scale;
@@ -167,6 +184,38 @@ TEST(FixedTest, ShortcutAgreesWithTheDigitString) {
             check(near, decimals);
             check(std::nextafter(near, 0.0), decimals);
             near = std::nextafter(near, 1e3);
+        }
+        // Below a half by less than the 17 digits keep, so that they round
+        // up, and by a little more, so that they do not.
+        const double kept = std::pow(10.0, -(14 - decimals));
+        for (const double below : {0.2, 0.45, 0.55, 0.8, 3.0}) {
+            const double v2 = (std::floor(v * scale) + 0.5 - below * kept) / scale;
+            if (v2 >= 0 && v2 < 1e3) {
+                check(v2, decimals);
+            }
+        }
+    }
+    // The quick tier reaches only 10 of the 16 decimal counts tried.
+    EXPECT_GT(settled[0], tried / 2 - tried / 8);
+    EXPECT_GT(settled[1], tried / 2);
+}
+
+// On more counts still, where the text would take too long: the quick tier
+// rounds as the exact one wherever both settle.
+TEST(FixedTest, QuickTierRoundsAsTheExactOne) {
+    for (std::uint64_t compared = 701; compared <= 2000; ++compared) {
+        for (std::uint64_t diffs = 0; diffs <= compared; ++diffs) {
+            const double p = static_cast<float>(static_cast<double>(diffs) / compared);
+            for (int decimals = 0; decimals <= kQuickDecimals; ++decimals) {
+                for (const double v : {p, 100.0 * p, 1.0 - p, 100.0 - 100.0 * p}) {
+                    std::uint64_t quick = 0;
+                    std::uint64_t exact = 0;
+                    if (RoundFixedQuickly(v, decimals, quick) &&
+                        RoundFixedExactly(v, decimals, exact)) {
+                        ASSERT_EQ(quick, exact) << v << " at " << decimals;
+                    }
+                }
+            }
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "distance_pass.h"
 #include "input/line_reader.h"
 #include "native_line_ends.h"
+#include "phylip_distance_pass.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -153,7 +154,7 @@ Processed Process(const std::string& input, ConversionMode mode, const ProcessSe
         for (std::size_t r = 0; r < matrix.rows(); ++r) {
             p.rows.emplace_back(matrix.row(r), matrix.siteCount());
         }
-        DistancePass(pdist, stat, settings, matrix, 1);
+        PhylipDistancePass(pdist, stat, settings, matrix, 1);
     }
     std::string ignored;
     out.close(ignored);

@@ -25,6 +25,7 @@
 #include "count/pair_counts.h"
 #include "distance_pass.h"
 #include "input/line_reader.h"
+#include "phylip_distance_pass.h"
 #include "plain_counts.h"
 #include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
@@ -130,7 +131,7 @@ InMemory RunInMemory(std::string_view alignment, const tavlo::ProcessSettings& s
     if (r.converted.ok) {
         r.taxa = matrix.rows();
         Check(matrix.siteCount() == r.converted.siteCount, "site count handed over");
-        tavlo::DistancePass(pdist, stat, settings, matrix, threads);
+        tavlo::PhylipDistancePass(pdist, stat, settings, matrix, threads);
 
         // The fast kernel against the plain loop, on the small matrices that
         // fuzzing makes.

@@ -17,7 +17,7 @@ std::size_t LabelWidth(const std::vector<NamedTaxon>& taxa, bool fullNames) {
 }
 
 bool MakeLabels(const std::vector<NamedTaxon>& taxa, std::size_t width,
-                std::vector<std::string>& labels, NameClash& clash) {
+                std::vector<std::string>& labels, Refusal& clash) {
     labels.clear();
     labels.reserve(taxa.size());
     std::unordered_map<std::string, std::size_t> seen;

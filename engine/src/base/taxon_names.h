@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/refusal.h"
+
 namespace tavlo {
 
 // The characters of a taxon's name in PHYLIP's own layout.
@@ -16,18 +18,13 @@ struct NamedTaxon {
     std::size_t line = 0;  // where the name stands in the input
 };
 
-struct NameClash {
-    std::size_t line = 0;  // the later of the two taxa
-    std::string problem;   // a sentence without its full stop
-};
-
 // The width of every label: 10, or with `fullNames` the longest name plus one
 // space, so that the names stay apart from what follows.
 std::size_t LabelWidth(const std::vector<NamedTaxon>& taxa, bool fullNames);
 
 // Each name cut or padded to `width`. Returns false with the first two taxa
-// whose labels would be the same.
+// whose labels would be the same in `clash`, at the line of the later one.
 bool MakeLabels(const std::vector<NamedTaxon>& taxa, std::size_t width,
-                std::vector<std::string>& labels, NameClash& clash);
+                std::vector<std::string>& labels, Refusal& clash);
 
 }  // namespace tavlo

@@ -35,16 +35,16 @@ template <ConversionMode kMode, bool kFeedsReference>
                                                  _mm256_cmpeq_epi8(v, rv));
         out = _mm256_blendv_epi8(v, dot, same);
     } else {
-        const __m256i rt = _mm256_sub_epi8(rv, _mm256_set1_epi8(45));
+        const __m256i rt = _mm256_sub_epi8(rv, _mm256_set1_epi8(kFirstSiteCharacter));
         const __m256i referenceSite =
-            _mm256_cmpeq_epi8(_mm256_min_epu8(rt, _mm256_set1_epi8(77)), rt);
+            _mm256_cmpeq_epi8(_mm256_min_epu8(rt, _mm256_set1_epi8(kSiteSpan)), rt);
         const __m256i restore = _mm256_and_si256(_mm256_cmpeq_epi8(v, dot), referenceSite);
         out = _mm256_blendv_epi8(v, rv, restore);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + p), out);
     const __m256i collected = kMode == ConversionMode::NormalToPoint ? v : out;
-    const __m256i t = _mm256_sub_epi8(collected, _mm256_set1_epi8(45));
-    const __m256i site = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(77)), t);
+    const __m256i t = _mm256_sub_epi8(collected, _mm256_set1_epi8(kFirstSiteCharacter));
+    const __m256i site = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(kSiteSpan)), t);
     const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(site));
     const __m256i shuffle =
         _mm256_add_epi8(_mm256_set_epi64x(static_cast<long long>(kPackShuffles[mask >> 24]),

@@ -2,34 +2,23 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "base/point_form.h"
 #include "convert/conversion_kernels.h"
+#include "input/header_numbers.h"
 
 namespace tavlo {
 
 namespace {
 
-bool IsBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
-}
-
 // The line after a block: up to three characters of anything, or blank.
-bool IsSeparator(std::string_view text) { return text.size() <= 3 || IsBlank(text); }
+bool IsSeparator(std::string_view text) { return text.size() <= 3 || IsBlankLine(text); }
 
-bool IsHeaderSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsBlankCharacter(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsNotSite(char c) { return !IsSiteCharacter(c); }
 
-// A first-block line whose name runs on past its width and then has spaces
-// before its sequence, as in formats that allow longer names.
 // The site characters of a line from column from + 1 on.
 std::size_t SiteCount(std::string_view line, std::size_t from) {
     return from >= line.size() ? 0
@@ -42,6 +31,8 @@ std::string Sites(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " site" : " sites");
 }
 
+// A first-block line whose name runs on past its width and then has spaces
+// before its sequence, as in formats that allow longer names.
 bool LooksLikeLongerName(std::string_view line, std::size_t width) {
     if (width == 0 || line.size() <= width + 1 || line[width - 1] == ' ' || line[width] == ' ') {
         return false;
@@ -72,7 +63,6 @@ public:
     ConversionOutcome run();
 
 private:
-    bool readNumber(long long& value);
     bool readHeader(ConversionOutcome& outcome);
     // The next block's first line: a line held back by the separator, or
     // the next one read; false at the end of the input.
@@ -202,32 +192,10 @@ bool Converter::matchesTaxon2(const Line& line, std::size_t lineNumber, std::siz
     return true;
 }
 
-bool Converter::readNumber(long long& value) {
-    while (IsHeaderSpace(in_.peek())) {
-        in_.get();
-    }
-    bool negative = false;
-    if (in_.peek() == '+' || in_.peek() == '-') {
-        negative = in_.get() == '-';
-    }
-    if (in_.peek() < '0' || in_.peek() > '9') {
-        return false;
-    }
-    long long v = 0;
-    while (in_.peek() >= '0' && in_.peek() <= '9') {
-        v = v * 10 + (in_.get() - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) {
-            return false;
-        }
-    }
-    value = negative ? -v : v;
-    return value >= INT_MIN && value <= INT_MAX;
-}
-
 bool Converter::readHeader(ConversionOutcome& outcome) {
     long long taxa = 0;
     long long sites = 0;
-    if (!readNumber(taxa) || !readNumber(sites)) {
+    if (!ReadHeaderNumber(in_, taxa) || !ReadHeaderNumber(in_, sites)) {
         return refuse(outcome, in_.lineNumber(),
                       "expected the numbers of taxa and sites at the start of the file");
     }
@@ -259,26 +227,6 @@ bool Converter::readHeader(ConversionOutcome& outcome) {
     expected = std::min(expected, in_.sizeHint() > 0 ? in_.sizeHint() / taxa_ + 1 : 4096);
     matrix_.reset(taxa_, expected);
     return true;
-}
-
-// The point form: a character equal to the reference's becomes a dot, unless
-// it is a space.
-void MarkAgreements(const char* __restrict x, const char* __restrict r, char* __restrict y,
-                    std::size_t from, std::size_t to) {
-    for (std::size_t p = from; p < to; ++p) {
-        y[p] = x[p] == r[p] && x[p] != ' ' ? '.' : x[p];
-    }
-}
-
-// The normal form: a dot under a reference site takes the reference's site.
-void RestoreAgreements(const char* __restrict x, const char* __restrict r, char* __restrict y,
-                       std::size_t from, std::size_t to) {
-    for (std::size_t p = from; p < to; ++p) {
-        // Both tests always run, so that the loop has no branch to vectorise
-        // around.
-        const bool restore = (x[p] == '.') & IsSiteCharacter(r[p]);
-        y[p] = restore ? r[p] : x[p];
-    }
 }
 
 // Appends the sites among `x[from, to)` to `row` from `index` on and, for
@@ -472,7 +420,7 @@ void Converter::absorbBlankLines(bool first) {
         if (in_.ranIntoEnd() || !in_.readLine(line)) {
             return;
         }
-        if (!IsBlank(line.text)) {
+        if (!IsBlankLine(line.text)) {
             pending_ = line;
             pendingLine_ = lineNumber;
             hasPending_ = true;
@@ -490,7 +438,7 @@ bool Converter::readSeparator(bool first, ConversionOutcome& outcome) {
     const std::size_t lineNumber = in_.lineNumber();
     Line line;
     std::size_t column = 0;
-    const LineReader::Bounded read = in_.readBoundedLine(line, 3, IsBlankCharacter, column);
+    const LineReader::Bounded read = in_.readBoundedLine(line, 3, IsBlank, column);
     if (read == LineReader::Bounded::End) {
         return true;
     }

@@ -11,6 +11,9 @@
 
 namespace tavlo {
 
+// The span of the site characters as a byte for the byte loops.
+inline constexpr char kSiteSpan = static_cast<char>(kSiteCharacterSpan);
+
 // For every mask of eight bytes, the positions of its set bits in order: the
 // byte shuffle that packs the sites of eight characters together.
 inline constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
@@ -46,8 +49,9 @@ template <ConversionMode kMode, bool kFeedsReference>
             _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, rv));
         out = _mm_or_si128(_mm_and_si128(same, dot), _mm_andnot_si128(same, v));
     } else {
-        const __m128i rt = _mm_sub_epi8(rv, _mm_set1_epi8(45));
-        const __m128i referenceSite = _mm_cmpeq_epi8(_mm_min_epu8(rt, _mm_set1_epi8(77)), rt);
+        const __m128i rt = _mm_sub_epi8(rv, _mm_set1_epi8(kFirstSiteCharacter));
+        const __m128i referenceSite =
+            _mm_cmpeq_epi8(_mm_min_epu8(rt, _mm_set1_epi8(kSiteSpan)), rt);
         const __m128i restore = _mm_and_si128(_mm_cmpeq_epi8(v, dot), referenceSite);
         out = _mm_or_si128(_mm_and_si128(restore, rv), _mm_andnot_si128(restore, v));
     }
@@ -55,8 +59,8 @@ template <ConversionMode kMode, bool kFeedsReference>
     // The matrix takes the normal form: the line as read when dots are made,
     // the restored line when they are undone.
     const __m128i collected = kMode == ConversionMode::NormalToPoint ? v : out;
-    const __m128i t = _mm_sub_epi8(collected, _mm_set1_epi8(45));
-    const __m128i site = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(77)), t);
+    const __m128i t = _mm_sub_epi8(collected, _mm_set1_epi8(kFirstSiteCharacter));
+    const __m128i site = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(kSiteSpan)), t);
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(site)) & keep;
     const __m128i shuffle =
         _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(kPackShuffles[mask >> 8]),

@@ -4,21 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/point_form.h"
+
 namespace tavlo {
 
 namespace {
 
 constexpr std::size_t kSitesPerLine = 60;
 constexpr std::size_t kSitesPerGroup = 10;
-
-// The point form of sites [0, n): '.' wherever the first taxon has the same
-// site. No branch, so that the loop runs on wide registers.
-void MarkAgreements(const char* __restrict row, const char* __restrict reference,
-                    char* __restrict to, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        to[i] = row[i] == reference[i] ? '.' : row[i];
-    }
-}
 
 // The `n` sites from `sites` in groups of 10 from `to`; returns the end.
 char* PutSites(char* to, const char* sites, std::size_t n) {
@@ -57,7 +50,7 @@ void WriteInterleaved(TextWriter& out, const SiteMatrix& matrix, ConversionMode 
             }
             const char* sites = matrix.row(t) + first;
             if (point && t > 0) {
-                MarkAgreements(sites, reference + first, dotted, last - first);
+                MarkAgreements(sites, reference + first, dotted, 0, last - first);
                 sites = dotted;
             }
             char* end = PutSites(out.extend(room), sites, last - first);

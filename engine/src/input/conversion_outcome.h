@@ -3,17 +3,15 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+
+#include "base/refusal.h"
 
 namespace tavlo {
 
-struct ConversionOutcome {
+// When not ok, the Refusal says why.
+struct ConversionOutcome : Refusal {
     bool ok = false;
     std::size_t siteCount = 0;
-    // When refused: the line of the input at fault and what was expected
-    // there, as a sentence ("expected ...").
-    std::size_t line = 0;
-    std::string problem;
     // The site count that the header gives, for a warning when it differs,
     // and the line it stands on.
     long long headerSites = 0;

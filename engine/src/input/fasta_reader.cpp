@@ -5,20 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/point_form.h"
 #include "base/text_chars.h"
 
 namespace tavlo {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 // True when every character is a site: one test a character and no branch,
 // so that the loop runs on wide registers.
 bool AllSites(std::string_view text) {
     unsigned bad = 0;
     for (const char c : text) {
-        bad |= static_cast<unsigned>(static_cast<unsigned char>(c - 45) > 77);
+        bad |= static_cast<unsigned>(!IsSiteCharacter(c));
     }
     return bad == 0;
 }
@@ -29,9 +28,7 @@ void CopySites(const char* from, std::size_t n, char* to, const char* reference,
         std::memcpy(to, from, n);
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        to[i] = from[i] == '.' ? reference[i] : from[i];
-    }
+    RestoreAgreements(from, reference, to, 0, n);
 }
 
 std::string Shown(char c) {

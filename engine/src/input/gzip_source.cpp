@@ -12,12 +12,6 @@ namespace tavlo {
 
 namespace {
 
-#if defined(TAVLO_HAVE_ISAL)
-GzipLibrary preferred = GzipLibrary::Isal;
-#else
-GzipLibrary preferred = GzipLibrary::Zlib;
-#endif
-
 class NoGzip final : public InputSource {
 public:
     std::size_t read(char* /*to*/, std::size_t /*n*/) override { return 0; }
@@ -189,10 +183,8 @@ std::unique_ptr<InputSource> InflatingWith(GzipLibrary library,
 }
 
 std::unique_ptr<InputSource> Inflating(std::unique_ptr<InputSource> compressed) {
-    GzipLibrary library = preferred;
-    if (!HasGzipLibrary(library)) {
-        library = library == GzipLibrary::Isal ? GzipLibrary::Zlib : GzipLibrary::Isal;
-    }
+    const GzipLibrary library =
+        HasGzipLibrary(GzipLibrary::Isal) ? GzipLibrary::Isal : GzipLibrary::Zlib;
     std::unique_ptr<InputSource> inflating = InflatingWith(library, std::move(compressed));
     if (inflating == nullptr) {
         return std::make_unique<NoGzip>();
@@ -204,7 +196,5 @@ std::unique_ptr<InputSource> Inflating(std::unique_ptr<InputSource> compressed) 
     }
     return ahead;
 }
-
-void PreferGzipLibrary(GzipLibrary library) { preferred = library; }
 
 }  // namespace tavlo

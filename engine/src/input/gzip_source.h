@@ -26,10 +26,6 @@ std::unique_ptr<InputSource> Inflating(std::unique_ptr<InputSource> compressed);
 std::unique_ptr<InputSource> InflatingWith(GzipLibrary library,
                                            std::unique_ptr<InputSource> compressed);
 
-// Makes Inflating() use `library` when the build has it (for tests and
-// benchmarks).
-void PreferGzipLibrary(GzipLibrary library);
-
 // Implemented by the file of each library.
 std::unique_ptr<InputSource> ZlibInflating(std::unique_ptr<InputSource> compressed);
 std::unique_ptr<InputSource> IsalInflating(std::unique_ptr<InputSource> compressed);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text_chars.h"
 #include "input/gzip_source.h"
 #include "platform/input_file.h"
 #include "platform/stream_io.h"
@@ -92,10 +93,6 @@ std::unique_ptr<InputSource> Prefixed(std::string prefix, std::unique_ptr<InputS
     return std::make_unique<PrefixedSource>(std::move(prefix), std::move(rest));
 }
 
-std::unique_ptr<InputSource> MemorySource(std::string bytes) {
-    return Prefixed(std::move(bytes), nullptr);
-}
-
 OpenedInput OpenInput(const std::string& path, std::string& error) {
     OpenedInput opened;
     std::FILE* file = nullptr;
@@ -150,7 +147,7 @@ int PeekFirstNonBlank(std::unique_ptr<InputSource>& source) {
         }
         for (std::size_t i = before; i < seen.size(); ++i) {
             const char c = seen[i];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+            if (!IsWhiteSpace(c)) {
                 found = static_cast<unsigned char>(c);
                 break;
             }

@@ -50,7 +50,4 @@ std::unique_ptr<InputSource> Prefixed(std::string prefix, std::unique_ptr<InputS
 // none; `source` is left to read from its start again.
 int PeekFirstNonBlank(std::unique_ptr<InputSource>& source);
 
-// Serves bytes from memory (for tests).
-std::unique_ptr<InputSource> MemorySource(std::string bytes);
-
 }  // namespace tavlo

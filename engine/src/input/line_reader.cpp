@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/input_file.h"
-#include "platform/stream_io.h"
-
 namespace tavlo {
 
 namespace {
@@ -16,24 +13,6 @@ constexpr std::size_t kChunk = std::size_t{1} << 18;
 constexpr char kCtrlZ = '\x1a';
 
 }  // namespace
-
-LineReader::~LineReader() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-    }
-}
-
-bool LineReader::open(const std::string& path, std::string& error) {
-    file_ = platform::OpenInput(path, sizeHint_, error);
-    if (file_ == nullptr) {
-        return false;
-    }
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    capacity_ = kChunk;
-    buffer_.reset(new char[capacity_]);
-    data_ = buffer_.get();
-    return true;
-}
 
 void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint) {
     source_ = std::move(source);
@@ -67,18 +46,13 @@ bool LineReader::refill() {
         capacity_ *= 2;
     }
     data_ = buffer_.get();
-    const std::size_t got =
-        source_ != nullptr
-            ? source_->read(buffer_.get() + end_, capacity_ - end_)
-            : platform::ReadSome(file_, buffer_.get() + end_, capacity_ - end_, readError_);
+    const std::size_t got = source_->read(buffer_.get() + end_, capacity_ - end_);
     bytesRead_ += got;
     if (onRead_) {
         onRead_(bytesRead_);
     }
     if (got == 0) {
-        if (source_ != nullptr) {
-            readError_ = source_->error();
-        }
+        readError_ = source_->error();
         sourceEnded_ = true;
         return false;
     }

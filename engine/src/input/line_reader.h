@@ -24,15 +24,11 @@ struct Line {
 class LineReader {
 public:
     LineReader() = default;
-    ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Opens `path` for reading. Returns false with the system's reason in
-    // `error` when it cannot be opened or is not a regular file or device.
-    bool open(const std::string& path, std::string& error);
-    // Reads from `source` (a gzip input, standard input, ...) instead of a
-    // named file; `sizeHint` as sizeHint() gives it.
+    // Reads from `source`, as OpenInput gives it (a file, standard input, a
+    // gzip input); `sizeHint` as sizeHint() gives it.
     void openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint);
     // Reads from memory instead of a file; `data` must outlive the reader.
     void openMemory(std::string_view data);
@@ -70,7 +66,7 @@ public:
     [[nodiscard]] std::size_t sizeHint() const { return sizeHint_; }
     // Empty, or the system's reason why reading failed.
     [[nodiscard]] const std::string& readError() const { return readError_; }
-    // Told the bytes read so far after every read from the file.
+    // Told the bytes read so far after every read from the source.
     void onRead(std::function<void(std::size_t)> told) { onRead_ = std::move(told); }
 
 private:
@@ -88,7 +84,6 @@ private:
     bool readLineAcrossRefills(Line& line);
     bool refill();
 
-    std::FILE* file_ = nullptr;
     std::unique_ptr<InputSource> source_;
     std::unique_ptr<char[]> buffer_;  // filled by reads, so never cleared first
     std::size_t capacity_ = 0;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/taxon_names.h"
+#include "base/text_chars.h"
+#include "input/header_numbers.h"
 
 namespace tavlo {
 
@@ -11,11 +13,6 @@ namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 constexpr char kCtrlZ = '\x1a';
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The bytes read so far, with more read on demand.
 class Lookahead {
@@ -39,31 +36,21 @@ private:
     bool ended_ = false;
 };
 
-// Skips white space and reads one optionally signed number, as the header
-// reader does; false when there is none.
-bool ReadNumber(Lookahead& in, std::size_t& pos, long long& value) {
-    while (in.has(pos) && IsSpace(in.text[pos])) {
-        ++pos;
+// The bytes of the header as the header reader takes them.
+class HeaderBytes {
+public:
+    HeaderBytes(Lookahead& in, std::size_t& pos) : in_(in), pos_(pos) {}
+    int peek() { return in_.has(pos_) ? static_cast<unsigned char>(in_.text[pos_]) : EOF; }
+    int get() {
+        const int c = peek();
+        pos_ += c != EOF ? 1 : 0;
+        return c;
     }
-    bool negative = false;
-    if (in.has(pos) && (in.text[pos] == '+' || in.text[pos] == '-')) {
-        negative = in.text[pos] == '-';
-        ++pos;
-    }
-    if (!in.has(pos) || in.text[pos] < '0' || in.text[pos] > '9') {
-        return false;
-    }
-    long long v = 0;
-    while (in.has(pos) && in.text[pos] >= '0' && in.text[pos] <= '9') {
-        v = v * 10 + (in.text[pos] - '0');
-        if (v > (1LL << 40)) {
-            return false;
-        }
-        ++pos;
-    }
-    value = negative ? -v : v;
-    return true;
-}
+
+private:
+    Lookahead& in_;
+    std::size_t& pos_;
+};
 
 // The end of the line that starts at `pos`: its '\n', or the end of the input.
 std::size_t LineEnd(Lookahead& in, std::size_t pos) {
@@ -97,7 +84,8 @@ RelaxedLayout RelayFirstBlock(std::unique_ptr<InputSource>& source, bool fullNam
     std::size_t pos = 0;
     long long taxa = 0;
     long long sites = 0;
-    if (!ReadNumber(in, pos, taxa) || !ReadNumber(in, pos, sites) || taxa < 1) {
+    HeaderBytes header(in, pos);
+    if (!ReadHeaderNumber(header, taxa) || !ReadHeaderNumber(header, sites) || taxa < 1) {
         return handOn();
     }
     std::size_t headerEnd = LineEnd(in, pos);
@@ -150,11 +138,8 @@ RelaxedLayout RelayFirstBlock(std::unique_ptr<InputSource>& source, bool fullNam
 
     layout.nameWidth = LabelWidth(names, fullNames);
     std::vector<std::string> labels;
-    NameClash clash;
-    if (!MakeLabels(names, layout.nameWidth, labels, clash)) {
+    if (!MakeLabels(names, layout.nameWidth, labels, layout)) {
         layout.ok = false;
-        layout.line = clash.line;
-        layout.problem = clash.problem;
         return layout;
     }
     layout.names.reserve(names.size());

@@ -9,19 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "base/refusal.h"
 #include "input/input_source.h"
 
 namespace tavlo {
 
-struct RelaxedLayout {
+// When not ok, the Refusal says why.
+struct RelaxedLayout : Refusal {
     bool ok = true;
     // The width of the name field of the first block as handed on.
     std::size_t nameWidth = 10;
     // The whole name of every taxon of the first block.
     std::vector<std::string> names;
-    // When refused: the line at fault and what was expected there.
-    std::size_t line = 0;
-    std::string problem;
 };
 
 // Replaces `source` by the same file with the first block laid out anew: each

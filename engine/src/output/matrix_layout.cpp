@@ -21,9 +21,6 @@ std::string_view Trimmed(std::string_view label) {
 
 namespace {
 
-// The width of a row label in the PHYLIP layouts: "%-13s".
-constexpr int kLabelField = 13;
-
 // Appends the values of a row text as MatrixValueWriter writes it (each in
 // its padded field, a space after), each preceded by `separator`.
 void AppendValueCells(std::string& out, std::string_view row, char separator) {

@@ -16,6 +16,10 @@
 
 namespace tavlo {
 
+// The field of a row label, left-justified ("%-13s"), in the PHYLIP layouts
+// and in the statistics file.
+inline constexpr int kLabelField = 13;
+
 class MatrixLayoutWriter {
 public:
     MatrixLayoutWriter() = default;

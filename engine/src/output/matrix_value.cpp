@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "count/distance_model.h"
+#include "output/rounding_shortcuts.h"
 
 namespace tavlo {
 

@@ -17,8 +17,8 @@ namespace tavlo {
 // distance matrices (R, pandas, Python's float) take it as missing.
 inline constexpr std::string_view kMissingValue = "NaN";
 
-// Appends the value for `diffs` of `compared` sites: the plain way, and the
-// reference for MatrixValueWriter.
+// Appends the value for `diffs` of `compared` sites: the plain way, through
+// AppendFixed, the code of record that MatrixValueWriter is held to.
 void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t compared,
                        const ProcessSettings& settings);
 
@@ -32,8 +32,9 @@ void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSetti
 double MatrixValueOf(std::uint64_t diffs, std::uint64_t compared, const ProcessSettings& settings);
 
 // The same text as AppendMatrixValue, faster: up to kMaxRoundedDecimals
-// decimals the value is rounded exactly with integers and written through a
-// raw pointer; past that, each value is written the plain way.
+// decimals the value is rounded by the shortcuts of rounding_shortcuts.h and
+// written through a raw pointer; where they do not settle it, and past that
+// many decimals, each value is written the plain way.
 class MatrixValueWriter {
 public:
     explicit MatrixValueWriter(const ProcessSettings& settings,

@@ -19,59 +19,7 @@ constexpr int kSignificant = 17;
 
 }  // namespace
 
-bool RoundFixedExactly(double value, int decimals, std::uint64_t& rounded) {
-    using U128 = unsigned __int128;
-    if (decimals < 0 || decimals > kMaxRoundedDecimals) {
-        return false;
-    }
-    if (value == 0) {
-        rounded = 0;
-        return true;
-    }
-    if (!(value > 0) || value >= 1e3) {
-        return false;
-    }
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const int biased = static_cast<int>(bits >> 52);
-    // value = mantissa x 2^-(shift + decimals); below 1000, shift is positive.
-    const int shift = 1075 - biased - decimals;
-    if (biased == 0 || shift > 72) {
-        return false;
-    }
-    const std::uint64_t mantissa =
-        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const U128 scaled = U128{mantissa} * detail::kPowersOf5[static_cast<std::size_t>(decimals)];
-    const U128 one = U128{1} << shift;
-    const auto whole = static_cast<std::uint64_t>(scaled >> shift);
-    const U128 rest = scaled & (one - 1);
-    // The decimals of value x 10^decimals that the 17 significant digits keep.
-    int tailDigits = kSignificant;
-    if (whole != 0) {
-        tailDigits -= detail::DigitCount(whole);
-        if (tailDigits <= 0) {
-            return false;
-        }
-    } else if (10 * rest < one) {
-        // Below a tenth of the last decimal: no 17-digit text reaches a half.
-        rounded = 0;
-        return true;
-    }
-    // Up when the fraction rest / one, rounded to tailDigits decimals, is a
-    // half or more: when its shortfall from a half is under half a unit of
-    // the last kept digit. The shortfall never lies exactly there, as
-    // 10^tailDigits x shortfall is never a power of 2; from 2^70 on it is
-    // too large.
-    bool up = true;
-    if (2 * rest < one) {
-        const U128 shortfall = one - 2 * rest;
-        up = (shortfall >> 70) == 0 &&
-             detail::kPowersOf10[static_cast<std::size_t>(tailDigits)] * shortfall < one;
-    }
-    rounded = whole + (up ? 1 : 0);
-    return true;
-}
-
-void AppendFixedFromDigits(std::string& out, double value, int decimals) {
+void AppendFixed(std::string& out, double value, int decimals) {
     // digits[0..count) are the significant digits; digits[i] has the place
     // value 10^(exponent - i).
     std::array<char, kSignificant + 1> digits{};
@@ -153,16 +101,6 @@ void AppendFixedFromDigits(std::string& out, double value, int decimals) {
 
 namespace {
 
-using RoundedWriter = char* (*)(char*, std::uint64_t);
-
-template <std::size_t... N>
-constexpr std::array<RoundedWriter, sizeof...(N)> RoundedWriters(std::index_sequence<N...>) {
-    return {&WriteRounded<static_cast<int>(N)>...};
-}
-
-constexpr auto kRoundedWriters =
-    RoundedWriters(std::make_index_sequence<static_cast<std::size_t>(kMaxRoundedDecimals) + 1>());
-
 char* WriteCount(char* out, std::uint64_t count, int width) {
     std::array<char, 24> text{};
     const auto res = std::to_chars(text.data(), text.data() + text.size(), count);
@@ -174,16 +112,6 @@ char* WriteCount(char* out, std::uint64_t count, int width) {
 }
 
 }  // namespace
-
-void AppendFixed(std::string& out, double value, int decimals) {
-    std::uint64_t rounded = 0;
-    if (!RoundFixed(value, decimals, rounded)) {
-        AppendFixedFromDigits(out, value, decimals);
-        return;
-    }
-    TextCursor text(out, static_cast<std::size_t>(decimals) + 5);
-    text.advanceTo(kRoundedWriters[static_cast<std::size_t>(decimals)](text.room(0), rounded));
-}
 
 void AppendPadded(std::string& out, std::string_view text, int width, bool left) {
     const int pad = width - static_cast<int>(text.size());

@@ -175,6 +175,4 @@ bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size
     return false;
 }
 
-bool IsDirectory(const std::string& path) { return platform::IsDirectory(path); }
-
 }  // namespace tavlo

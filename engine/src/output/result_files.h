@@ -61,7 +61,4 @@ struct NamedFile {
 // ignores case.
 bool FindSameFile(const std::vector<NamedFile>& files, std::size_t& a, std::size_t& b);
 
-// True when `path` names an existing directory.
-bool IsDirectory(const std::string& path);
-
 }  // namespace tavlo

@@ -28,7 +28,6 @@ struct FileIdentity {
 };
 // Follows symbolic links.
 FileIdentity IdentityOf(const std::string& path);
-bool IsDirectory(const std::string& path);
 // True when the file system takes two full, normalised paths for one name:
 // byte for byte on POSIX, without regard to case on Windows.
 bool SameName(const std::string& a, const std::string& b);

@@ -243,11 +243,6 @@ FileIdentity IdentityOf(const std::string& path) {
     return id;
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool SameName(const std::string& a, const std::string& b) { return a == b; }
 
 PendingOutput::State::~State() {

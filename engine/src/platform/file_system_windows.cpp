@@ -201,11 +201,6 @@ FileIdentity IdentityOf(const std::string& path) {
     return id;
 }
 
-bool IsDirectory(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 namespace {
 
 bool EqualIgnoringCase(const std::wstring& x, const std::wstring& y) {
