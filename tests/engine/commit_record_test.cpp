@@ -1,4 +1,4 @@
-#include "output/commit_record.h"
+#include "platform/commit_record.h"
 
 #include <gtest/gtest.h>
 

@@ -20,3 +20,7 @@ if(TAVLO_RUN_CLANG_TIDY AND CMAKE_EXPORT_COMPILE_COMMANDS AND NOT TAVLO_SANITIZE
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${TAVLO_TIDY_CROSS})
   set_tests_properties(style.clang_tidy PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
 endif()
+
+# The engine's stage folders draw its data path: none includes a folder above it.
+add_test(NAME style.include_layers
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_layers.sh ${PROJECT_SOURCE_DIR})

@@ -9,13 +9,9 @@
 #include <memory>
 #include <new>
 
-namespace tavlo {
+#include "platform/large_memory.h"
 
-// Returns a block of at least `bytes` bytes (also for 0); throws
-// std::bad_alloc when the system refuses.
-void* AllocateLarge(std::size_t bytes);
-// Returns a block from AllocateLarge of the same size.
-void FreeLarge(void* block, std::size_t bytes);
+namespace tavlo {
 
 template <class T>
 struct LargeBlockDeleter {

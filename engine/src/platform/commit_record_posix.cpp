@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "output/commit_record.h"
+#include "platform/commit_record.h"
 #include "platform/destination_walk.h"
 #include "platform/file_system.h"
 #include "platform/posix_files.h"

@@ -1,4 +1,4 @@
-#include "base/large_block.h"
+#include "platform/large_memory.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <new>
 
-#include "base/large_block.h"
+#include "platform/large_memory.h"
 
 namespace tavlo {
 

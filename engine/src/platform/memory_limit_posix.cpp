@@ -1,4 +1,4 @@
-#include "base/memory_room.h"
+#include "platform/memory_limit.h"
 
 namespace tavlo {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "base/memory_room.h"
+#include "platform/memory_limit.h"
 
 namespace tavlo {
 

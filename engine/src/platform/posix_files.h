@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "output/commit_record.h"
+#include "platform/commit_record.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 

@@ -1,0 +1,15 @@
+// Memory straight from the system, in huge pages where it has them, and left
+// uninitialised: the calls behind base/large_block.h.
+#pragma once
+
+#include <cstddef>
+
+namespace tavlo {
+
+// Returns a block of at least `bytes` bytes (also for 0); throws
+// std::bad_alloc when the system refuses.
+void* AllocateLarge(std::size_t bytes);
+// Returns a block from AllocateLarge of the same size.
+void FreeLarge(void* block, std::size_t bytes);
+
+}  // namespace tavlo
