@@ -320,7 +320,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
                 return Misuse(a + " needs a whole number, got '" + *text + "'");
             }
             if (a == "--decimals") {
-                // Checked here, so that the message speaks of the option.
+                // The range is checked here so that the message speaks of the option.
                 if (value < 0 || value > kMaxDecimalPlaces) {
                     return Misuse("decimal places must be from 0 to " +
                                   std::to_string(kMaxDecimalPlaces) + ", found " + *text);

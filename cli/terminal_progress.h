@@ -16,7 +16,7 @@ public:
     explicit TerminalProgress(std::function<void(const std::string&)> draw,
                               std::function<Clock::time_point()> now = Clock::now);
 
-    // Told the share of the run done, as RunOptions::progress is.
+    // Takes the share of the run done, as RunOptions::progress does.
     void told(int percent);
     // Clears the line, where one was drawn.
     void finish();

@@ -34,7 +34,7 @@ public:
     [[nodiscard]] bool relaxed() const { return formats_.relaxed; }
     // The bytes the input will likely give, or 0 when not known.
     [[nodiscard]] std::size_t likelyBytes() const { return likelyBytes_; }
-    // Told the bytes read so far after every read.
+    // `told` hears the bytes read so far after every read.
     void onRead(std::function<void(std::size_t)> told) { reader_.onRead(std::move(told)); }
     // Empty, or the reason why reading failed.
     [[nodiscard]] const std::string& readError() const { return reader_.readError(); }

@@ -5,6 +5,6 @@
 
 struct CMenu::Impl {
     HMENU menu = nullptr;
-    // Set for a window's system menu, which the window owns.
+    // A window's system menu sets this to its window, which owns the menu.
     HWND systemMenuOf = nullptr;
 };

@@ -34,10 +34,10 @@ inline constexpr int kMaxDecimalPlaces = 507;
 // Options that change how fast a run goes, never what it writes.
 struct RunOptions {
     unsigned threads = 0;  // 0: all cores
-    // When set, told the share of the run done now and then, as a percentage
+    // When set, the run tells it the share done now and then, as a percentage
     // that only grows, on the thread that runs ProcessRun.
     std::function<void(int percent)> progress = nullptr;
-    // When set, told a line to show the user while the run waits, such as
+    // When set, the run tells it a line to show the user while it waits, such as
     // "Waiting for another run that is writing the outfile o.phy." when a
     // run onto the same names has held them for a second; called on the
     // thread that runs ProcessRun.
@@ -93,8 +93,8 @@ struct SiteRules {
 struct ValueFile {
     std::string path;                   // empty: no such file
     std::string role = "heatmap file";  // how the status texts name it
-    // Told the trimmed taxon names before any value; a reason returned
-    // refuses the run, with no file changed.
+    // The run hands this the trimmed taxon names before any value; a reason
+    // it returns refuses the run, with no file changed.
     std::function<std::string(const std::vector<std::string>& names)> begin = nullptr;
     // The values of row e against taxa 0 to e - 1, in the value form of the
     // settings, NaN for a pair without compared sites. Rows 1 to N - 1 come in

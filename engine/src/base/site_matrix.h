@@ -56,8 +56,8 @@ public:
     [[nodiscard]] std::string_view name(std::size_t r) const;
 
 private:
-    // Left uninitialised so that a header that overstates the sites costs
-    // address space, not memory.
+    // The cells stay uninitialised so that a header that overstates the sites
+    // costs address space, not memory.
     std::unique_ptr<char[], SiteCellsDeleter> cells_;
     std::size_t rows_ = 0;
     std::size_t rowCapacity_ = 0;  // rows the cells have room for

@@ -115,7 +115,7 @@ private:
     std::size_t spareCapacity_ = 0;
     std::string formatted_;
     std::string error_;
-    // Set on the writer's thread; read by the caller after a wait.
+    // The writer's thread sets these; the caller reads them after a wait.
     std::string errorBehind_;
     std::atomic<bool> failedBehind_{false};
     std::uint64_t writtenBehind_ = 0;

@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    // Called with the lock held. Threads that cannot be started only make
+    // The caller holds the lock. Threads that cannot be started only make
     // the work slower: the caller of an offer does all of it when need be.
     void grow(std::size_t wanted) {
         const std::size_t target = std::min(kMostThreads, wanted);

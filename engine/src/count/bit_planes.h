@@ -52,7 +52,7 @@ public:
     [[nodiscard]] bool hasGaps() const { return hasGaps_; }
 
 private:
-    // Left uninitialised: recoding writes every word, on all threads at once.
+    // The words stay uninitialised: recoding writes every one, on all threads.
     std::unique_ptr<std::uint64_t[], LargeBlockDeleter<std::uint64_t>> bits_;
     std::size_t words_ = 0;
     unsigned planes_ = 1;

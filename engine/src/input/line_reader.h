@@ -66,7 +66,7 @@ public:
     [[nodiscard]] std::size_t sizeHint() const { return sizeHint_; }
     // Empty, or the system's reason why reading failed.
     [[nodiscard]] const std::string& readError() const { return readError_; }
-    // Told the bytes read so far after every read from the source.
+    // `told` hears the bytes read so far after every read from the source.
     void onRead(std::function<void(std::size_t)> told) { onRead_ = std::move(told); }
 
 private:

@@ -13,8 +13,8 @@
 
 namespace tavlo {
 
-// Written in place of a value when a pair has no compared sites: readers of
-// distance matrices (R, pandas, Python's float) take it as missing.
+// A pair without compared sites gets this text in place of a value: readers
+// of distance matrices (R, pandas, Python's float) take it as missing.
 inline constexpr std::string_view kMissingValue = "NaN";
 
 // Appends the value for `diffs` of `compared` sites: the plain way, through

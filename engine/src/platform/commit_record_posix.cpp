@@ -131,7 +131,7 @@ bool RecoverRecord(int folder, const std::string& shownFolder, const std::string
         return false;
     }
     if (!read || !ParseRecord(text, entries)) {
-        // Cut short: the run ended before its first move.
+        // A record cut short means that the run ended before its first move.
         RemoveOrName(folder, shownFolder, record, left);
         return true;
     }
