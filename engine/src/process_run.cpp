@@ -265,6 +265,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     };
 
     SiteMatrix matrix;
+    matrix.useThreads(options.threads);
     const ConversionOutcome converted = in.convert(
         fastaOut ? d.discarded : out, StartsWithTaxonCount(formats.layout) ? pdist : d.discarded,
         settings.mode, matrix);

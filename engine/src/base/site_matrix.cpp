@@ -5,6 +5,7 @@
 
 #include "base/large_block.h"
 #include "base/memory_room.h"
+#include "base/parallel_for.h"
 #include "base/site_matrix.h"
 
 namespace tavlo {
@@ -25,6 +26,7 @@ void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
     }
     names.clear();
     reserveSites(expectedSites, 0);
+    prefault();
 }
 
 void SiteMatrix::resetRows(std::size_t likelyRows, std::size_t sites) {
@@ -38,6 +40,23 @@ void SiteMatrix::resetRows(std::size_t likelyRows, std::size_t sites) {
     likelyBytes_ = likely;
     rows_ = 0;
     reserveSites(sites, 0);
+}
+
+void SiteMatrix::prefault() {
+    // Fresh memory costs its page faults once, wherever they are taken; on
+    // many threads at once they are off the reader's path. Only reset()
+    // asks: its room is what the input's size says will be filled, while
+    // the rows that resetRows() guesses may never all be.
+    constexpr std::size_t kPiece = std::size_t{2} << 20;
+    const unsigned threads = ResolveThreads(threads_);
+    const std::size_t bytes = rowCapacity_ * stride_;
+    if (threads <= 1 || bytes < 4 * kPiece) {
+        return;
+    }
+    char* cells = cells_.get();
+    ParallelFor(threads, (bytes + kPiece - 1) / kPiece, [&](std::size_t k) {
+        PrefaultLarge(cells + k * kPiece, std::min(kPiece, bytes - k * kPiece));
+    });
 }
 
 void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {

@@ -38,6 +38,12 @@ public:
     // Grows geometrically, so that adding rows one by one costs linear time.
     void resizeRows(std::size_t rows);
 
+    // Up to `threads` threads (0: one per core) back the cells with memory
+    // as soon as reset() sizes them, so that the reader, which fills them on
+    // one thread, takes no page faults. One thread, the default, leaves the
+    // faults to the reader.
+    void useThreads(unsigned threads) { threads_ = threads; }
+
     [[nodiscard]] std::size_t rows() const { return rows_; }
     [[nodiscard]] std::size_t stride() const { return stride_; }
     [[nodiscard]] std::size_t siteCount() const { return siteCount_; }
@@ -64,6 +70,9 @@ private:
     std::size_t stride_ = 0;
     std::size_t siteCount_ = 0;
     std::size_t likelyBytes_ = 0;  // the whole matrix as the input's size suggests it
+    unsigned threads_ = 1;
+
+    void prefault();
 };
 
 }  // namespace tavlo

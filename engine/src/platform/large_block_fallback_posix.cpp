@@ -10,4 +10,7 @@ void* AllocateLarge(std::size_t bytes) { return ::operator new(std::max<std::siz
 
 void FreeLarge(void* block, std::size_t /*bytes*/) { ::operator delete(block); }
 
+// The block fills as it is written; there is nothing to ask for ahead.
+void PrefaultLarge(void* /*block*/, std::size_t /*bytes*/) {}
+
 }  // namespace tavlo

@@ -58,4 +58,20 @@ void FreeLarge(void* block, std::size_t bytes) {
     ::operator delete(block);
 }
 
+void PrefaultLarge(void* block, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    // The call wants a start on a page boundary.
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(block) + bytes;
+    if (end > start) {
+        // A kernel without the call says EINVAL; the faults then come later.
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 }  // namespace tavlo

@@ -11,5 +11,10 @@ namespace tavlo {
 void* AllocateLarge(std::size_t bytes);
 // Returns a block from AllocateLarge of the same size.
 void FreeLarge(void* block, std::size_t bytes);
+// Backs [block, block + bytes) of a block from AllocateLarge with memory now,
+// without writing to it, so that filling it later takes no page faults;
+// several threads may do so for parts of one block at once. Does nothing
+// where the system has no such call.
+void PrefaultLarge(void* block, std::size_t bytes);
 
 }  // namespace tavlo
