@@ -1,0 +1,37 @@
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/read_at.h"
+
+namespace tavlo::platform {
+
+std::size_t ReadAt(std::FILE* file, std::size_t offset, char* data, std::size_t size,
+                   bool& failed) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    std::size_t got = 0;
+    failed = handle == INVALID_HANDLE_VALUE;
+    while (!failed && got < size) {
+        // An overlapped offset reads at a place without moving the handle's
+        // own position.
+        OVERLAPPED at{};
+        const std::uint64_t place = offset + got;
+        at.Offset = static_cast<DWORD>(place & 0xFFFFFFFFU);
+        at.OffsetHigh = static_cast<DWORD>(place >> 32U);
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size - got, 1U << 30U));
+        DWORD part = 0;
+        if (ReadFile(handle, data + got, ask, &part, &at) == 0) {
+            failed = GetLastError() != ERROR_HANDLE_EOF;
+            break;
+        }
+        if (part == 0) {
+            break;
+        }
+        got += part;
+    }
+    return got;
+}
+
+}  // namespace tavlo::platform
