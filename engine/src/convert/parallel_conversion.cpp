@@ -139,8 +139,10 @@ std::vector<Chunk> PlanChunks(const Rest& rest, const BlockState& state, unsigne
             longest[b] = std::max(longest[b], rest.text(line).size());
         }
     });
+    // Small pieces keep the texts waiting for the output few and in use
+    // again soon.
     const std::size_t target =
-        std::max(settings.leastChunkBytes, rest.size / (std::size_t{4} * std::max(threads, 1U)));
+        std::max(settings.leastChunkBytes, rest.size / (std::size_t{64} * std::max(threads, 1U)));
     const auto usableStart = [&](std::size_t b) { return !IsBlank(rest.text(b * period)); };
     std::vector<Chunk> chunks(1);
     chunks[0].sitesBefore = state.blockStart;
@@ -174,14 +176,15 @@ std::vector<Chunk> PlanChunks(const Rest& rest, const BlockState& state, unsigne
         chunks.push_back(next);
         nextCut = head + 1;
     }
-    Chunk& last = chunks.back();
-    last.end = lines;
-    std::size_t lastSites = 0;
-    for (std::size_t k = last.start / period; k <= blocks; ++k) {
-        lastSites += sites[k];
+    chunks.back().end = lines;
+    // A line is converted from its block's start, and the matrix must have
+    // room for all of it there, as the one-thread pass would make.
+    std::size_t before = state.blockStart;
+    stride = 0;
+    for (std::size_t b = 0; b <= blocks; ++b) {
+        stride = std::max(stride, before + longest[b]);
+        before += sites[b];
     }
-    stride = last.sitesBefore + lastSites + *std::max_element(longest.begin(), longest.end()) +
-             2 * kOverreach;
     return chunks;
 }
 
@@ -203,6 +206,9 @@ std::string_view Bytes(const Rest& rest, std::size_t fromLine, std::size_t toLin
 // ended where the next piece starts, with the sites planned.
 bool ConvertChunk(const ChunkWork& w, const Chunk& chunk, std::size_t k, std::string& text,
                   SiteMatrix& head, std::size_t& reached) {
+    // The converted text is about as long as the piece: one allocation.
+    text.clear();
+    text.reserve(w.rest.lineStart(chunk.end) - w.rest.lineStart(chunk.start) + 64);
     TextWriter out;
     out.attachMemory(&text);
     BlockState s = w.state;
@@ -276,7 +282,9 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
             return oneThread();
         }
         chunks = PlanChunks(rest, state, threads, settings, stride);
-        matrix.reserveSites(stride, state.blockStart);
+        if (stride > matrix.stride()) {
+            matrix.reserveSites(stride, state.blockStart);
+        }
     } catch (const std::bad_alloc&) {
         // Without the room for the rest in memory, one thread still can.
         return oneThread();
@@ -284,15 +292,15 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
 
     const std::size_t n = chunks.size();
     const ChunkWork work{rest, state, mode, matrix, state.nextLine, n - 1};
-    std::vector<std::string> texts(n);
+    // Pieces converted ahead of the output wait, so that memory holds a few
+    // of their texts, not the whole output; each text's room is used again.
+    const std::size_t ahead = std::min<std::size_t>(std::size_t{2} * threads + 2, n);
+    std::vector<std::string> texts(ahead);
     std::vector<SiteMatrix> heads(n);
     std::vector<std::size_t> reached(n, 0);
     std::vector<std::atomic<int>> done(n);  // 0 running, 1 converted, 2 to convert again
     std::atomic<std::size_t> written{0};
     std::atomic<bool> stop{false};
-    // Pieces converted ahead of the output wait, so that memory holds a few
-    // of their texts, not the whole output.
-    const std::size_t ahead = std::size_t{2} * threads + 2;
     std::jthread converting([&] {
         ParallelFor(threads, n, [&](std::size_t k) {
             for (std::size_t w = written.load(); k >= w + ahead && !stop.load();
@@ -302,7 +310,8 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
             bool ok = false;
             if (!stop.load()) {
                 try {
-                    ok = ConvertChunk(work, chunks[k], k, texts[k], heads[k], reached[k]);
+                    ok = ConvertChunk(work, chunks[k], k, texts[k % ahead], heads[k],
+                                      reached[k]);
                 } catch (const std::bad_alloc&) {
                     ok = false;
                 }
@@ -317,8 +326,8 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
         if (done[accepted].load() != 1) {
             break;
         }
-        out.write(texts[accepted]);
-        std::string().swap(texts[accepted]);
+        out.write(texts[accepted % ahead]);
+        texts[accepted % ahead].clear();
         ++accepted;
         written.store(accepted);
         written.notify_all();
