@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/large_block.h"
 #include "base/parallel_for.h"
 
 namespace tavlo {
@@ -31,7 +32,7 @@ bool IsBlank(std::string_view text) {
 // The rest of the input after the first block, with the offset of every line
 // end in it.
 struct Rest {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[], LargeBlockDeleter<char>> bytes;
     std::size_t size = 0;  // up to a Ctrl-Z, which ends the input
     std::vector<std::size_t> ends;
 
@@ -54,7 +55,8 @@ struct Rest {
 bool ReadRest(const RandomAccessInput& whole, std::size_t from, unsigned threads,
               std::size_t pieceBytes, Rest& rest) {
     const std::size_t size = whole.size() - from;
-    rest.bytes.reset(new char[size]);
+    // A large block takes few page faults, as the site matrix does.
+    rest.bytes = MakeLargeArray<char>(size);
     const std::size_t pieces = (size + pieceBytes - 1) / pieceBytes;
     std::vector<std::vector<std::size_t>> ends(pieces);
     std::vector<std::size_t> ctrlZ(pieces, size);
