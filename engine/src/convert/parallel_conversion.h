@@ -5,6 +5,9 @@
 // order. Any piece that does not end where the next one starts is converted
 // again on one thread from its start on, so the bytes, the matrix and the
 // refusals (with their line numbers) are those of ConversionPass.
+// Runs still convert on one thread: where it was measured, reading the rest
+// into fresh memory cost more than the threads saved (bench: Conversion/
+// threads/...).
 #pragma once
 
 #include <cstddef>
