@@ -2,10 +2,13 @@
 
 #include "align_dlg.h"
 #include "platform/win_defs.h"
+#include "tavlo/tavlo.h"
 
 CAlignApp theApp;
 
 BOOL CAlignApp::InitInstance() {
+    // A run ended by logging out or closing the terminal leaves no helper files.
+    tavlo::CleanUpOnFatalSignals();
     // Controls on this platform have the three-dimensional look already.
     CAlignDlg dlg;
     m_pMainWnd = &dlg;

@@ -169,8 +169,9 @@ void CAlignDlg::OnProcess() {
     tavlo::ProcessSettings settings;
     settings.mode =
         m_mode == 1 ? tavlo::ConversionMode::NormalToPoint : tavlo::ConversionMode::PointToNormal;
-    settings.asPercent = m_asPercent;
-    settings.asSimilarity = m_asSimilarity;
+    // A check box reads 1 when checked; a three-state one may read 2.
+    settings.asPercent = m_asPercent != 0;
+    settings.asSimilarity = m_asSimilarity != 0;
     settings.decimalPlaces = m_decimals;
 
     // One run at a time: until it ends the dialog takes no input, but it
@@ -263,22 +264,9 @@ void CAlignDlg::OnRunFinished(const tavlo::ProcessResult& result) {
     KillTimer(kProgressTimer);
     EndWaitCursor();
     HoldInput(false);
-    m_status =
-        StatusLabelText(result.status, result.ok, {m_inFile, m_outFile, m_pdistFile},
-                        [this](const CString& text) { return DlgItemTextFits(IDC_STATUS, text); });
-    m_statusInFull = result.status;
-    if (!result.warnings.empty()) {
-        m_statusInFull += '\n' + result.warnings;
-        // A warning may be the only sign of a misread file, so the label
-        // shows it under the status text, without the file's name where the
-        // whole line does not fit.
-        CString brief = result.warnings.substr(0, result.warnings.find('\n'));
-        if (const std::size_t named = brief.find(": ");
-            named != CString::npos && !DlgItemTextFits(IDC_STATUS, m_status + '\n' + brief)) {
-            brief = "Warning: " + brief.substr(named + 2);
-        }
-        m_status += '\n' + brief;
-    }
+    m_status = StatusLabelText(
+        result, [this](const CString& text) { return DlgItemTextFits(IDC_STATUS, text); });
+    m_statusInFull = StatusFullText(result);
     UpdateData(FALSE);
     SetDlgItemToolTip(IDC_STATUS, m_statusInFull);
     if (m_closeWhenDone) {

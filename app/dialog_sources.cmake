@@ -10,6 +10,7 @@ set(TAVLO_DIALOG_SOURCES
 )
 set(TAVLO_DIALOG_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/platform/cdialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/platform/centring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform/cfiledialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform/cwinapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform/data_exchange.cpp

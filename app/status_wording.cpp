@@ -5,20 +5,9 @@
 #include <string>
 #include <utility>
 
-namespace {
+#include "tavlo/status_text.h"
 
-// The requests that close Tavlo's own refusals, in the fewest clear words.
-const std::pair<const char*, const char*> kShortWording[] = {
-    {"Please check the name and press 'Process' button again.",
-     "Check the name and press Process again."},
-    {"Please choose another name and press 'Process' button again.",
-     "Choose another name and press Process again."},
-    {"Please choose different files and press 'Process' button again.",
-     "Choose different files and press Process again."},
-    {"Please correct it and press 'Process' button again.", "Correct it and press Process again."},
-    {"p-distances file", "p-dist file"},
-    {"is not a file and may have received part of its result.", "may hold part of its result."},
-};
+namespace {
 
 const CString kEllipsis = "\xE2\x80\xA6";
 
@@ -27,16 +16,6 @@ constexpr const char* kPathSeparators = "/\\";
 #else
 constexpr const char* kPathSeparators = "/";
 #endif
-
-void ReplaceAll(CString& text, const CString& from, const CString& to) {
-    if (from.empty()) {
-        return;
-    }
-    for (std::size_t at = text.find(from); at != CString::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
 
 // Where each character of UTF-8 text starts, and where the text ends.
 std::vector<std::size_t> CharacterStarts(const CString& text) {
@@ -69,69 +48,49 @@ CString BaseName(const CString& path) {
     return slash == CString::npos ? path : path.substr(slash + 1);
 }
 
-// Longest first, so that a name inside another (the matrix file inside the
-// statistics file) is not taken for part of it.
-std::vector<CString> PathsInText(const std::vector<CString>& names) {
-    std::vector<CString> paths = names;
-    if (names.size() == 3) {
-        paths.push_back(names[2] + "_stat.txt");
+// Every path that the outcome's text names.
+std::vector<std::string> PathsOf(const tavlo::ProcessResult& result) {
+    std::vector<std::string> paths;
+    const auto add = [&paths](const tavlo::StatusMessage& m) {
+        for (const std::string* path : {&m.file.path, &m.other.path}) {
+            if (!path->empty()) {
+                paths.push_back(*path);
+            }
+        }
+        for (const tavlo::StatusFile& f : m.files) {
+            paths.push_back(f.path);
+        }
+    };
+    add(result.outcome);
+    for (const tavlo::StatusMessage& m : result.additions) {
+        add(m);
     }
-    paths.erase(std::remove(paths.begin(), paths.end(), CString()), paths.end());
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const CString& a, const CString& b) { return a.size() > b.size(); });
     return paths;
 }
 
-CString Marker(std::size_t i) { return '\x01' + std::to_string(i) + '\x01'; }
-
-// The paths stand aside while the wording changes, so that no wording is
-// looked for inside a path, nor a shorter path inside a longer one.
-CString MarkPaths(CString text, const std::vector<CString>& paths) {
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        ReplaceAll(text, paths[i], Marker(i));
+// The outcome in the label's words, its names as short as they must be.
+CString OutcomeLabel(const tavlo::ProcessResult& result, const LabelFits& fits) {
+    const CString whole = tavlo::OutcomeText(result, tavlo::StatusForm::Dialog);
+    if (result.ok || tavlo::ShownAsIs(result.outcome.kind)) {
+        return whole;
     }
-    return text;
-}
-
-CString WithNames(CString text, const std::vector<CString>& shown) {
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        ReplaceAll(text, Marker(i), shown[i]);
-    }
-    return text;
-}
-
-}  // namespace
-
-CString StatusLabelText(const CString& status, bool succeeded, const std::vector<CString>& names,
-                        const LabelFits& fits) {
-    const bool ownRefusal =
-        !succeeded &&
-        std::none_of(names.begin(), names.end(), [](const CString& name) { return name.empty(); });
-    if (!ownRefusal) {
-        return status;
-    }
-    const std::vector<CString> paths = PathsInText(names);
-    CString text = MarkPaths(status, paths);
-    for (const auto& [wordy, brief] : kShortWording) {
-        ReplaceAll(text, wordy, brief);
-    }
-    std::vector<CString> baseNames;
+    const auto named = [&result](std::size_t limit) {
+        return tavlo::OutcomeText(result, tavlo::StatusForm::Label,
+                                  [limit](const std::string& path) {
+                                      return tavlo::ShownPath(ElideMiddle(BaseName(path), limit));
+                                  });
+    };
     std::size_t longest = 0;
-    for (const CString& path : paths) {
-        baseNames.push_back(BaseName(path));
-        longest = std::max(longest, CharacterStarts(baseNames.back()).size() - 1);
+    for (const std::string& path : PathsOf(result)) {
+        longest = std::max(longest, CharacterStarts(BaseName(path)).size() - 1);
     }
-    CString shown = WithNames(text, baseNames);
+    CString shown = named(longest);
     if (fits(shown)) {
         return shown;
     }
     // Long base names give up their middles, a character more each time.
     for (std::size_t limit = longest; limit-- > 1;) {
-        std::vector<CString> elided;
-        for (const CString& name : baseNames) {
-            elided.push_back(ElideMiddle(name, limit));
-        }
-        shown = WithNames(text, elided);
+        shown = named(limit);
         if (fits(shown)) {
             return shown;
         }
@@ -149,4 +108,28 @@ CString StatusLabelText(const CString& status, bool succeeded, const std::vector
         }
     }
     return shown.substr(0, starts[low]) + kEllipsis;
+}
+
+}  // namespace
+
+CString StatusLabelText(const tavlo::ProcessResult& result, const LabelFits& fits) {
+    CString text = OutcomeLabel(result, fits);
+    if (!result.warnings.empty()) {
+        const tavlo::StatusMessage& first = result.warnings.front();
+        CString warning = tavlo::MessageText(first, tavlo::StatusForm::Dialog);
+        if (!fits(text + '\n' + warning)) {
+            warning = tavlo::MessageText(first, tavlo::StatusForm::Nameless);
+        }
+        text += '\n' + warning;
+    }
+    return text;
+}
+
+CString StatusFullText(const tavlo::ProcessResult& result) {
+    CString text = tavlo::OutcomeText(result, tavlo::StatusForm::Dialog);
+    const std::string warnings = tavlo::WarningsText(result, tavlo::StatusForm::Dialog);
+    if (!warnings.empty()) {
+        text += '\n' + warnings;
+    }
+    return text;
 }

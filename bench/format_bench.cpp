@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
     for (int form = 0; form < 4; ++form) {
         for (const bool repeated : {false, true}) {
             ProcessSettings s;
-            s.asPercent = form & 1;
-            s.asSimilarity = form >> 1;
+            s.asPercent = (form & 1) != 0;
+            s.asSimilarity = (form >> 1) != 0;
             add(std::string(forms[form]) + "/d4/" + (repeated ? "repeated" : "distinct"), s,
                 repeated);
         }

@@ -17,6 +17,7 @@
 #include "alignment_gen.h"
 #include "input/gzip_source.h"
 #include "ratio_reporter.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo::bench {
@@ -80,7 +81,7 @@ void BenchRun(benchmark::State& state, bool gzip, GzipLibrary library) {
     for (auto _ : state) {
         const ProcessResult run = ProcessRun(in, base + ".out", base + ".dist", {}, {});
         if (!run.ok) {
-            state.SkipWithError(run.status.c_str());
+            state.SkipWithError(OutcomeText(run, StatusForm::Dialog).c_str());
             break;
         }
     }

@@ -19,6 +19,7 @@
 #include "alignment_gen.h"
 #include "plain_process.h"
 #include "ratio_reporter.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo::bench {
@@ -75,7 +76,7 @@ void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads, int dec
         settings.decimalPlaces = decimals;
         const ProcessResult run = ProcessRun(in, out, pdist, settings, {threads});
         if (!run.ok) {
-            state.SkipWithError(run.status.c_str());
+            state.SkipWithError(OutcomeText(run, StatusForm::Dialog).c_str());
             break;
         }
     }
@@ -93,7 +94,7 @@ void BenchRuledRun(benchmark::State& state, Shape s, SiteRules rules, const std:
         const ProcessResult run = ProcessRun(in, base.string() + ".out", base.string() + ".dist",
                                              ProcessSettings{}, {}, formats);
         if (!run.ok) {
-            state.SkipWithError(run.status.c_str());
+            state.SkipWithError(OutcomeText(run, StatusForm::Dialog).c_str());
             break;
         }
     }

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
         case Options::Action::Run:
             break;
     }
+    // A run stopped with Ctrl+C or killed leaves no helper files behind.
+    tavlo::CleanUpOnFatalSignals();
 #ifdef TAVLO_HAVE_PLOT
     std::unique_ptr<tavlo::plot::Heatmap> heatmap;
     if (!o.heatmapFile.empty() && !o.check) {
@@ -55,11 +57,13 @@ int main(int argc, char** argv) {
     if (!o.quiet && tavlo::cli::StandardErrorIsTerminal()) {
         run.progress = [&progress](int percent) { progress.told(percent); };
     }
-    const auto [ok, status, warnings] =
+    const tavlo::ProcessResult result =
         o.recover ? tavlo::RecoverRun(o.outFile, o.pdistFile)
         : o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
                   : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, run, o.formats);
     progress.finish();
+    const bool ok = result.ok;
+    const std::string warnings = tavlo::cli::CommandLineWarnings(result);
     // A warning is the only sign of a misread file, so --quiet keeps it.
     if (!warnings.empty()) {
         std::fprintf(stderr, "%s\n", warnings.c_str());
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
         ok && (o.check || o.recover || (o.outFile != "-" && o.pdistFile != "-")) ? stdout : stderr;
     errno = 0;
     const bool written =
-        std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(status).c_str()) >= 0;
+        std::fprintf(stream, "%s\n", tavlo::cli::CommandLineStatus(result).c_str()) >= 0;
     if ((!written || std::fflush(stream) != 0) && stream == stdout) {
         // The run itself is done: the result files stand, only its report is lost.
         std::fprintf(stderr, "Error: cannot write to standard output (%s).%s\n",

@@ -215,9 +215,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--to-normal") {
             o.settings.mode = ConversionMode::PointToNormal;
         } else if (a == "--percent") {
-            o.settings.asPercent = 1;
+            o.settings.asPercent = true;
         } else if (a == "--similarity") {
-            o.settings.asSimilarity = 1;
+            o.settings.asSimilarity = true;
         } else if (a == "--relaxed") {
             o.formats.relaxed = true;
         } else if (a == "--full-names") {
@@ -339,14 +339,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
             return Misuse("option '" + a + "' takes no value");
         }
     }
-    if (o.settings.asSimilarity != 0 && o.formats.siteRules.model != DistanceModel::P) {
+    if (o.settings.asSimilarity && o.formats.siteRules.model != DistanceModel::P) {
         return Misuse(
             "--similarity is for the p-distance only; a corrected distance (--model " +
             std::string(o.formats.siteRules.model == DistanceModel::Jc69 ? "jc69" : "k2p") +
             ") has no similarity");
     }
     if (!limitOption.empty()) {
-        const bool similarity = o.settings.asSimilarity != 0;
+        const bool similarity = o.settings.asSimilarity;
         if (limitOption == "--max-distance" && similarity) {
             return Misuse("with --similarity the limit is --min-similarity, not --max-distance");
         }
@@ -387,14 +387,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string CommandLineStatus(const std::string& status) {
-    // The advice is always the last sentence; a file name can only come
-    // before it.
-    const std::size_t advice = status.rfind(". Please ");
-    if (advice == std::string::npos || status.find("button", advice) == std::string::npos) {
-        return status;
-    }
-    return status.substr(0, advice + 1);
+std::string CommandLineStatus(const ProcessResult& result) {
+    return OutcomeText(result, StatusForm::CommandLine);
+}
+
+std::string CommandLineWarnings(const ProcessResult& result) {
+    return WarningsText(result, StatusForm::CommandLine);
 }
 
 }  // namespace tavlo::cli

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo::cli {
@@ -32,7 +33,9 @@ Options ParseOptions(const std::vector<std::string>& args);
 
 // A run's status text as the command line shows it: without the closing
 // advice about the dialog's buttons, which have no counterpart here.
-std::string CommandLineStatus(const std::string& status);
+std::string CommandLineStatus(const ProcessResult& result);
+// Its warnings, one a line, or empty.
+std::string CommandLineWarnings(const ProcessResult& result);
 
 extern const char* const kUsage;
 

@@ -8,10 +8,10 @@
 namespace tavlo::plot {
 
 std::string ValueFormName(const ProcessSettings& settings) {
-    if (settings.asSimilarity != 0) {
-        return settings.asPercent != 0 ? "similarity (%)" : "similarity (1 - p)";
+    if (settings.asSimilarity) {
+        return settings.asPercent ? "similarity (%)" : "similarity (1 - p)";
     }
-    return settings.asPercent != 0 ? "p-distance (%)" : "p-distance";
+    return settings.asPercent ? "p-distance (%)" : "p-distance";
 }
 
 Heatmap::Heatmap(HeatmapRequest request) : request_(std::move(request)) {}
@@ -29,10 +29,10 @@ ValueFile Heatmap::valueFile() {
 }
 
 double Heatmap::self() const {
-    if (request_.settings.asSimilarity == 0) {
+    if (!request_.settings.asSimilarity) {
         return 0;
     }
-    return request_.settings.asPercent != 0 ? 100 : 1;
+    return request_.settings.asPercent ? 100 : 1;
 }
 
 std::string Heatmap::begin(const std::vector<std::string>& names) {
@@ -68,7 +68,7 @@ std::string Heatmap::finish(const std::function<bool(const char*, std::size_t)>&
     if (!grid_) {
         // Similarities cluster as their distance from a taxon to itself.
         std::vector<float> distances = lower_;
-        if (request_.settings.asSimilarity != 0) {
+        if (request_.settings.asSimilarity) {
             for (float& v : distances) {
                 v = static_cast<float>(self()) - v;
             }

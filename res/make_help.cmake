@@ -8,12 +8,13 @@ file(READ ${MESSAGES} table)
 string(JSON max_decimals GET "${table}" limits maxDecimalPlaces)
 string(JSON missing_value GET "${table}" limits missingValue)
 
-# A message as the help shows it: the fields in italics, the limit filled in,
-# the success text's two lines joined by a slash.
+# A message as the help shows it: the fields in italics by their names (a
+# field {name:value} by its name), the limit filled in, the success text's two
+# lines joined by a slash.
 function(tavlo_help_text text out)
   string(REPLACE "\n" " / " text "${text}")
   string(REPLACE "{max}" "${max_decimals}" text "${text}")
-  string(REGEX REPLACE "{([a-z]+)}" "*\\1*" text "${text}")
+  string(REGEX REPLACE "{([a-z]+)(:[a-zA-Z]+)?}" "*\\1*" text "${text}")
   string(STRIP "${text}" text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
@@ -22,8 +23,12 @@ set(list "")
 string(JSON count LENGTH "${table}" messages)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
+  # Only the messages with help are listed.
+  string(JSON advice ERROR_VARIABLE no_help GET "${table}" messages ${i} help)
+  if(no_help)
+    continue()
+  endif()
   string(JSON text GET "${table}" messages ${i} text)
-  string(JSON advice GET "${table}" messages ${i} help)
   tavlo_help_text("${text}" text)
   string(REPLACE "{max}" "${max_decimals}" advice "${advice}")
   string(JSON addition ERROR_VARIABLE none GET "${table}" messages ${i} addition)

@@ -71,23 +71,22 @@ bool SiteCountDiffers(const ConversionOutcome& outcome, bool fasta) {
     return !fasta && outcome.ok && outcome.headerSites != static_cast<long long>(outcome.siteCount);
 }
 
-std::string SiteCountWarning(const std::string& shownPath, const ConversionOutcome& outcome,
-                             bool fasta, bool relaxed, const SiteMatrix* matrix) {
+void AddSiteCountWarning(const std::string& path, const ConversionOutcome& outcome, bool fasta,
+                         bool relaxed, const SiteMatrix& matrix,
+                         std::vector<StatusMessage>& warnings) {
     if (!SiteCountDiffers(outcome, fasta)) {
-        return {};
+        return;
     }
-    std::string text = "Warning: infile " + shownPath + ": the header gives " +
-                       std::to_string(outcome.headerSites) + " sites, " +
-                       std::to_string(outcome.siteCount) + " were read";
-    const bool namesFilled =
-        !relaxed && matrix != nullptr && !matrix->labels.empty() &&
-        std::all_of(matrix->labels.begin(), matrix->labels.end(), [](const std::string& label) {
+    StatusMessage m{StatusKind::SiteCountDiffers};
+    m.file = {"infile", path};
+    m.number = outcome.headerSites;
+    m.otherNumber = static_cast<long long>(outcome.siteCount);
+    m.alternative =
+        !relaxed && !matrix.labels.empty() &&
+        std::all_of(matrix.labels.begin(), matrix.labels.end(), [](const std::string& label) {
             return label.size() == kPhylipNameWidth && label.back() != ' ';
         });
-    if (namesFilled) {
-        text += " (names longer than 10 characters? try --relaxed)";
-    }
-    return text;
+    warnings.push_back(std::move(m));
 }
 
 std::string SiteCountProblem(const ConversionOutcome& outcome) {
@@ -96,22 +95,22 @@ std::string SiteCountProblem(const ConversionOutcome& outcome) {
            " (--strict refuses any difference)";
 }
 
-std::string DuplicateNameWarning(const std::string& shownPath, const SiteMatrix& matrix) {
+void AddDuplicateNameWarning(const std::string& path, const SiteMatrix& matrix,
+                             std::vector<StatusMessage>& warnings) {
     std::unordered_map<std::string_view, std::size_t> seen;
     seen.reserve(matrix.rows());
     for (std::size_t t = 0; t < matrix.rows(); ++t) {
         const auto [at, added] = seen.emplace(matrix.name(t), t);
         if (!added) {
-            return "Warning: infile " + shownPath + ": taxa " + std::to_string(at->second + 1) +
-                   " and " + std::to_string(t + 1) + " have the same name '" +
-                   std::string(matrix.name(t)) + "'";
+            StatusMessage m{StatusKind::DuplicateName};
+            m.file = {"infile", path};
+            m.number = static_cast<long long>(at->second) + 1;
+            m.otherNumber = static_cast<long long>(t) + 1;
+            m.taxon = std::string(matrix.name(t));
+            warnings.push_back(std::move(m));
+            return;
         }
     }
-    return {};
-}
-
-std::string JoinWarnings(const std::string& a, const std::string& b) {
-    return a.empty() ? b : b.empty() ? a : a + "\n" + b;
 }
 
 }  // namespace tavlo

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/site_matrix.h"
 #include "base/text_writer.h"
@@ -50,19 +51,18 @@ private:
 // sites read.
 bool SiteCountDiffers(const ConversionOutcome& outcome, bool fasta);
 
-// The warning for a PHYLIP header whose site count differs from the sites
-// read, or empty ("Warning: infile X: the header gives 8 sites, 11 were read").
+// Adds the warning for a PHYLIP header whose site count differs from the
+// sites read ("Warning: infile X: the header gives 8 sites, 11 were read").
 // Where every name of the first block fills its 10 characters, names cut
 // short are the likely cause, and the warning says so and how to read them.
-std::string SiteCountWarning(const std::string& shownPath, const ConversionOutcome& outcome,
-                             bool fasta, bool relaxed = true, const SiteMatrix* matrix = nullptr);
+void AddSiteCountWarning(const std::string& path, const ConversionOutcome& outcome, bool fasta,
+                         bool relaxed, const SiteMatrix& matrix,
+                         std::vector<StatusMessage>& warnings);
 
-// The warning for two taxa of one name, which tables keyed by name cannot
-// hold, or empty: "Warning: infile X: taxa 1 and 3 have the same name 'A'".
-std::string DuplicateNameWarning(const std::string& shownPath, const SiteMatrix& matrix);
-
-// Two warnings one a line; either may be empty.
-std::string JoinWarnings(const std::string& a, const std::string& b);
+// Adds the warning for two taxa of one name, which tables keyed by name
+// cannot hold: "Warning: infile X: taxa 1 and 3 have the same name 'A'".
+void AddDuplicateNameWarning(const std::string& path, const SiteMatrix& matrix,
+                             std::vector<StatusMessage>& warnings);
 
 // The refusal's problem for such a header when the run must not go on.
 std::string SiteCountProblem(const ConversionOutcome& outcome);

@@ -49,7 +49,7 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
     const DistanceModel model = ruled.rules.model;
     // A corrected distance has no exact fraction, so it is compared as the
     // double that the matrix writes rounded.
-    const double scale = settings.asPercent != 0 ? 100.0 : 1.0;
+    const double scale = settings.asPercent ? 100.0 : 1.0;
     const double bound = std::strtod(limit.text().c_str(), nullptr);
     const auto keeps = [&](const PairCount& pair) {
         if (model == DistanceModel::P) {

@@ -154,7 +154,7 @@ void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last
                    DistanceModel model) {
     std::vector<double> values(last - 1);
     // A corrected distance is drawn as the matrix writes it: 100 d under percent.
-    const double scale = settings.asPercent != 0 ? 100.0 : 1.0;
+    const double scale = settings.asPercent ? 100.0 : 1.0;
     for (std::size_t e = first; e < last; ++e) {
         const PairCount* row = &counts[TriangleOffset(first, e, 0)];
         for (std::size_t j = 0; j < e; ++j) {

@@ -10,7 +10,6 @@
 #include "alignment_input.h"
 #include "base/memory_room.h"
 #include "base/run_progress.h"
-#include "base/status_texts.h"
 #include "close_pairs_pass.h"
 #include "convert/conversion_pass.h"
 #include "convert/fasta_writer.h"
@@ -29,185 +28,78 @@ namespace tavlo {
 
 namespace status {
 
-std::string MissingNames(bool inMissing, bool outMissing, bool pdistMissing) {
+// A message about one file, with the system's reason or the fault found.
+StatusMessage About(StatusKind kind, const NamedFile& f, std::string reason = {}) {
+    StatusMessage m{kind};
+    m.file = {f.role, f.path};
+    m.reason = std::move(reason);
+    return m;
+}
+
+StatusMessage MissingNames(bool inMissing, bool outMissing, bool pdistMissing) {
+    static constexpr StatusKind kMissing[] = {
+        StatusKind::Success,
+        StatusKind::InfileMissing,
+        StatusKind::OutfileMissing,
+        StatusKind::InfileAndOutfileMissing,
+        StatusKind::PdistMissing,
+        StatusKind::InfileAndPdistMissing,
+        StatusKind::OutfileAndPdistMissing,
+        StatusKind::AllNamesMissing,
+    };
     const int which = (inMissing ? 1 : 0) | (outMissing ? 2 : 0) | (pdistMissing ? 4 : 0);
-    switch (which) {
-        case 1:
-            return "Error: infile name not defined. Please press 'In file' button and enter "
-                   "infile name.";
-        case 2:
-            return "Error: outfile name not defined. Please press 'Out file' button and enter "
-                   "outfile name.";
-        case 3:
-            return "Error: infile and outfile names not defined. Please press 'In File' and 'Out "
-                   "file' buttons and enter file names.";
-        case 4:
-            return "Error: p-distances file name not defined. Please correct it and press "
-                   "'Process' button again.";
-        case 5:
-            return "Error: infile and p-distance file names not defined. Please press the "
-                   "corresponding buttons, enter file names and press 'Process' button again.";
-        case 6:
-            return "Error: outfile and p-distance file names not defined. Please press the "
-                   "corresponding buttons, enter file names and press 'Process' button again.";
-        case 7:
-            return "Error: in, out and p-distance file names not defined. Please press the "
-                   "corresponding buttons, enter file names and press 'Process' button again.";
-        default:
-            return {};
-    }
-}
-
-std::string DecimalPlacesOutOfRange(int decimals) {
-    return "Error: decimal places must be from 0 to " + std::to_string(kMaxDecimalPlaces) +
-           ", found " + std::to_string(decimals) +
-           ". Please correct it and press 'Process' button again.";
-}
-
-std::string SameFile(const NamedFile& a, const NamedFile& b) {
-    return "Error: the " + b.role + " " + b.shown() + " is the same file as the " + a.role + " " +
-           a.shown() + ". Please choose different files and press 'Process' button again.";
-}
-
-std::string StandardOutputIsFile(const NamedFile& f) {
-    return "Error: standard output, where the outfile goes, is the same file as the " + f.role +
-           " " + f.shown() + ". Please choose different files and press 'Process' button again.";
-}
-
-std::string CannotOpen(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot open " + f.role + " " + f.shown() + " (" + reason +
-           "). Please check the name and press 'Process' button again.";
-}
-
-std::string CannotCreate(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot create " + f.role + " " + f.shown() + " (" + reason +
-           "). Please choose another name and press 'Process' button again.";
-}
-
-std::string CannotRead(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot read " + f.role + " " + f.shown() + " (" + reason +
-           "). No file was changed.";
-}
-
-std::string CannotWrite(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot write " + f.role + " " + f.shown() + " (" + reason +
-           "). No file was changed.";
-}
-
-std::string BadInput(const NamedFile& f, std::size_t line, const std::string& problem) {
-    return "Error: " + f.role + " " + f.shown() + ", line " + std::to_string(line) + ": " +
-           problem + ". No file was changed.";
-}
-
-// A replacement that did not end with every result in place and flushed:
-// what changed, truthfully.
-std::string CannotReplace(const std::vector<NamedFile>& results, const CommitOutcome& outcome) {
-    std::vector<std::string> names;
-    for (const NamedFile& f : results) {
-        names.push_back(f.role + " " + f.shown());
-    }
-    return CommitFailureText(names, outcome);
+    return StatusMessage{kMissing[which]};
 }
 
 // A FIFO or device got what was written before a refusal.
-std::string WrittenThrough(const std::array<NamedFile, 4>& files,
-                           const std::array<PendingFile, 3>& results, std::string text) {
+void WrittenThrough(const std::array<NamedFile, 4>& files,
+                    const std::array<PendingFile, 3>& results, ProcessResult& result) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i].writesThrough() && results[i].delivered()) {
-            text += " The " + files[i + 1].role + " " + files[i + 1].shown() +
-                    " is not a file and may have received part of its result.";
+            result.additions.push_back(About(StatusKind::WrittenThrough, files[i + 1]));
         }
     }
-    return text;
-}
-
-std::string SystemRefused(const std::system_error& e) {
-    return std::string("Error: the system refused the run a resource (") + e.what() +
-           "). No file was changed.";
-}
-
-std::string SwappedNames(const NamedFile& out, bool holdsFasta) {
-    return "Error: the " + out.role + " " + out.shown() + " holds " +
-           (holdsFasta ? "a FASTA alignment, which this run would replace with PHYLIP text"
-                       : "a PHYLIP file, which this run would replace with FASTA text") +
-           ": were the infile and outfile given the other way round? No file was changed "
-           "(--force replaces it).";
-}
-
-std::string NoStandardMatrix() {
-    return "Error: the outfile and the p-distances file cannot both be standard output ('-'). "
-           "Please choose a file name and press 'Process' button again.";
-}
-
-std::string NoStatisticsBeside(const NamedFile& pdist) {
-    return "Error: the " + pdist.role + " " +
-           (pdist.path == kStandardStream ? "is standard output ('-')"
-                                          : pdist.shown() + " is not a file") +
-           ", and no statistics file can be made beside it. Please give "
-           "--stats FILE for the statistics, or --stats none.";
-}
-
-std::string RulesRefused(const NamedFile& f, const std::string& problem) {
-    return "Error: " + f.role + " " + f.shown() + ": " + problem + ". No file was changed.";
-}
-
-std::string SimilarityOfModel(DistanceModel model) {
-    return "Error: similarities are written for the p-distance only, not for the " +
-           std::string(ModelName(model)) +
-           " distance. Please correct it and press 'Process' "
-           "button again.";
 }
 
 // One warning a pair, for the first few, and one for the rest.
-std::string SaturationWarnings(const SaturatedPairs& pairs, const SiteMatrix& matrix,
-                               DistanceModel model) {
+void SaturationWarnings(const SaturatedPairs& pairs, const SiteMatrix& matrix, DistanceModel model,
+                        std::vector<StatusMessage>& warnings) {
     const auto name = [&](std::size_t t) {
         const std::string& label = matrix.labels[t];
         return label.substr(0, label.find_last_not_of(' ') + 1);
     };
-    const std::string beyond =
-        "beyond the saturation of the " + std::string(ModelName(model)) + " distance";
-    std::string text;
     for (const auto& [e, j] : pairs.named) {
-        text += (text.empty() ? "" : "\n") + std::string("Warning: the pair '") + name(j) +
-                "' and '" + name(e) + "' is " + beyond + "; its value is NaN.";
+        StatusMessage m{StatusKind::SaturatedPair};
+        m.taxon = name(j);
+        m.otherTaxon = name(e);
+        m.model = ModelName(model);
+        warnings.push_back(std::move(m));
     }
     if (pairs.count > pairs.named.size()) {
-        text += "\nWarning: " + std::to_string(pairs.count - pairs.named.size()) +
-                " more pairs are " + beyond + "; their values are NaN.";
+        StatusMessage m{StatusKind::MoreSaturatedPairs};
+        m.number = static_cast<long long>(pairs.count - pairs.named.size());
+        m.model = ModelName(model);
+        warnings.push_back(std::move(m));
     }
-    return text;
 }
 
-std::string Gigabytes(std::uint64_t bytes) {
-    const std::uint64_t tenths = (bytes + 50'000'000) / 100'000'000;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+StatusMessage BadInput(const NamedFile& f, std::size_t line, std::string problem) {
+    StatusMessage m = About(StatusKind::BadInput, f, std::move(problem));
+    m.line = line;
+    return m;
 }
 
-std::string NotEnoughMemory(const NamedFile& f, const tavlo::NotEnoughMemory& e) {
-    return "Error: not enough memory: " + f.role + " " + f.shown() + " needs about " +
-           Gigabytes(e.needed()) + ", " + Gigabytes(e.available()) +
-           " available. No file was changed.";
+StatusMessage SystemRefused(const std::system_error& e) {
+    StatusMessage m{StatusKind::SystemRefused};
+    m.reason = e.what();
+    return m;
 }
 
-std::string CannotMake(const NamedFile& f, const std::string& reason) {
-    return "Error: cannot make " + f.role + " " + f.shown() + " (" + reason +
-           "). No file was changed.";
-}
-
-std::string LimitNeedsLongLayout() {
-    return "Error: a limit on the values needs the long layout of the p-distances file. No file "
-           "was changed.";
-}
-
-std::string BadLimit(const std::string& text, const std::string& problem) {
-    return "Error: the limit on the values must be " + problem + ", found '" +
-           NamedFile{"", text}.shown() + "'. No file was changed.";
-}
-
-std::string OutOfMemory(const NamedFile& f) {
-    return "Error: not enough memory for the sites of " + f.role + " " + f.shown() +
-           ". No file was changed.";
+StatusMessage NotEnoughRoom(const NamedFile& f, const tavlo::NotEnoughMemory& e) {
+    StatusMessage m = About(StatusKind::NotEnoughRoom, f);
+    m.number = static_cast<long long>(e.needed());
+    m.otherNumber = static_cast<long long>(e.available());
+    return m;
 }
 
 }  // namespace status
@@ -218,7 +110,9 @@ namespace {
 
 enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
 
-ProcessResult Refused(std::string status) { return {false, std::move(status), {}}; }
+ProcessResult Refused(StatusMessage outcome) { return {false, std::move(outcome), {}, {}}; }
+
+ProcessResult Refused(StatusKind kind) { return Refused(StatusMessage{kind}); }
 
 // The null device, which keeps nothing of what it is given.
 bool IsNullDevice(const std::string& path) {
@@ -248,11 +142,15 @@ bool IsStream(const std::string& path) {
 }
 
 // The warnings of a run that read its whole input.
-std::string InputWarnings(const NamedFile& in, const AlignmentInput& input,
-                          const ConversionOutcome& converted, const SiteMatrix& matrix) {
-    return JoinWarnings(
-        SiteCountWarning(in.shown(), converted, input.fasta(), input.relaxed(), &matrix),
-        input.fasta() ? std::string() : DuplicateNameWarning(in.shown(), matrix));
+std::vector<StatusMessage> InputWarnings(const NamedFile& in, const AlignmentInput& input,
+                                         const ConversionOutcome& converted,
+                                         const SiteMatrix& matrix) {
+    std::vector<StatusMessage> warnings;
+    AddSiteCountWarning(in.path, converted, input.fasta(), input.relaxed(), matrix, warnings);
+    if (!input.fasta()) {
+        AddDuplicateNameWarning(in.path, matrix, warnings);
+    }
+    return warnings;
 }
 
 // Chooses the writers of one run: OUT or PDIST "-" is standard output, a
@@ -327,7 +225,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     AlignmentInput in;
     std::string reason;
     if (!in.open(files[kIn].path, reading, reason)) {
-        return Refused(status::CannotOpen(files[kIn], reason));
+        return Refused(status::About(StatusKind::CannotOpen, files[kIn], reason));
     }
     RunProgress progress(options.progress);
     if (options.progress) {
@@ -343,26 +241,27 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     d.pending[kStat - kOut] = !files[kStat].path.empty();
     if (d.toStandardOutput != 0 && !AttachStandardOutput(d.standardOutput, reason)) {
-        return Refused(status::CannotCreate(files[d.toStandardOutput], reason));
+        return Refused(status::About(StatusKind::CannotCreate, files[d.toStandardOutput], reason));
     }
     for (std::size_t i = 0; i < d.results.size(); ++i) {
         if (d.pending[i] && !d.results[i].create(files[kOut + i].path, reason)) {
-            return Refused(status::CannotCreate(files[kOut + i], reason));
+            return Refused(status::About(StatusKind::CannotCreate, files[kOut + i], reason));
         }
     }
     if (withValueFile && !d.valueFile.create(valueName.path, reason)) {
-        return Refused(status::CannotCreate(valueName, reason));
+        return Refused(status::About(StatusKind::CannotCreate, valueName, reason));
     }
     TextWriter& out = d.writer(kOut);
     TextWriter& pdist = d.writer(kPdist);
-    auto refused = [&](std::string text) {
-        text = status::WrittenThrough(files, d.results, std::move(text));
+    auto refused = [&](StatusMessage outcome) {
+        ProcessResult result = Refused(std::move(outcome));
+        status::WrittenThrough(files, d.results, result);
         if (d.toStandardOutput != 0 && d.standardOutput.delivered()) {
-            text += d.toStandardOutput == kOut
-                        ? " Standard output may have received part of the converted alignment."
-                        : " Standard output may have received part of the p-distances.";
+            result.additions.push_back(StatusMessage{d.toStandardOutput == kOut
+                                                         ? StatusKind::StandardOutputGotAlignment
+                                                         : StatusKind::StandardOutputGotMatrix});
         }
-        return Refused(std::move(text));
+        return result;
     };
 
     SiteMatrix matrix;
@@ -370,7 +269,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         fastaOut ? d.discarded : out, StartsWithTaxonCount(formats.layout) ? pdist : d.discarded,
         settings.mode, matrix);
     if (!in.readError().empty()) {
-        return refused(status::CannotRead(files[kIn], in.readError()));
+        return refused(status::About(StatusKind::CannotRead, files[kIn], in.readError()));
     }
     // A disk that filled while the alignment was written ended the reading
     // and makes the count pointless: the close below gives the reason.
@@ -386,17 +285,22 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     std::string problem;
     const RuledSites ruled = RuleSites(matrix, rules, settings, options.threads, problem);
     if (!problem.empty()) {
-        return refused(status::RulesRefused(files[kIn], problem));
+        return refused(status::About(StatusKind::RulesRefused, files[kIn], problem));
     }
     if (withValueFile && valueFile.begin) {
         if (std::string made = valueFile.begin(TrimmedLabels(matrix)); !made.empty()) {
-            return refused(status::CannotMake(valueName, made));
+            return refused(status::About(StatusKind::CannotMake, valueName, made));
         }
     }
     SaturatedPairs saturated;
     if (!writeFailed) {
         if (fastaOut) {
             WriteFasta(out, matrix, settings.mode);
+        }
+        // The alignment is complete: it goes to the disk while the pairs
+        // are counted.
+        if (d.pending[kOut - kOut]) {
+            d.results[kOut - kOut].finishBehind();
         }
         TextWriter& stat = d.writer(kStat);
         const bool withStatistics = d.pending[kStat - kOut];
@@ -413,12 +317,22 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     if (withValueFile && valueFile.finish && !writeFailed) {
         if (std::string made = WriteValueFile(valueFile, d.valueFile); !made.empty()) {
-            return refused(status::CannotMake(valueName, made));
+            return refused(status::About(StatusKind::CannotMake, valueName, made));
         }
     }
 
     if (d.toStandardOutput != 0 && !d.standardOutput.close(reason)) {
-        return refused(status::CannotWrite(files[d.toStandardOutput], reason));
+        return refused(status::About(StatusKind::CannotWrite, files[d.toStandardOutput], reason));
+    }
+    // All files go to the disk at once; the first in order that failed is
+    // the one told.
+    for (std::size_t i = 0; i < d.results.size(); ++i) {
+        if (d.pending[i]) {
+            d.results[i].finishBehind();
+        }
+    }
+    if (withValueFile) {
+        d.valueFile.finishBehind();
     }
     std::vector<PendingFile*> committed;
     std::vector<NamedFile> names;
@@ -427,14 +341,14 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             continue;
         }
         if (!d.results[i].finish(reason)) {
-            return refused(status::CannotWrite(files[kOut + i], reason));
+            return refused(status::About(StatusKind::CannotWrite, files[kOut + i], reason));
         }
         committed.push_back(&d.results[i]);
         names.push_back(files[kOut + i]);
     }
     if (withValueFile) {
         if (!d.valueFile.finish(reason)) {
-            return refused(status::CannotWrite(valueName, reason));
+            return refused(status::About(StatusKind::CannotWrite, valueName, reason));
         }
         committed.push_back(&d.valueFile);
         names.push_back(valueName);
@@ -446,18 +360,20 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         }
     });
     if (!outcome.ok) {
-        return Refused(status::CannotReplace(names, outcome));
+        std::vector<StatusFile> set;
+        for (const NamedFile& f : names) {
+            set.push_back({f.role, f.path});
+        }
+        ProcessResult failed;
+        ReportCommitFailure(set, outcome, failed);
+        return failed;
     }
-    ProcessResult done{true, std::string(status::kProcessing) + std::string(status::kSuccess), {}};
+    ProcessResult done{true, StatusMessage{StatusKind::Success}, {}, {}};
     done.warnings = InputWarnings(files[kIn], in, converted, matrix);
     if (saturated.count > 0) {
-        done.warnings += (done.warnings.empty() ? "" : "\n") +
-                         status::SaturationWarnings(saturated, matrix, rules.model);
+        status::SaturationWarnings(saturated, matrix, rules.model, done.warnings);
     }
-    const std::string left = CommitWarnings(outcome);
-    if (!left.empty()) {
-        done.warnings += (done.warnings.empty() ? "" : "\n") + left;
-    }
+    ReportHelperFilesLeft(outcome, done.warnings);
     return done;
 }
 
@@ -483,19 +399,23 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const RunOptions& options, const FormatOptions& formats) {
     const bool statisticsNamed =
         formats.statistics.kind != StatisticsTarget::Kind::Path || !formats.statistics.path.empty();
-    std::string missing = status::MissingNames(inFile.empty(), outFile.empty(), pdistFile.empty());
-    if (!missing.empty()) {
+    StatusMessage missing =
+        status::MissingNames(inFile.empty(), outFile.empty(), pdistFile.empty());
+    if (missing.kind != StatusKind::Success) {
         return Refused(std::move(missing));
     }
     if (!statisticsNamed) {
-        return Refused(
-            "Error: statistics file name not defined. Please give --stats FILE or --stats none.");
+        return Refused(StatusKind::StatisticsNameMissing);
     }
     if (settings.decimalPlaces < 0 || settings.decimalPlaces > kMaxDecimalPlaces) {
-        return Refused(status::DecimalPlacesOutOfRange(settings.decimalPlaces));
+        StatusMessage m{StatusKind::DecimalPlacesOutOfRange};
+        m.number = settings.decimalPlaces;
+        return Refused(std::move(m));
     }
-    if (settings.asSimilarity != 0 && formats.siteRules.model != DistanceModel::P) {
-        return Refused(status::SimilarityOfModel(formats.siteRules.model));
+    if (settings.asSimilarity && formats.siteRules.model != DistanceModel::P) {
+        StatusMessage m{StatusKind::SimilarityOfModel};
+        m.model = ModelName(formats.siteRules.model);
+        return Refused(std::move(m));
     }
     const std::array<NamedFile, 4> files = {
         NamedFile{"infile", inFile},
@@ -506,25 +426,28 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     PairLimit limit;
     if (!formats.pairLimit.empty()) {
         if (formats.layout != MatrixLayout::Long) {
-            return Refused(status::LimitNeedsLongLayout());
+            return Refused(StatusKind::LimitNeedsLongLayout);
         }
         std::string problem;
         if (!limit.parse(formats.pairLimit, settings, problem)) {
-            return Refused(status::BadLimit(formats.pairLimit, problem));
+            StatusMessage m{StatusKind::BadLimit};
+            m.value = formats.pairLimit;
+            m.reason = problem;
+            return Refused(std::move(m));
         }
     }
     const NamedFile valueName{formats.valueFile.role, formats.valueFile.path};
     if (pdistFile == kStandardStream && outFile == kStandardStream) {
-        return Refused(status::NoStandardMatrix());
+        return Refused(StatusKind::NoStandardMatrix);
     }
     if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix &&
         formats.pairLimit.empty() && (pdistFile == kStandardStream || IsStream(pdistFile))) {
-        return Refused(status::NoStatisticsBeside(files[kPdist]));
+        StatusMessage m = status::About(StatusKind::NoStatisticsBeside, files[kPdist]);
+        m.alternative = pdistFile != kStandardStream;
+        return Refused(std::move(m));
     }
     if (files[kStat].path == kStandardStream) {
-        return Refused(
-            "Error: the statistics file cannot be standard output ('-'). Please give a file "
-            "name or --stats none.");
+        return Refused(StatusKind::StatisticsOnStandardOutput);
     }
     // Standard input and output are no files of the set; a shell has already
     // opened whatever they stand for.
@@ -545,7 +468,9 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         const auto shown = [&](std::size_t k) {
             return k < index.size() ? files[index[k]] : valueName;
         };
-        return Refused(status::SameFile(shown(a), shown(b)));
+        StatusMessage m = status::About(StatusKind::SameFile, shown(b));
+        m.other = {shown(a).role, shown(a).path};
+        return Refused(std::move(m));
     }
     if (outFile == kStandardStream) {
         // A shell opened standard output onto a file before the run: written
@@ -557,7 +482,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                                                  ? StandardStreamIdentity(0)
                                                  : platform::IdentityOf(files[i].path);
             if (out.exists && f.exists && out.volume == f.volume && out.index == f.index) {
-                return Refused(status::StandardOutputIsFile(files[i]));
+                return Refused(status::About(StatusKind::StandardOutputIsFile, files[i]));
             }
         }
     }
@@ -566,18 +491,20 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         const bool fastaOut = formats.outFormat == AlignmentFormat::Fasta;
         if ((stored == StoredAlignment::Fasta && !fastaOut) ||
             (stored == StoredAlignment::Phylip && fastaOut)) {
-            return Refused(status::SwappedNames(files[kOut], !fastaOut));
+            StatusMessage m = status::About(StatusKind::OutfileHoldsOtherFormat, files[kOut]);
+            m.alternative = fastaOut;
+            return Refused(std::move(m));
         }
     }
     try {
         return Run(files, valueName, settings, options, formats,
                    formats.pairLimit.empty() ? nullptr : &limit);
     } catch (const NotEnoughMemory& e) {
-        return Refused(status::NotEnoughMemory(files[kIn], e));
+        return Refused(status::NotEnoughRoom(files[kIn], e));
     } catch (const std::bad_alloc&) {
-        return Refused(status::OutOfMemory(files[kIn]));
+        return Refused(status::About(StatusKind::OutOfMemory, files[kIn]));
     } catch (const std::length_error&) {
-        return Refused(status::OutOfMemory(files[kIn]));
+        return Refused(status::About(StatusKind::OutOfMemory, files[kIn]));
     } catch (const std::system_error& e) {
         // Threads are optional everywhere; this is the last line of defence.
         return Refused(status::SystemRefused(e));
@@ -587,21 +514,21 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
 ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& settings,
                          const FormatOptions& formats) {
     if (inFile.empty()) {
-        return Refused(status::MissingNames(true, false, false));
+        return Refused(StatusKind::InfileMissing);
     }
     const NamedFile in{"infile", inFile};
     try {
         AlignmentInput input;
         std::string reason;
         if (!input.open(inFile, formats, reason)) {
-            return Refused(status::CannotOpen(in, reason));
+            return Refused(status::About(StatusKind::CannotOpen, in, reason));
         }
         TextWriter discarded;
         SiteMatrix matrix;
         const ConversionOutcome converted =
             input.convert(discarded, discarded, settings.mode, matrix);
         if (!input.readError().empty()) {
-            return Refused(status::CannotRead(in, input.readError()));
+            return Refused(status::About(StatusKind::CannotRead, in, input.readError()));
         }
         if (!converted.ok) {
             return Refused(status::BadInput(in, converted.line, converted.problem));
@@ -614,17 +541,17 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
                 ? std::string()
                 : SiteRulesProblem(formats.siteRules, settings, ReadsAsProtein(matrix, 0));
         if (!problem.empty()) {
-            return Refused(status::RulesRefused(in, problem));
+            return Refused(status::About(StatusKind::RulesRefused, in, problem));
         }
-        ProcessResult done{true, std::string(status::kChecked), {}};
+        ProcessResult done{true, StatusMessage{StatusKind::Checked}, {}, {}};
         done.warnings = InputWarnings(in, input, converted, matrix);
         return done;
     } catch (const NotEnoughMemory& e) {
-        return Refused(status::NotEnoughMemory(in, e));
+        return Refused(status::NotEnoughRoom(in, e));
     } catch (const std::bad_alloc&) {
-        return Refused(status::OutOfMemory(in));
+        return Refused(status::About(StatusKind::OutOfMemory, in));
     } catch (const std::length_error&) {
-        return Refused(status::OutOfMemory(in));
+        return Refused(status::About(StatusKind::OutOfMemory, in));
     } catch (const std::system_error& e) {
         return Refused(status::SystemRefused(e));
     }

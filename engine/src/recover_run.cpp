@@ -19,20 +19,20 @@ ProcessResult RecoverRun(const std::string& outFile, const std::string& pdistFil
     std::vector<std::string> left;
     std::string error;
     if (!platform::RecoverDestinations(names, recovered, left, error)) {
-        return {false,
-                "Error: cannot look for an interrupted run at " + NamedFile{{}, pdistFile}.shown() +
-                    " (" + error + "). No file was changed.",
-                {}};
+        StatusMessage m{StatusKind::CannotRecover};
+        m.file.path = pdistFile;
+        m.reason = error;
+        return {false, std::move(m), {}, {}};
     }
     ProcessResult result{true,
-                         recovered == 0 ? "No error. No interrupted run was found."
-                                        : "No error. The files of an interrupted run are as one "
-                                          "whole set again.",
+                         StatusMessage{recovered == 0 ? StatusKind::NoInterruptedRun
+                                                      : StatusKind::InterruptedRunMended},
+                         {},
                          {}};
     for (const std::string& name : left) {
-        result.warnings +=
-            (result.warnings.empty() ? "" : "\n") +
-            ("Warning: could not remove the helper file " + NamedFile{{}, name}.shown() + ".");
+        StatusMessage m{StatusKind::HelperFileLeft};
+        m.file.path = name;
+        result.warnings.push_back(std::move(m));
     }
     return result;
 }

@@ -3,9 +3,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +31,7 @@
 #include "align_dlg.h"
 #include "dialog_driver.h"
 #include "platform/qt/qt_window.h"
+#include "resource.h"
 
 namespace {
 
@@ -79,7 +84,8 @@ private slots:
     void longPathsAreChosenAndProcessed();
 
     void processWithMissingNames();
-    void processWithAllNames();
+    void processWritesWhatTheSettingsAsk_data();
+    void processWritesWhatTheSettingsAsk();
     void processAfterInvalidEntryUsesPreviousValue();
     void runHeldUpByAnotherSaysSo();
     void refusalShowsNamesWithFullTextBeside();
@@ -141,44 +147,52 @@ void TestAlignDialog::startsWithInitialSettings() {
              qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
+namespace {
+
+// The main dialog's template as the resource description gives it.
+QJsonObject MainDialogTemplate() {
+    QFile file(QStringLiteral(TAVLO_RESOURCES_FILE));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonArray dialogs =
+        QJsonDocument::fromJson(file.readAll())[QStringLiteral("dialogs")].toArray();
+    for (const QJsonValue& dialog : dialogs) {
+        if (dialog[QStringLiteral("id")].toInt() == IDD_ALIGN_DIALOG) {
+            return dialog.toObject();
+        }
+    }
+    return {};
+}
+
 // The template's dialog units in pixels for the dialog font as it resolves
 // here, DejaVu Sans at 11 pixels: 7 pixels across for every 4 horizontal
-// units, 13 pixels down for every 8 vertical ones.
+// units, 13 pixels down for every 8 vertical ones, rounded to the nearest.
+int AcrossPixels(const QJsonValue& units) { return (units.toInt() * 7 + 2) / 4; }
+int DownPixels(const QJsonValue& units) { return (units.toInt() * 13 + 4) / 8; }
+
+}  // namespace
+
 void TestAlignDialog::controlsFollowTemplate_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("pixels");
 
-    QTest::newRow("Exit 120,128 50x14") << "IDOK"
-                                        << "&Exit" << QRect(210, 208, 88, 23);
-    QTest::newRow("In file 23,5 50x15") << "IDC_IN_FILE"
-                                        << "&In file" << QRect(40, 8, 88, 24);
-    QTest::newRow("Out file 23,25 50x14") << "IDC_OUT_FILE"
-                                          << "&Out file" << QRect(40, 41, 88, 23);
-    QTest::newRow("status 14,97 169x27") << "IDC_STATUS"
-                                         << "" << QRect(25, 158, 296, 44);
-    QTest::newRow("Process 120,5 50x14") << "IDC_PROCESS"
-                                         << "&Process" << QRect(210, 8, 88, 23);
-    QTest::newRow("point to normal 17,50 84x10")
-        << "IDC_POINT_TO_NORMAL"
-        << "Poin&t to normal format" << QRect(30, 81, 147, 16);
-    QTest::newRow("normal to point 17,63 82x10")
-        << "IDC_NORMAL_TO_POINT"
-        << "&Normal to point format" << QRect(30, 102, 144, 16);
-    QTest::newRow("frame 13,44 90x30") << "IDC_STATIC_FRAME"
-                                       << "" << QRect(23, 72, 158, 49);
-    QTest::newRow("Help 25,128 50x14") << "IDC_HELP_BUTTON"
-                                       << "&Help!" << QRect(44, 208, 88, 23);
-    QTest::newRow("p-dist file 120,26 50x14") << "IDC_PDIST_FILE"
-                                              << "p-&dist file" << QRect(210, 42, 88, 23);
-    QTest::newRow("as percent 121,48 53x10") << "IDC_AS_PERCENT"
-                                             << "&as percent?" << QRect(212, 78, 93, 16);
-    QTest::newRow("as similarity 121,62 55x10") << "IDC_AS_SIMILARITY"
-                                                << "as &similarity?" << QRect(212, 101, 96, 16);
-    QTest::newRow("decimals 66,78 14x13") << "IDC_DECIMALS"
-                                          << "4" << QRect(116, 127, 25, 21);
-    QTest::newRow("decimals label 13,80 51x8") << "IDC_STATIC_DECIMALS"
-                                               << "Decimal places:" << QRect(23, 130, 89, 13);
+    const QJsonArray controls = MainDialogTemplate()[QStringLiteral("controls")].toArray();
+    QVERIFY(!controls.isEmpty());
+    for (const QJsonValue& control : controls) {
+        const QString name = control[QStringLiteral("name")].toString();
+        const QJsonArray at = control[QStringLiteral("at")].toArray();
+        const QJsonArray size = control[QStringLiteral("size")].toArray();
+        // The edit box shows the initial number of decimal places.
+        const QString text =
+            control[QStringLiteral("kind")].toString() == QStringLiteral("edittext")
+                ? QStringLiteral("4")
+                : control[QStringLiteral("text")].toString();
+        QTest::newRow(qPrintable(name)) << name << text
+                                        << QRect(AcrossPixels(at[0]), DownPixels(at[1]),
+                                                 AcrossPixels(size[0]), DownPixels(size[1]));
+    }
 }
 
 void TestAlignDialog::controlsFollowTemplate() {
@@ -210,8 +224,8 @@ void TestAlignDialog::controlsFollowTemplate() {
                              .arg(font.family())
                              .arg(font.pixelSize())));
     }
-    // 197 by 146 units.
-    QCOMPARE(dlg.size(), QSize(345, 237));
+    const QJsonArray size = MainDialogTemplate()[QStringLiteral("size")].toArray();
+    QCOMPARE(dlg.size(), QSize(AcrossPixels(size[0]), DownPixels(size[1])));
     QCOMPARE(control->geometry(), pixels);
 }
 
@@ -504,30 +518,83 @@ void TestAlignDialog::processWithMissingNames() {
     dlg.reject();
 }
 
-void TestAlignDialog::processWithAllNames() {
+// Each row's settings are entered through the controls; the three files
+// must match the golden files byte for byte, so that a setting lost or
+// mixed up on its way from the controls to the run shows here.
+void TestAlignDialog::processWritesWhatTheSettingsAsk_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("asPercent");
+    QTest::addColumn<bool>("asSimilarity");
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<QString>("goldenOut");
+    QTest::addColumn<QString>("goldenDist");
+
+    QTest::newRow("normal to point, 4 decimals") << "example.phy"
+                                                 << "IDC_NORMAL_TO_POINT" << false << false << "4"
+                                                 << "example.point.phy"
+                                                 << "example.dist";
+    QTest::newRow("point to normal, as percent, 2 decimals")
+        << "example.point.phy"
+        << "IDC_POINT_TO_NORMAL" << true << false << "2"
+        << "example.phy"
+        << "example.pct2.dist";
+    QTest::newRow("normal to point, as percent similarity, 6 decimals")
+        << "example.phy"
+        << "IDC_NORMAL_TO_POINT" << true << true << "6"
+        << "example.point.phy"
+        << "example.sim_pct6.dist";
+}
+
+void TestAlignDialog::processWritesWhatTheSettingsAsk() {
+    QFETCH(QString, in);
+    QFETCH(QString, mode);
+    QFETCH(bool, asPercent);
+    QFETCH(bool, asSimilarity);
+    QFETCH(QString, decimals);
+    QFETCH(QString, goldenOut);
+    QFETCH(QString, goldenDist);
+    const QDir data(QStringLiteral(TAVLO_TEST_DATA_DIR));
     CAlignDlg dialog;
     QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
-    const QString in = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy");
     const QString out = m_dir->filePath(QStringLiteral("out.phy"));
     const QString pdist = m_dir->filePath(QStringLiteral("dist.txt"));
     ModalRecord chooser;
-    ChooseFile(&dlg, in, &chooser);
+    ChooseFile(&dlg, data.filePath(in), &chooser);
     Press(dlg, "IDC_IN_FILE");
     ChooseFile(&dlg, out, &chooser);
     Press(dlg, "IDC_OUT_FILE");
     ChooseFile(&dlg, pdist, &chooser);
     Press(dlg, "IDC_PDIST_FILE");
-    QTest::mouseClick(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT"), Qt::LeftButton);
+    QTest::mouseClick(Control<QRadioButton>(dlg, qPrintable(mode)), Qt::LeftButton);
+    for (const auto& [name, wanted] :
+         {std::pair{"IDC_AS_PERCENT", asPercent}, std::pair{"IDC_AS_SIMILARITY", asSimilarity}}) {
+        auto* box = Control<QCheckBox>(dlg, name);
+        if (box->isChecked() != wanted) {
+            QTest::mouseClick(box, Qt::LeftButton);
+        }
+        QCOMPARE(box->isChecked(), wanted);
+    }
+    auto* edit = Control<QLineEdit>(dlg, "IDC_DECIMALS");
+    edit->selectAll();
+    QTest::keyClicks(edit, decimals);
+    QCOMPARE(edit->text(), decimals);
 
     Press(dlg, "IDC_PROCESS");
     QTRY_VERIFY(RunEnded());
     QCOMPARE(StatusText(dlg), kSuccess);
     QCOMPARE(StatusText(dlg).split(QLatin1Char('\n')).size(), 2);
-    QVERIFY(QFileInfo::exists(out));
-    QVERIFY(QFileInfo::exists(pdist));
-    QVERIFY(QFileInfo::exists(pdist + QStringLiteral("_stat.txt")));
-    QCOMPARE(dialog.m_mode, 1);
+    for (const auto& [written, golden] : {std::pair{out, goldenOut}, std::pair{pdist, goldenDist},
+                                          std::pair{pdist + QStringLiteral("_stat.txt"),
+                                                    QStringLiteral("example.dist_stat.txt")}}) {
+        QFile mine(written);
+        QFile theirs(data.filePath(golden));
+        QVERIFY2(mine.open(QIODevice::ReadOnly), qPrintable(written));
+        QVERIFY2(theirs.open(QIODevice::ReadOnly), qPrintable(golden));
+        QVERIFY2(mine.readAll() == theirs.readAll(),
+                 qPrintable(QStringLiteral("%1 differs from %2").arg(written, golden)));
+    }
     dlg.reject();
 }
 

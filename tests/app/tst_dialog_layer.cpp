@@ -1,5 +1,6 @@
 // The dialog layer's services that the dialogs count on, on this backend:
-// tasks from other threads, timers, button states and unknown IDs.
+// tasks from other threads, timers, button states and unknown IDs; and the
+// centring that every backend shares.
 #include <QCheckBox>
 #include <QTest>
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "platform/cdialog.h"
+#include "platform/centring.h"
 #include "platform/qt/qt_window.h"
 #include "resource.h"
 
@@ -31,6 +33,8 @@ private slots:
     void timersRepeatUntilKilled();
     void buttonStates();
     void unknownIdsAndTemplates();
+    void centredWithinTheWorkArea_data();
+    void centredWithinTheWorkArea();
 };
 
 void TestDialogLayer::tasksRunOnTheDialogsThreadUntilItEnds() {
@@ -100,6 +104,35 @@ void TestDialogLayer::unknownIdsAndTemplates() {
 
     LayerDlg missing(4242);
     QCOMPARE(missing.DoModal(), INT_PTR{-1});
+}
+
+// The work area is 1000 by 800 at the origin.
+void TestDialogLayer::centredWithinTheWorkArea_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("origin");
+
+    QTest::newRow("in the work area")
+        << QRect(0, 0, 1000, 800) << QSize(300, 200) << QPoint(350, 300);
+    QTest::newRow("odd room truncates")
+        << QRect(0, 0, 1000, 800) << QSize(301, 201) << QPoint(349, 299);
+    QTest::newRow("over an owner")
+        << QRect(100, 100, 400, 300) << QSize(200, 100) << QPoint(200, 200);
+    QTest::newRow("owner near the right and bottom edges")
+        << QRect(850, 700, 200, 200) << QSize(300, 200) << QPoint(700, 600);
+    QTest::newRow("owner partly off the left and top edges")
+        << QRect(-300, -200, 400, 300) << QSize(300, 200) << QPoint(0, 0);
+    QTest::newRow("larger than the work area keeps its corner inside")
+        << QRect(0, 0, 1000, 800) << QSize(1200, 900) << QPoint(0, 0);
+}
+
+void TestDialogLayer::centredWithinTheWorkArea() {
+    QFETCH(QRect, area);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, origin);
+    const CRect over{area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
+    const CPoint got = CentredOrigin(over, CRect{0, 0, 1000, 800}, {frame.width(), frame.height()});
+    QCOMPARE(QPoint(got.x, got.y), origin);
 }
 
 QTEST_MAIN(TestDialogLayer)

@@ -18,6 +18,7 @@
 #include "platform/qt/qt_window.h"
 #include "resource.h"
 #include "status_wording.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace {
@@ -25,27 +26,8 @@ namespace {
 struct Kind {
     QString name;
     QString text;
-    bool addition = false;
-    QRegularExpression pattern;
+    bool help = false;
 };
-
-// A text of the table as a pattern: each field stands for some text.
-QRegularExpression PatternOf(const QString& text, bool addition) {
-    QString pattern;
-    const QRegularExpression field(QStringLiteral("\\{[a-z]+\\}"));
-    qsizetype at = 0;
-    for (auto it = field.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        pattern += QRegularExpression::escape(text.mid(at, match.capturedStart() - at));
-        pattern += match.captured() == QStringLiteral("{max}")
-                       ? QString::number(tavlo::kMaxDecimalPlaces)
-                       : QStringLiteral(".+?");
-        at = match.capturedEnd();
-    }
-    pattern += QRegularExpression::escape(text.mid(at));
-    return QRegularExpression(addition ? pattern + QStringLiteral("$")
-                                       : QStringLiteral("^") + pattern + QStringLiteral("$"));
-}
 
 QJsonObject ReadTable() {
     QFile file(QStringLiteral(TAVLO_MESSAGES_FILE));
@@ -60,37 +42,28 @@ std::vector<Kind> ReadKinds() {
     const QJsonArray messages = ReadTable().value(QStringLiteral("messages")).toArray();
     for (const QJsonValue& value : messages) {
         const QJsonObject entry = value.toObject();
-        Kind kind;
-        kind.name = entry.value(QStringLiteral("kind")).toString();
-        kind.text = entry.value(QStringLiteral("text")).toString();
-        kind.addition = entry.value(QStringLiteral("addition")).toBool();
-        kind.pattern = PatternOf(kind.text, kind.addition);
-        kinds.push_back(kind);
+        kinds.push_back({entry.value(QStringLiteral("name")).toString(),
+                         entry.value(QStringLiteral("text")).toString(),
+                         entry.contains(QStringLiteral("help"))});
     }
     return kinds;
 }
 
-// The kinds that a status text is made of: one message and its additions.
-QStringList KindsOf(QString status, const std::vector<Kind>& kinds) {
-    QStringList found;
-    bool stripped = true;
-    while (stripped) {
-        stripped = false;
-        for (const Kind& kind : kinds) {
-            const QRegularExpressionMatch match = kind.pattern.match(status);
-            if (kind.addition && match.hasMatch()) {
-                found << kind.name;
-                status.truncate(match.capturedStart());
-                stripped = true;
-            }
-        }
-    }
-    for (const Kind& kind : kinds) {
-        if (!kind.addition && kind.pattern.match(status).hasMatch()) {
-            found << kind.name;
-        }
-    }
-    return found;
+constexpr int kLastKind = static_cast<int>(tavlo::StatusKind::HelperFileLeft);
+
+// A refusal of the kind naming files by these paths, with every field set.
+tavlo::ProcessResult Refusal(tavlo::StatusKind kind, const QStringList& paths) {
+    tavlo::StatusMessage m{kind};
+    m.file = {"p-distances file", paths[2].toStdString()};
+    m.other = {"infile", paths[0].toStdString()};
+    m.files = {{"outfile", paths[1].toStdString()}};
+    m.line = 123456;
+    m.reason = "Input/output error";
+    m.value = "0.1x";
+    m.model = "jc69";
+    m.number = 508;
+    m.otherNumber = 4'000'000'000;
+    return {false, m, {}, {}};
 }
 
 QString TopicText(const QString& title) {
@@ -118,6 +91,7 @@ struct Run {
     QString name;
     QStringList files;
     tavlo::ProcessResult result;
+    tavlo::StatusKind expected = tavlo::StatusKind::Success;
 };
 
 }  // namespace
@@ -127,15 +101,17 @@ class TestStatusMessages : public QObject {
 
 private slots:
     void initTestCase();
-    void everyTextOfTheProgramIsInTheTable();
+    void everyKindIsInTheTableOnce();
+    void runsReportTheirKinds();
     void helpListsEveryKind();
     void limitsAreTheProgramsOwn();
     void everyTextFitsTheLabel();
     void labelWordingIsTheTables();
+    void labelShowsTheFirstWarning();
 
 private:
-    Run RunWith(const QString& name, const QString& in, const QString& out, const QString& pdist,
-                int decimals = 4);
+    Run RunWith(tavlo::StatusKind expected, const QString& name, const QString& in,
+                const QString& out, const QString& pdist, int decimals = 4);
     QString Input(const QString& name, const QByteArray& content);
 
     QTemporaryDir m_dir;
@@ -144,11 +120,11 @@ private:
     std::vector<Run> m_runs;
 };
 
-Run TestStatusMessages::RunWith(const QString& name, const QString& in, const QString& out,
-                                const QString& pdist, int decimals) {
+Run TestStatusMessages::RunWith(tavlo::StatusKind expected, const QString& name, const QString& in,
+                                const QString& out, const QString& pdist, int decimals) {
     tavlo::ProcessSettings settings;
     settings.decimalPlaces = decimals;
-    Run run{name, {in, out, pdist}, {}};
+    Run run{name, {in, out, pdist}, {}, expected};
     run.result =
         tavlo::ProcessRun(QFile::encodeName(in).toStdString(), QFile::encodeName(out).toStdString(),
                           QFile::encodeName(pdist).toStdString(), settings);
@@ -177,20 +153,31 @@ void TestStatusMessages::initTestCase() {
     const QString out = QDir(m_folder).filePath(QStringLiteral("primates_point_form.phy"));
     const QString pdist = QDir(m_folder).filePath(QStringLiteral("primates_distances.txt"));
     QVERIFY(out.size() >= 100 && pdist.size() >= 100);
+    using tavlo::StatusKind;
+    const StatusKind missingKinds[] = {
+        StatusKind::InfileMissing,           StatusKind::OutfileMissing,
+        StatusKind::InfileAndOutfileMissing, StatusKind::PdistMissing,
+        StatusKind::InfileAndPdistMissing,   StatusKind::OutfileAndPdistMissing,
+        StatusKind::AllNamesMissing,
+    };
     for (int missing = 1; missing < 8; ++missing) {
-        m_runs.push_back(RunWith(
-            QStringLiteral("missing names %1").arg(missing), (missing & 1) != 0 ? QString() : good,
-            (missing & 2) != 0 ? QString() : out, (missing & 4) != 0 ? QString() : pdist));
+        m_runs.push_back(
+            RunWith(missingKinds[missing - 1], QStringLiteral("missing names %1").arg(missing),
+                    (missing & 1) != 0 ? QString() : good, (missing & 2) != 0 ? QString() : out,
+                    (missing & 4) != 0 ? QString() : pdist));
     }
-    m_runs.push_back(RunWith(QStringLiteral("success"), good, out, pdist));
-    m_runs.push_back(RunWith(QStringLiteral("too many decimals"), good, out, pdist, 508));
-    m_runs.push_back(RunWith(QStringLiteral("negative decimals"), good, out, pdist, -1));
-    m_runs.push_back(RunWith(QStringLiteral("same file"), good, good, pdist));
-    m_runs.push_back(RunWith(QStringLiteral("no input"),
+    m_runs.push_back(RunWith(StatusKind::Success, QStringLiteral("success"), good, out, pdist));
+    m_runs.push_back(RunWith(StatusKind::DecimalPlacesOutOfRange,
+                             QStringLiteral("too many decimals"), good, out, pdist, 508));
+    m_runs.push_back(RunWith(StatusKind::DecimalPlacesOutOfRange,
+                             QStringLiteral("negative decimals"), good, out, pdist, -1));
+    m_runs.push_back(RunWith(StatusKind::SameFile, QStringLiteral("same file"), good, good, pdist));
+    m_runs.push_back(RunWith(StatusKind::CannotOpen, QStringLiteral("no input"),
                              QDir(m_folder).filePath(QStringLiteral("no_such_alignment.phy")), out,
                              pdist));
-    m_runs.push_back(RunWith(QStringLiteral("input is a folder"), m_folder, out, pdist));
-    m_runs.push_back(RunWith(QStringLiteral("no output folder"), good,
+    m_runs.push_back(
+        RunWith(StatusKind::CannotOpen, QStringLiteral("input is a folder"), m_folder, out, pdist));
+    m_runs.push_back(RunWith(StatusKind::CannotCreate, QStringLiteral("no output folder"), good,
                              QDir(m_folder).filePath(QStringLiteral("gone/primates.phy")), pdist));
     const std::pair<const char*, QByteArray> refusals[] = {
         {"no header", "three taxa\n"},
@@ -203,50 +190,67 @@ void TestStatusMessages::initTestCase() {
     };
     for (const auto& [name, content] : refusals) {
         const QString in = Input(QStringLiteral("refused_alignment.phy"), content);
-        m_runs.push_back(RunWith(QString::fromLatin1(name), in, out, pdist));
+        m_runs.push_back(RunWith(StatusKind::BadInput, QString::fromLatin1(name), in, out, pdist));
     }
     // Refused only after the first block went through to the device.
     const QByteArray sites(200000, 'A');
     const QString late =
         Input(QStringLiteral("refused_late.phy"),
               "2 400000\nA         " + sites + "\nB         " + sites + "\n\nACGT\nACG\n");
-    m_runs.push_back(
-        RunWith(QStringLiteral("output to a device"), late, QStringLiteral("/dev/null"), pdist));
+    m_runs.push_back(RunWith(StatusKind::BadInput, QStringLiteral("output to a device"), late,
+                             QStringLiteral("/dev/null"), pdist));
+    QCOMPARE(m_runs.back().result.additions.size(), std::size_t{1});
+    QVERIFY(m_runs.back().result.additions.front().kind == StatusKind::WrittenThrough);
     const QString fasta = Input(QStringLiteral("mine.fa"), ">Alpha\nACGT\n>Beta\nACGA\n");
-    m_runs.push_back(RunWith(QStringLiteral("outfile holds FASTA"), good, fasta, pdist));
-    m_runs.push_back(
-        RunWith(QStringLiteral("matrix on a device"), good, out, QStringLiteral("/dev/null")));
+    m_runs.push_back(RunWith(StatusKind::OutfileHoldsOtherFormat,
+                             QStringLiteral("outfile holds FASTA"), good, fasta, pdist));
+    m_runs.push_back(RunWith(StatusKind::NoStatisticsBeside, QStringLiteral("matrix on a device"),
+                             good, out, QStringLiteral("/dev/null")));
 }
 
-void TestStatusMessages::everyTextOfTheProgramIsInTheTable() {
-    std::set<QString> seen;
-    for (const Run& run : m_runs) {
-        const QString status = QString::fromStdString(run.result.status);
-        const QStringList kinds = KindsOf(status, m_kinds);
-        const qsizetype messages =
-            std::count_if(kinds.begin(), kinds.end(), [this](const QString& name) {
-                return std::any_of(m_kinds.begin(), m_kinds.end(), [&name](const Kind& kind) {
-                    return kind.name == name && !kind.addition;
-                });
-            });
-        QVERIFY2(messages == 1, qPrintable(run.name + ": " + status));
-        seen.insert(kinds.begin(), kinds.end());
-    }
-    // The texts that need a failing disk or memory are in the table too, and
-    // every other kind was met above.
-    const std::set<QString> needFaults = {"cannot read", "cannot write", "cannot replace",
-                                          "not enough memory", "results not flushed"};
+// The table holds every kind of the engine once, with a name of its own.
+void TestStatusMessages::everyKindIsInTheTableOnce() {
+    std::set<QString> names;
     for (const Kind& kind : m_kinds) {
-        QVERIFY2(seen.count(kind.name) == 1 || needFaults.count(kind.name) == 1,
-                 qPrintable(kind.name + " never met"));
+        QVERIFY2(!kind.name.isEmpty() && names.insert(kind.name).second, qPrintable(kind.name));
     }
+    QCOMPARE(m_kinds.size(), std::size_t{kLastKind + 1});
+    for (int k = 0; k <= kLastKind; ++k) {
+        QVERIFY(tavlo::HasTexts(static_cast<tavlo::StatusKind>(k)));
+    }
+}
+
+// Each run reports the kind of what happened, and the dialog shows the
+// table's text for it: the missing names and the success exactly.
+void TestStatusMessages::runsReportTheirKinds() {
+    for (const Run& run : m_runs) {
+        QVERIFY2(run.result.outcome.kind == run.expected, qPrintable(run.name));
+        QCOMPARE(run.result.ok, run.expected == tavlo::StatusKind::Success);
+        const QString full = QString::fromStdString(StatusFullText(run.result));
+        QVERIFY2(full.startsWith(QStringLiteral("Error: ")) != run.result.ok, qPrintable(full));
+        if (run.files.contains(QString()) || run.result.ok) {
+            const QString label = QString::fromStdString(
+                StatusLabelText(run.result, [](const CString&) { return true; }));
+            QCOMPARE(label, full);
+        }
+    }
+    QCOMPARE(
+        QString::fromStdString(StatusFullText(m_runs[6].result)),
+        QStringLiteral("Error: in, out and p-distance file names not defined. Please press the "
+                       "corresponding buttons, enter file names and press 'Process' button "
+                       "again."));
+    QCOMPARE(QString::fromStdString(StatusFullText(m_runs[7].result)),
+             QStringLiteral("Processing...\nNo error. Processed succesfully."));
 }
 
 void TestStatusMessages::helpListsEveryKind() {
     const QString messages = TopicText(QStringLiteral("Messages"));
     QVERIFY(!messages.isEmpty());
-    const QRegularExpression field(QStringLiteral("\\{[a-z]+\\}|\\n"));
+    const QRegularExpression field(QStringLiteral("\\{[a-z]+(:[a-zA-Z]+)?\\}|\\n"));
     for (const Kind& kind : m_kinds) {
+        if (!kind.help) {
+            continue;
+        }
         for (const QString& part : kind.text.split(field, Qt::SkipEmptyParts)) {
             QVERIFY2(messages.contains(part.trimmed()), qPrintable(kind.name + ": " + part));
         }
@@ -264,7 +268,7 @@ void TestStatusMessages::limitsAreTheProgramsOwn() {
     QVERIFY(matrix.contains(QStringLiteral("`%1`").arg(missing)));
     const QString in = Input(QStringLiteral("gaps.phy"), "2 3\nAlpha     ---\nBeta      ---\n");
     const QString pdist = QDir(m_folder).filePath(QStringLiteral("gaps.txt"));
-    const Run run = RunWith(QStringLiteral("gaps"), in,
+    const Run run = RunWith(tavlo::StatusKind::Success, QStringLiteral("gaps"), in,
                             QDir(m_folder).filePath(QStringLiteral("g.phy")), pdist);
     QVERIFY(run.result.ok);
     QFile written(pdist);
@@ -285,36 +289,31 @@ void TestStatusMessages::everyTextFitsTheLabel() {
     const QFontMetrics metrics(label->font());
 
     std::vector<Run> runs = m_runs;
-    // The texts that need a failing disk or memory, from the table.
+    // Every refusal with its files open, also those that need a failing disk
+    // or memory, with every field set.
     const QString path = QDir(m_folder).filePath(QStringLiteral("primates_mitochondrial.phy"));
-    for (const Kind& kind : m_kinds) {
-        if (kind.name.startsWith(QStringLiteral("cannot r")) ||
-            kind.name == QStringLiteral("cannot write") ||
-            kind.name == QStringLiteral("not enough memory") ||
-            kind.name == QStringLiteral("results not flushed")) {
-            QString text = kind.text;
-            text.replace(QStringLiteral("{role}"), QStringLiteral("infile"));
-            text.replace(QStringLiteral("{path}"), path);
-            text.replace(QStringLiteral("{reason}"), QStringLiteral("Input/output error"));
-            text.replace(QStringLiteral("{outcome}"), QStringLiteral("No file was changed."));
-            runs.push_back(
-                {kind.name, {path, path + "2", path + "3"}, {false, text.toStdString(), {}}});
+    const QStringList paths = {path, path + "2", path + "3"};
+    for (int k = static_cast<int>(tavlo::StatusKind::DecimalPlacesOutOfRange);
+         k <= static_cast<int>(tavlo::StatusKind::CannotRecover); ++k) {
+        const auto kind = static_cast<tavlo::StatusKind>(k);
+        tavlo::ProcessResult result = Refusal(kind, paths);
+        if (kind == tavlo::StatusKind::CannotReplace) {
+            result.additions.push_back(tavlo::StatusMessage{tavlo::StatusKind::NothingChanged});
         }
+        runs.push_back({QStringLiteral("kind %1").arg(k), paths, result, kind});
     }
     // A name too long for a line of its own.
     const QString longName =
         QDir(m_dir.path()).filePath(QString(100, u'n') + QStringLiteral(".phy"));
-    runs.push_back(RunWith(QStringLiteral("long name"), longName, path + "2", path + "3"));
+    runs.push_back(RunWith(tavlo::StatusKind::CannotOpen, QStringLiteral("long name"), longName,
+                           path + "2", path + "3"));
 
     for (const Run& run : runs) {
-        const QString full = QString::fromStdString(run.result.status);
-        std::vector<CString> names;
-        for (const QString& file : run.files) {
-            names.push_back(file.toStdString());
-        }
-        const QString shown = QString::fromStdString(StatusLabelText(
-            run.result.status, run.result.ok, names,
-            [&dialog](const CString& text) { return dialog.DlgItemTextFits(IDC_STATUS, text); }));
+        const QString full = QString::fromStdString(StatusFullText(run.result));
+        const QString shown =
+            QString::fromStdString(StatusLabelText(run.result, [&dialog](const CString& text) {
+                return dialog.DlgItemTextFits(IDC_STATUS, text);
+            }));
         label->setText(shown);
         QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
                  qPrintable(run.name + ": " + shown));
@@ -346,27 +345,70 @@ void TestStatusMessages::labelWordingIsTheTables() {
     const QJsonArray wording = ReadTable().value(QStringLiteral("labelWording")).toArray();
     QVERIFY(!wording.isEmpty());
     const QString messages = TopicText(QStringLiteral("Messages"));
-    const std::vector<CString> names = {"/data/in.phy", "/data/out.phy", "/data/dist.txt"};
+    std::set<QString> shortened;
     for (const QJsonValue& value : wording) {
         const QString text = value.toObject().value(QStringLiteral("text")).toString();
         const QString label = value.toObject().value(QStringLiteral("label")).toString();
         QVERIFY2(messages.contains(label), qPrintable(label));
-        // Some message of the table holds the long form, and the label
-        // shows it short.
+        // Some message of the table holds the long form.
         QVERIFY2(std::any_of(m_kinds.begin(), m_kinds.end(),
                              [&](const Kind& kind) { return kind.text.contains(text); }),
                  qPrintable(text));
-        const QString status = QStringLiteral("Error: cannot open infile /data/in.phy. ") + text;
-        const QString shown = QString::fromStdString(StatusLabelText(
-            status.toStdString(), false, names, [](const CString&) { return true; }));
-        QVERIFY2(shown.contains(label) && !shown.contains(text), qPrintable(shown));
-        QVERIFY(shown.startsWith(QStringLiteral("Error: cannot open infile in.phy. ")));
+        // Every refusal whose text holds it shows it short, with base names.
+        for (int k = static_cast<int>(tavlo::StatusKind::DecimalPlacesOutOfRange);
+             k <= static_cast<int>(tavlo::StatusKind::CannotRecover); ++k) {
+            const tavlo::ProcessResult result =
+                Refusal(static_cast<tavlo::StatusKind>(k),
+                        {"/data/in.phy", "/data/out.phy", "/data/d.txt"});
+            const QString full = QString::fromStdString(StatusFullText(result));
+            if (!full.contains(text)) {
+                continue;
+            }
+            const QString shown = QString::fromStdString(
+                StatusLabelText(result, [](const CString&) { return true; }));
+            QVERIFY2(shown.contains(label) && !shown.contains(text), qPrintable(shown));
+            QVERIFY2(!shown.contains(QStringLiteral("/data/")), qPrintable(shown));
+            shortened.insert(text);
+        }
     }
-    // The program words nothing shorter that the table does not list.
-    const QString untouched = QStringLiteral("Error: x. Please press 'Process' button later.");
-    QCOMPARE(QString::fromStdString(StatusLabelText(untouched.toStdString(), false, names,
-                                                    [](const CString&) { return true; })),
-             untouched);
+    // The written-through addition is the one wording met only in an addition.
+    QCOMPARE(shortened.size(), static_cast<std::size_t>(wording.size()) - 1);
+    tavlo::StatusMessage through{tavlo::StatusKind::WrittenThrough};
+    through.file = {"outfile", "/dev/null"};
+    tavlo::ProcessResult refused = Refusal(tavlo::StatusKind::CannotRead, {"/a", "/b", "/c"});
+    refused.additions.push_back(through);
+    QVERIFY(QString::fromStdString(StatusLabelText(refused, [](const CString&) {
+                return true;
+            })).endsWith(QStringLiteral(" The outfile null may hold part of its result.")));
+}
+
+// A warning may be the only sign of a misread file: the label shows the
+// first under the outcome, without the file's name where the line is too
+// long.
+void TestStatusMessages::labelShowsTheFirstWarning() {
+    CAlignDlg dialog;
+    const auto fits = [&dialog](const CString& text) {
+        return dialog.DlgItemTextFits(IDC_STATUS, text);
+    };
+    tavlo::StatusMessage sites{tavlo::StatusKind::SiteCountDiffers};
+    sites.file = {"infile", "/data/in.phy"};
+    sites.number = 8;
+    sites.otherNumber = 10;
+    tavlo::StatusMessage duplicate{tavlo::StatusKind::DuplicateName};
+    duplicate.file = sites.file;
+    tavlo::ProcessResult done{
+        true, tavlo::StatusMessage{tavlo::StatusKind::Success}, {}, {sites, duplicate}};
+    const QString success = QStringLiteral("Processing...\nNo error. Processed succesfully.");
+    const QString named =
+        success +
+        QStringLiteral("\nWarning: infile /data/in.phy: the header gives 8 sites, 10 were read");
+    QCOMPARE(QString::fromStdString(StatusLabelText(done, [](const CString&) { return true; })),
+             named);
+    QVERIFY(QString::fromStdString(StatusFullText(done))
+                .endsWith(QStringLiteral("have the same name ''")));
+    QVERIFY(!fits(named.toStdString()));
+    QCOMPARE(QString::fromStdString(StatusLabelText(done, fits)),
+             success + QStringLiteral("\nWarning: the header gives 8 sites, 10 were read"));
 }
 
 QTEST_MAIN(TestStatusMessages)

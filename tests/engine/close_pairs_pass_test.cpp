@@ -93,8 +93,8 @@ TEST(ClosePairsPassTest, WritesExactlyThePairsWithinTheLimit) {
 TEST(PairLimitTest, ComparesExactlyInTheValueForm) {
     struct Case {
         const char* text;
-        int percent;
-        int similarity;
+        bool percent;
+        bool similarity;
         std::uint64_t diffs;
         std::uint64_t compared;
         bool kept;

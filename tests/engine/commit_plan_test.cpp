@@ -7,8 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "tavlo/status_text.h"
+
 namespace tavlo {
 namespace {
+
+// What the status texts say of a commit: the refusal, or the warnings of a
+// commit that ended well. The names here have no role.
+std::string TextOf(const std::vector<std::string>& names, const CommitOutcome& outcome) {
+    ProcessResult result;
+    if (outcome.ok) {
+        ReportHelperFilesLeft(outcome, result.warnings);
+        return WarningsText(result, StatusForm::Dialog);
+    }
+    std::vector<StatusFile> set;
+    for (const std::string& name : names) {
+        set.push_back({{}, name});
+    }
+    ReportCommitFailure(set, outcome, result);
+    return OutcomeText(result, StatusForm::Dialog);
+}
 
 // One folder held in memory, name -> content, whose operations fail at the
 // calls numbered in `failing` (counted from 1 over every operation).
@@ -149,8 +167,7 @@ void CheckTruth(const Start& setup, const std::map<std::string, std::string>& be
     for (const std::string& name : names) {
         after.erase("tmp-" + name);
     }
-    const std::string text =
-        outcome.ok ? CommitWarnings(outcome) : CommitFailureText(names, outcome);
+    const std::string text = TextOf(names, outcome);
     std::set<std::string> explained(names.begin(), names.end());
     bool anyChanged = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -246,7 +263,7 @@ TEST(CommitPlanTest, BackupsThatCannotGoBackAreKeptAndNamed) {
     FakeOperations ops(folder, true, false, {13, 14, 15, 16, 17});
     const CommitOutcome outcome = RunCommit(ops);
     ASSERT_FALSE(outcome.ok);
-    const std::string text = CommitFailureText(FakeOperations::kNames, outcome);
+    const std::string text = TextOf(FakeOperations::kNames, outcome);
     EXPECT_EQ(text,
               "Error: cannot replace stat (Input/output error). Only these now hold new results, "
               "as what stood there could not be put back: out, dist. The earlier file of out is "

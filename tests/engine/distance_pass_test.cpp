@@ -62,7 +62,7 @@ TEST(DistancePassTest, CommonGapsAreLeftOutAndCaseCounts) {
 
 TEST(DistancePassTest, NoComparedSitesIsMissingNotADistance) {
     ProcessSettings percent;
-    percent.asPercent = 1;
+    percent.asPercent = true;
     const Written w = Distances({"--", "--"}, percent);
     EXPECT_EQ(w.matrixFile, NativeLineEnds("T1        \nT2             NaN \n"));
     EXPECT_EQ(w.statisticsFile,

@@ -93,8 +93,8 @@ TEST(MatrixLayouts, EveryLayoutHoldsTheLowerTriangleOfTheSameRun) {
     const std::size_t taxa = 40;
     const SiteMatrix m = Alignment(taxa, 300);
     ProcessSettings percent;
-    percent.asPercent = 1;
-    percent.asSimilarity = 1;
+    percent.asPercent = true;
+    percent.asSimilarity = true;
     percent.decimalPlaces = 2;
     for (const ProcessSettings& settings : {ProcessSettings{}, percent}) {
         for (const unsigned threads : {1U, 4U}) {
@@ -146,7 +146,7 @@ TEST(MatrixLayouts, EveryLayoutHoldsTheLowerTriangleOfTheSameRun) {
                 }
             }
             // The diagonal: no differences, or NaN for a taxon of only gaps.
-            EXPECT_EQ(Words(sq[1])[1], settings.asPercent != 0 ? "100.00" : "0.0000");
+            EXPECT_EQ(Words(sq[1])[1], settings.asPercent ? "100.00" : "0.0000");
             EXPECT_EQ(Words(sq[taxa])[taxa], "NaN");
             EXPECT_EQ(expected(taxa - 1, taxa - 2), "NaN");
 

@@ -48,15 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct ValueCase {
     std::uint64_t diffs;
     std::uint64_t compared;
-    int asPercent;
-    int asSimilarity;
+    bool asPercent;
+    bool asSimilarity;
     int decimals;
     const char* text;
 };
 
 void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << c.diffs << "/" << c.compared << (c.asPercent != 0 ? " percent" : "")
-        << (c.asSimilarity != 0 ? " similarity" : "") << " to " << c.decimals << " decimals";
+    *os << c.diffs << "/" << c.compared << (c.asPercent ? " percent" : "")
+        << (c.asSimilarity ? " similarity" : "") << " to " << c.decimals << " decimals";
 }
 
 class MatrixValueTest : public testing::TestWithParam<ValueCase> {};
@@ -188,8 +188,8 @@ TEST(MatrixValueWriterTest, WritesValueByValueAsThePlainWayDoes) {
     for (const int decimals : {0, 4, 12, 16, 24, 30}) {
         for (int form = 0; form < 4; ++form) {
             ProcessSettings s;
-            s.asPercent = form & 1;
-            s.asSimilarity = form >> 1;
+            s.asPercent = (form & 1) != 0;
+            s.asSimilarity = (form >> 1) != 0;
             s.decimalPlaces = decimals;
             MatrixValueWriter writer(s);
             std::string cached;
@@ -230,8 +230,8 @@ TEST(MatrixValueWriterTest, RowsAreWrittenAsTheValuesAre) {
     for (int decimals = 0; decimals <= 20; ++decimals) {
         for (int form = 0; form < 4; ++form) {
             ProcessSettings s;
-            s.asPercent = form & 1;
-            s.asSimilarity = form >> 1;
+            s.asPercent = (form & 1) != 0;
+            s.asSimilarity = (form >> 1) != 0;
             s.decimalPlaces = decimals;
             MatrixValueWriter writer(s);
             std::string fast = "T2           ";

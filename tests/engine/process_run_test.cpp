@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "native_line_ends.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -16,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSuccess = "Processing...\nNo error. Processed succesfully.";
+
+std::string Text(const ProcessResult& r) { return OutcomeText(r, StatusForm::Dialog); }
 
 std::string Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -70,7 +75,7 @@ TEST_F(ProcessRunTest, WritesAllThreeFilesAndReplacesOldOnes) {
     s.mode = ConversionMode::NormalToPoint;
     const ProcessResult run = ProcessRun(in(), out(), pdist(), s);
     EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.status, kSuccess);
+    EXPECT_EQ(Text(run), kSuccess);
     const fs::path data(TAVLO_TEST_DATA);
     EXPECT_EQ(Slurp(out()), NativeLineEnds(Slurp(data / "three.point.phy")));
     EXPECT_EQ(Slurp(pdist()), NativeLineEnds(Slurp(data / "three.dist")));
@@ -111,7 +116,7 @@ TEST_F(ProcessRunTest, MissingNamesGiveTheirMessageAndTouchNothing) {
         const ProcessResult run =
             ProcessRun(c.in ? "" : in(), c.out ? "" : out(), c.pdist ? "" : pdist(), {});
         EXPECT_FALSE(run.ok);
-        EXPECT_EQ(run.status, c.text);
+        EXPECT_EQ(Text(run), c.text);
         EXPECT_EQ(Folder(), before);
     }
 }
@@ -154,8 +159,9 @@ TEST_F(ProcessRunTest, RefusalsChangeNoFile) {
     };
     const auto before = Folder();
     for (const Refusal& r : refusals) {
-        const auto [ok, status, warnings] = ProcessRun(r.in, r.out, r.pdist, r.settings);
-        EXPECT_FALSE(ok) << status;
+        const ProcessResult run = ProcessRun(r.in, r.out, r.pdist, r.settings);
+        const std::string status = Text(run);
+        EXPECT_FALSE(run.ok) << status;
         EXPECT_EQ(status.rfind("Error: ", 0), 0U) << status;
         EXPECT_NE(status.find(r.text), std::string::npos) << status;
         EXPECT_EQ(Folder(), before) << status;
@@ -167,7 +173,7 @@ TEST_F(ProcessRunTest, SiteRulesRefusedChangeNoFile) {
     Spit(dir_ / "protein.fa", ">a\nMKVLE\n>b\nMKILE\n");
     const std::string protein = (dir_ / "protein.fa").string();
     ProcessSettings similarity;
-    similarity.asSimilarity = 1;
+    similarity.asSimilarity = true;
     struct Refusal {
         std::string in;
         ProcessSettings settings;
@@ -194,9 +200,9 @@ TEST_F(ProcessRunTest, SiteRulesRefusedChangeNoFile) {
         FormatOptions formats;
         formats.siteRules = r.rules;
         const ProcessResult run = ProcessRun(r.in, out(), pdist(), r.settings, {}, formats);
-        EXPECT_FALSE(run.ok) << run.status;
-        EXPECT_NE(run.status.find(r.text), std::string::npos) << run.status;
-        EXPECT_EQ(Folder(), before) << run.status;
+        EXPECT_FALSE(run.ok) << Text(run);
+        EXPECT_NE(Text(run).find(r.text), std::string::npos) << Text(run);
+        EXPECT_EQ(Folder(), before) << Text(run);
     }
     // A check refuses what the run would, and takes a rule that suits protein.
     FormatOptions formats;
@@ -208,9 +214,9 @@ TEST_F(ProcessRunTest, SiteRulesRefusedChangeNoFile) {
 
 TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {
     ProcessSettings s;
-    ASSERT_EQ(ProcessRun(in(), out(), pdist(), s).status, kSuccess);
-    s.asPercent = 1;
-    ASSERT_EQ(ProcessRun(in(), out(), pdist(), s).status, kSuccess);
+    ASSERT_EQ(Text(ProcessRun(in(), out(), pdist(), s)), kSuccess);
+    s.asPercent = true;
+    ASSERT_EQ(Text(ProcessRun(in(), out(), pdist(), s)), kSuccess);
     EXPECT_NE(Slurp(pdist()).find("16.6667"), std::string::npos);
     EXPECT_EQ(Folder().size(), 4U);
 }
@@ -251,7 +257,7 @@ TEST_F(ProcessRunTest, FullDiskStopsTheCount) {
         const ProcessResult run =
             ProcessRun(in(), out(), pdist(), ProcessSettings{}, options, formats);
         EXPECT_FALSE(run.ok) << full;
-        EXPECT_NE(run.status.find("(No space left on device)"), std::string::npos) << run.status;
+        EXPECT_NE(Text(run).find("(No space left on device)"), std::string::npos) << Text(run);
         EXPECT_LE(percent, full == out() ? 15 : 30) << full;
     }
 }
@@ -277,7 +283,7 @@ TEST_F(ProcessRunTest, FastaOutputKeepsWholeNamesAndReadsBackToTheSameMatrix) {
         ProcessSettings settings;
         settings.mode = mode;
         const std::string first = (dir_ / "first.tsv").string();
-        ASSERT_EQ(ProcessRun((dir_ / "in.fa").string(), out(), first, settings, {}, formats).status,
+        ASSERT_EQ(Text(ProcessRun((dir_ / "in.fa").string(), out(), first, settings, {}, formats)),
                   kSuccess);
         const std::string written = Slurp(out());
         EXPECT_EQ(written.rfind(">specimen_00000" + NativeLineEnds("\n"), 0), 0U) << written;
@@ -290,7 +296,7 @@ TEST_F(ProcessRunTest, FastaOutputKeepsWholeNamesAndReadsBackToTheSameMatrix) {
         ProcessSettings back;
         back.mode = ConversionMode::PointToNormal;
         const std::string again = (dir_ / "second.tsv").string();
-        ASSERT_EQ(ProcessRun(out(), (dir_ / "again.fa").string(), again, back, {}, formats).status,
+        ASSERT_EQ(Text(ProcessRun(out(), (dir_ / "again.fa").string(), again, back, {}, formats)),
                   kSuccess);
         EXPECT_EQ(Slurp(first), Slurp(again));
         EXPECT_NE(Slurp(first).find("specimen_00003"), std::string::npos);
@@ -307,16 +313,48 @@ TEST_F(ProcessRunTest, ADeviceIsSaidToHoldPartOfAResultOnlyWhereSomeWentToIt) {
     Spit(in(), "x y\nAlpha     ACGT\n");
     ProcessResult r = ProcessRun(in(), "/dev/null", pdist(), {});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.status.find(received), std::string::npos) << r.status;
+    EXPECT_EQ(Text(r).find(received), std::string::npos) << Text(r);
     // A second block cut short after the first went on its way.
     const std::string sites(200000, 'A');
     Spit(in(), "2 400000\nAlpha     " + sites + "\nBeta      " + sites + "\n\n" + sites + "\n");
     r = ProcessRun(in(), "/dev/null", pdist(), {});
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.status.find(received), std::string::npos) << r.status;
+    EXPECT_NE(Text(r).find(received), std::string::npos) << Text(r);
     EXPECT_FALSE(fs::exists(pdist()));
 #endif
 }
+
+#ifndef _WIN32
+// The action of a signal as the progress of a run sees it, and after.
+bool Defaulted(int sig) {
+    struct sigaction now {};
+    ::sigaction(sig, nullptr, &now);
+    return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
+}
+
+// A run changes no signal action until the program asks it to clean up, and
+// then only while it has results pending.
+TEST_F(ProcessRunTest, SignalActionsChangeOnlyWhenAskedAndOnlyDuringARun) {
+    RunOptions options;
+    bool defaultedDuringRun = false;
+    options.progress = [&](int) {
+        defaultedDuringRun = Defaulted(SIGTERM) && Defaulted(SIGINT) && Defaulted(SIGXFSZ);
+    };
+    ASSERT_TRUE(ProcessRun(in(), out(), pdist(), {}, options).ok);
+    EXPECT_TRUE(defaultedDuringRun);
+
+    CleanUpOnFatalSignals();
+    bool caughtDuringRun = false;
+    options.progress = [&](int) {
+        struct sigaction xfsz {};
+        ::sigaction(SIGXFSZ, nullptr, &xfsz);
+        caughtDuringRun = !Defaulted(SIGTERM) && !Defaulted(SIGPIPE) && xfsz.sa_handler == SIG_IGN;
+    };
+    ASSERT_TRUE(ProcessRun(in(), out(), pdist(), {}, options).ok);
+    EXPECT_TRUE(caughtDuringRun);
+    EXPECT_TRUE(Defaulted(SIGTERM) && Defaulted(SIGPIPE) && Defaulted(SIGXFSZ));
+}
+#endif
 
 }  // namespace
 }  // namespace tavlo

@@ -114,8 +114,8 @@ public:
 
     ProcessSettings settings() {
         ProcessSettings s;
-        s.asPercent = chance(2) ? 1 : 0;
-        s.asSimilarity = chance(2) ? 1 : 0;
+        s.asPercent = chance(2);
+        s.asSimilarity = chance(2);
         s.decimalPlaces = static_cast<int>(pick(0, 12));
         return s;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/run_progress.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -59,7 +60,7 @@ TEST(RunProgress, WholeRunEndsAtAHundred) {
     const ProcessResult run = ProcessRun((dir / "in.phy").string(), (dir / "out.phy").string(),
                                          (dir / "p.dist").string(), ProcessSettings{}, options);
     fs::remove_all(dir);
-    ASSERT_TRUE(run.ok) << run.status;
+    ASSERT_TRUE(run.ok) << OutcomeText(run, StatusForm::Dialog);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), 100);
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));

@@ -21,7 +21,11 @@ set -u
 #   process may start no thread (ulimit -u 1, as user 65534 when root);
 #   "memcg" to run in a memory cgroup of its own limited to 96 MiB (root);
 #   "inject=SPEC" to run under
-#   strace with the fault SPEC of its -e inject= (a failing or killing call).
+#   strace with the fault SPEC of its -e inject= (a failing or killing call);
+#   strace counts each thread's calls apart, and every result file is written
+#   and flushed on a thread of its own, so that fsync when=1 fails each of
+#   them, while the run's thread flushes the commit record, its folder, then
+#   the folders of the set (when=3).
 #   outcome: the text of a refusal on stderr; or "ok CHECK": exit 0, then
 #   the shell code CHECK must hold in @T; "exit N CHECK" the same for exit
 #   status N; "signal SIG": the run is sent SIG while it writes, its input
@@ -97,7 +101,8 @@ cases=(
   "exfat_names_without_case|root|mount_exfat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
   "names_with_case_told_apart|-|:|--to-point @T/in.phy @T/pt.phy @T/IN.PHY|ok [ -s IN.PHY ] && cmp in.phy @D/three.phy"
   "lock_of_another_user|root|chmod 1777 . && as_nobody touch .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it belongs to another user of a shared folder). No file was changed."
-  "folder_flush_fails|inject=fsync:error=EIO:when=6|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: the results are in place but may not survive a power cut: flushing their folder to the disk failed (Input/output error).' @K/stderr && cmp out in.phy && cmp dist @D/three.dist"
+  "folder_flush_fails|inject=fsync:error=EIO:when=3|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: the results are in place but may not survive a power cut: flushing their folder to the disk failed (Input/output error).' @K/stderr && cmp out in.phy && cmp dist @D/three.dist"
+  "file_flush_fails|inject=fsync:error=EIO:when=1|:|@T/in.phy @T/out @T/dist|Error: cannot write outfile @T/out (Input/output error). No file was changed."
   "restore_fails_backup_kept|inject=renameat:error=EIO:when=2+|:|@T/in.phy @T/out @T/dist|exit 1 grep -q '^Error: cannot replace p-distances file @T/dist (Input/output error). Only these now hold new results, as what stood there could not be put back: outfile @T/out. The earlier file of outfile @T/out is kept as @T/.out.tavlo-old-' @K/stderr && cmp out in.phy && grep -qx 'old dist' dist && named_backup out 'old out'"
   "lock_fails_leaves_no_lock_file|inject=flock:error=ENOLCK|:|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (No locks available). No file was changed."
   "backup_not_removed_is_named|inject=unlinkat:error=EACCES:when=1|:|@T/in.phy @T/out @T/dist|ok grep -q '^Warning: could not remove the helper file @T/.out.tavlo-old-.* (Permission denied).' @K/stderr && cmp dist @D/three.dist && named_backup out 'old out'"

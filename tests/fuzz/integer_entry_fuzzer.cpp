@@ -58,10 +58,10 @@ bool PlainSignedDigits(std::string_view text, long long& value) {
 void CheckEngineRange(int decimals, std::string_view text) {
     tavlo::ProcessSettings settings;
     settings.decimalPlaces = decimals;
-    const std::string status = tavlo::ProcessRun("/nonexistent/tavlo-fuzz/in", "/nonexistent/out",
-                                                 "/nonexistent/dist", settings)
-                                   .status;
-    const bool refusedForDecimals = status.rfind("Error: decimal places", 0) == 0;
+    const tavlo::ProcessResult result = tavlo::ProcessRun(
+        "/nonexistent/tavlo-fuzz/in", "/nonexistent/out", "/nonexistent/dist", settings);
+    const bool refusedForDecimals =
+        result.outcome.kind == tavlo::StatusKind::DecimalPlacesOutOfRange;
     Check(refusedForDecimals == (decimals < 0 || decimals > tavlo::kMaxDecimalPlaces),
           "the engine refuses exactly the decimals outside its range", text);
 }

@@ -26,6 +26,7 @@
 #include "distance_pass.h"
 #include "input/line_reader.h"
 #include "plain_counts.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
 namespace {
@@ -194,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavlo::ProcessSettings settings;
     settings.mode = (data[0] & 1) != 0 ? tavlo::ConversionMode::NormalToPoint
                                        : tavlo::ConversionMode::PointToNormal;
-    settings.asPercent = (data[0] >> 1) & 1;
-    settings.asSimilarity = (data[0] >> 2) & 1;
+    settings.asPercent = ((data[0] >> 1) & 1) != 0;
+    settings.asSimilarity = ((data[0] >> 2) & 1) != 0;
     const unsigned threads = ((data[0] >> 3) & 1) + 1;
     settings.decimalPlaces = DecimalsFrom(data[1]);
     const std::string_view alignment(reinterpret_cast<const char*>(data + 2), size - 2);
@@ -220,8 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(in, std::ios::binary)
             .write(alignment.data(), static_cast<std::streamsize>(alignment.size()));
     }
-    const auto [ok, status, warnings] =
+    const tavlo::ProcessResult result =
         tavlo::ProcessRun(in.string(), out.string(), pdist.string(), settings, {threads});
+    const bool ok = result.ok;
+    const std::string status = tavlo::OutcomeText(result, tavlo::StatusForm::Dialog);
 
     if (!PhylipInput(alignment)) {
         Check(ok == (status == kSuccess), "success and its text agree", status);

@@ -15,6 +15,7 @@
 #include "heatmap.h"
 #include "heatmap_drawing.h"
 #include "picture_format.h"
+#include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 #include "value_grid.h"
 #include "viridis.h"
@@ -86,7 +87,7 @@ void ExpectColour(const Pixel& p, const Colour& c) {
 // from both everywhere (1, the largest value); every taxon is 0 to itself.
 TEST_F(HeatmapTest, PngReadBackHasItsSizeAndTheColoursOfKnownCells) {
     const ProcessResult r = run("gaps.fa", "heat.png");
-    ASSERT_TRUE(r.ok) << r.status;
+    ASSERT_TRUE(r.ok) << OutcomeText(r, StatusForm::Dialog);
     cairo_surface_t* png = cairo_image_surface_create_from_png((dir_ / "heat.png").c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
 

@@ -22,6 +22,7 @@
 
 #include "align_dlg.h"
 #include "dialog_impl.h"
+#include "dialog_templates.h"
 #include "resource.h"
 #include "utf16.h"
 
@@ -229,36 +230,13 @@ protected:
     std::filesystem::path m_dir;
 };
 
-struct ControlRow {
-    int id;
-    const wchar_t* windowClass;
-    const wchar_t* text;
-    RECT dialogUnits;  // left, top, width, height
-};
-
-// Template 102 in template order.
-const ControlRow kControls[] = {
-    {IDOK, L"Button", L"&Exit", {120, 128, 50, 14}},
-    {IDC_IN_FILE, L"Button", L"&In file", {23, 5, 50, 15}},
-    {IDC_OUT_FILE, L"Button", L"&Out file", {23, 25, 50, 14}},
-    {IDC_STATUS, L"Static", L"", {14, 97, 169, 27}},
-    {IDC_PROCESS, L"Button", L"&Process", {120, 5, 50, 14}},
-    {IDC_POINT_TO_NORMAL, L"Button", L"Poin&t to normal format", {17, 50, 84, 10}},
-    {IDC_NORMAL_TO_POINT, L"Button", L"&Normal to point format", {17, 63, 82, 10}},
-    {-1, L"Button", L"", {13, 44, 90, 30}},
-    {IDC_HELP_BUTTON, L"Button", L"&Help!", {25, 128, 50, 14}},
-    {IDC_PDIST_FILE, L"Button", L"p-&dist file", {120, 26, 50, 14}},
-    {IDC_AS_PERCENT, L"Button", L"&as percent?", {121, 48, 53, 10}},
-    {IDC_AS_SIMILARITY, L"Button", L"as &similarity?", {121, 62, 55, 10}},
-    {IDC_DECIMALS, L"Edit", L"4", {66, 78, 14, 13}},
-    {-1, L"Static", L"Decimal places:", {13, 80, 51, 8}},
-};
-
 TEST_F(Win32Dialog, ControlsFollowTheTemplateInDialogUnits) {
+    const DialogTemplate& description = TemplateOf(IDD_ALIGN_DIALOG);
+    ASSERT_FALSE(description.controls.empty());
     CAlignDlg dlg;
     DialogRun run(dlg);
     ASSERT_NE(run.Window(), nullptr);
-    RECT size{0, 0, 197, 146};
+    RECT size{0, 0, description.cx, description.cy};
     MapDialogRect(run.Window(), &size);
     RECT client{};
     GetClientRect(run.Window(), &client);
@@ -266,14 +244,15 @@ TEST_F(Win32Dialog, ControlsFollowTheTemplateInDialogUnits) {
     EXPECT_EQ(client.bottom, size.bottom);
 
     HWND at = GetWindow(run.Window(), GW_CHILD);
-    for (const ControlRow& row : kControls) {
+    for (const TemplateControl& row : description.controls) {
         ASSERT_NE(at, nullptr) << "too few controls";
-        SCOPED_TRACE(Narrow(row.text));
+        SCOPED_TRACE(row.text);
         EXPECT_EQ(static_cast<short>(GetDlgCtrlID(at)), row.id);
-        EXPECT_EQ(ClassOf(at), row.windowClass);
-        EXPECT_EQ(WindowText(at), row.text);
+        EXPECT_EQ(Narrow(ClassOf(at)), WindowClassOf(row.kind));
+        // The edit box shows the initial number of decimal places.
+        EXPECT_EQ(Narrow(WindowText(at)), row.kind == "edittext" ? "4" : row.text);
         // The dialog manager maps the position and the size each on its own.
-        RECT expected = row.dialogUnits;
+        RECT expected{row.x, row.y, row.cx, row.cy};
         MapDialogRect(run.Window(), &expected);
         expected.right += expected.left;
         expected.bottom += expected.top;
@@ -451,41 +430,75 @@ TEST_F(Win32Dialog, ProcessWithMissingNamesShowsTheirMessage) {
     EXPECT_EQ(tip, "No file chosen");
 }
 
-TEST_F(Win32Dialog, ProcessWithAllNamesWritesWhatTheCommandLineWrites) {
-    const std::wstring in = WindowsPath(TAVLO_EXAMPLES_DIR "/primates.phy");
-    std::wstring command = L"\"" + WindowsPath(TAVLO_PROCESS_EXE) + L"\" --to-point \"" + in +
-                           L"\" \"" + InDir(L"cli.out") + L"\" \"" + InDir(L"cli.dist") + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                               nullptr, nullptr, &startup, &process));
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_EQ(status, 0U);
+// A golden file as the Windows build writes it: with CR LF line ends.
+std::string GoldenWithCrLf(const char* name) {
+    const std::string text = Contents(Widen(TAVLO_DIALOG_DATA_DIR "/" + std::string(name)));
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+}
 
-    CAlignDlg dlg;
-    DialogRun run(dlg);
-    ASSERT_NE(run.Window(), nullptr);
-    run.Choose(IDC_IN_FILE, L"Open alignment", in);
-    run.Choose(IDC_OUT_FILE, L"Save converted alignment", InDir(L"dlg.out"));
-    // The save chooser is shared: it starts from the name chosen last.
-    EXPECT_EQ(run.Choose(IDC_PDIST_FILE, L"Save distance matrix", InDir(L"dlg.dist")), L"dlg.out");
-    SendMessageW(run.Item(IDC_NORMAL_TO_POINT), BM_CLICK, 0, 0);
-    run.Click(IDC_PROCESS);
-    EXPECT_TRUE(WaitFor([&] { return run.Text(IDC_STATUS) == kSuccess; }))
-        << Narrow(run.Text(IDC_STATUS));
-    EXPECT_EQ(dlg.m_mode, 1);
-    for (const auto& [mine, theirs] :
-         {std::pair{L"dlg.out", L"cli.out"}, std::pair{L"dlg.dist", L"cli.dist"},
-          std::pair{L"dlg.dist_stat.txt", L"cli.dist_stat.txt"}}) {
-        SCOPED_TRACE(Narrow(mine));
-        const std::string written = Contents(InDir(mine));
-        EXPECT_FALSE(written.empty());
-        EXPECT_EQ(written, Contents(InDir(theirs)));
+struct SettingsRow {
+    const char* in;
+    int modeButton;
+    bool asPercent;
+    bool asSimilarity;
+    const wchar_t* decimals;
+    const char* goldenOut;
+    const char* goldenDist;
+};
+
+// Each row's settings are entered through the controls; the three files
+// must match the golden files, so that a setting lost or mixed up on its
+// way from the controls to the run shows here.
+TEST_F(Win32Dialog, ProcessWritesWhatTheSettingsAsk) {
+    const SettingsRow rows[] = {
+        {"example.phy", IDC_NORMAL_TO_POINT, false, false, L"4", "example.point.phy",
+         "example.dist"},
+        {"example.point.phy", IDC_POINT_TO_NORMAL, true, false, L"2", "example.phy",
+         "example.pct2.dist"},
+        {"example.phy", IDC_NORMAL_TO_POINT, true, true, L"6", "example.point.phy",
+         "example.sim_pct6.dist"},
+    };
+    for (const SettingsRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.in << " to " << row.goldenDist);
+        const std::wstring out = InDir(L"dlg.out");
+        const std::wstring dist = InDir(L"dlg.dist");
+        std::error_code ignored;
+        for (const std::wstring& old : {out, dist, dist + L"_stat.txt"}) {
+            std::filesystem::remove(old, ignored);
+        }
+        CAlignDlg dlg;
+        DialogRun run(dlg);
+        ASSERT_NE(run.Window(), nullptr);
+        run.Choose(IDC_IN_FILE, L"Open alignment",
+                   WindowsPath(TAVLO_DIALOG_DATA_DIR "/" + std::string(row.in)));
+        run.Choose(IDC_OUT_FILE, L"Save converted alignment", out);
+        // The save chooser is shared: it starts from the name chosen last.
+        EXPECT_EQ(run.Choose(IDC_PDIST_FILE, L"Save distance matrix", dist), L"dlg.out");
+        SendMessageW(run.Item(row.modeButton), BM_CLICK, 0, 0);
+        for (const auto& [id, wanted] : {std::pair{IDC_AS_PERCENT, row.asPercent},
+                                         std::pair{IDC_AS_SIMILARITY, row.asSimilarity}}) {
+            if ((IsDlgButtonChecked(run.Window(), id) == BST_CHECKED) != wanted) {
+                SendMessageW(run.Item(id), BM_CLICK, 0, 0);
+            }
+            EXPECT_EQ(IsDlgButtonChecked(run.Window(), id) == BST_CHECKED, wanted);
+        }
+        run.Type(IDC_DECIMALS, row.decimals);
+        run.Click(IDC_PROCESS);
+        EXPECT_TRUE(WaitFor([&] { return run.Text(IDC_STATUS) == kSuccess; }))
+            << Narrow(run.Text(IDC_STATUS));
+        for (const auto& [mine, golden] :
+             {std::pair{out, row.goldenOut}, std::pair{dist, row.goldenDist},
+              std::pair{dist + L"_stat.txt", "example.dist_stat.txt"}}) {
+            SCOPED_TRACE(golden);
+            EXPECT_EQ(Contents(mine), GoldenWithCrLf(golden));
+        }
     }
 }
 

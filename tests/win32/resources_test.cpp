@@ -1,15 +1,19 @@
 // The resources linked into this test are the ones Tavlo.exe carries: the
 // dialog templates are read back from the compiled resource, control by
-// control, in dialog units, and compared with the dialogs' tables.
+// control, in dialog units, and compared with the resource description.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <string>
 #include <vector>
+
+#include "dialog_templates.h"
+#include "utf16.h"
 
 namespace {
 
@@ -144,20 +148,93 @@ Template ReadDialog(int id) {
     return dialog;
 }
 
-const std::wstring kButton = L"button";
-const std::wstring kEdit = L"edit";
-const std::wstring kStatic = L"static";
+std::wstring Lower(const std::string& text) {
+    std::wstring lower;
+    for (const wchar_t c : Widen(text)) {
+        lower += static_cast<wchar_t>(towlower(c));
+    }
+    return lower;
+}
 
-void ExpectControls(const Template& dialog, const std::vector<Control>& expected) {
-    ASSERT_EQ(dialog.controls.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+// Window styles by the words of the description, as Windows defines them.
+DWORD StyleOf(const std::vector<std::string>& words) {
+    DWORD style = 0;
+    for (const std::string& word : words) {
+        if (word == "modalframe") {
+            style |= DS_MODALFRAME;
+        } else if (word == "center") {
+            style |= DS_CENTER;
+        } else if (word == "popup") {
+            style |= WS_POPUP;
+        } else if (word == "visible") {
+            style |= WS_VISIBLE;
+        } else if (word == "caption") {
+            style |= WS_CAPTION;
+        } else if (word == "sysmenu") {
+            style |= WS_SYSMENU;
+        } else if (word == "group") {
+            style |= WS_GROUP;
+        } else if (word == "tabstop") {
+            style |= WS_TABSTOP;
+        } else if (word == "border") {
+            style |= WS_BORDER;
+        } else if (word == "autohscroll") {
+            style |= ES_AUTOHSCROLL;
+        } else if (word != "appwindow") {
+            ADD_FAILURE() << "unknown style " << word;
+        }
+    }
+    return style;
+}
+
+// The style that makes a control of this kind.
+DWORD KindStyle(const std::string& kind) {
+    if (kind == "defpushbutton") {
+        return BS_DEFPUSHBUTTON;
+    }
+    if (kind == "pushbutton") {
+        return BS_PUSHBUTTON;
+    }
+    if (kind == "autoradiobutton") {
+        return BS_AUTORADIOBUTTON;
+    }
+    if (kind == "autocheckbox") {
+        return BS_AUTOCHECKBOX;
+    }
+    if (kind == "groupbox") {
+        return BS_GROUPBOX;
+    }
+    if (kind == "icon") {
+        return SS_ICON;
+    }
+    if (kind == "edittext") {
+        return ES_LEFT;
+    }
+    return SS_LEFT;
+}
+
+bool Has(const std::vector<std::string>& words, const char* word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+void ExpectTemplate(const Template& dialog, const DialogTemplate& wanted) {
+    EXPECT_EQ(dialog.caption, Widen(wanted.caption));
+    EXPECT_EQ(dialog.cx, wanted.cx);
+    EXPECT_EQ(dialog.cy, wanted.cy);
+    EXPECT_EQ(dialog.points, wanted.points);
+    EXPECT_EQ(dialog.font, Widen(wanted.font));
+    EXPECT_EQ(dialog.style, StyleOf(wanted.style) | DS_SETFONT);
+    EXPECT_EQ(dialog.exStyle, Has(wanted.style, "appwindow") ? DWORD{WS_EX_APPWINDOW} : 0U);
+    ASSERT_EQ(dialog.controls.size(), wanted.controls.size());
+    for (std::size_t i = 0; i < wanted.controls.size(); ++i) {
         const Control& got = dialog.controls[i];
-        const Control& want = expected[i];
+        const TemplateControl& want = wanted.controls[i];
         SCOPED_TRACE(testing::Message() << "control " << i << " (id " << want.id << ")");
         EXPECT_EQ(got.id, want.id);
-        EXPECT_EQ(got.windowClass, want.windowClass);
-        EXPECT_EQ(got.text, want.text);
-        EXPECT_EQ(got.style, want.style);
+        EXPECT_EQ(got.windowClass, Lower(WindowClassOf(want.kind)));
+        // An icon control names its icon by number.
+        EXPECT_EQ(got.text, (want.kind == "icon" ? L"#" : L"") + Widen(want.text));
+        EXPECT_EQ(got.style, KindStyle(want.kind) | StyleOf(want.style));
         EXPECT_EQ(got.x, want.x);
         EXPECT_EQ(got.y, want.y);
         EXPECT_EQ(got.cx, want.cx);
@@ -165,56 +242,18 @@ void ExpectControls(const Template& dialog, const std::vector<Control>& expected
     }
 }
 
-TEST(Win32Resources, MainDialogTemplate) {
-    const Template dialog = ReadDialog(102);
-    EXPECT_EQ(dialog.caption, L"Ormick");
-    EXPECT_EQ(dialog.cx, 197);
-    EXPECT_EQ(dialog.cy, 146);
-    EXPECT_EQ(dialog.points, 8);
-    EXPECT_EQ(dialog.font, L"MS Sans Serif");
-    EXPECT_EQ(dialog.style, static_cast<DWORD>(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP |
-                                               WS_VISIBLE | WS_CAPTION | WS_SYSMENU));
-    EXPECT_EQ(dialog.exStyle, static_cast<DWORD>(WS_EX_APPWINDOW));
-    const DWORD tab = WS_TABSTOP;
-    ExpectControls(
-        dialog, {
-                    {1, kButton, L"&Exit", BS_DEFPUSHBUTTON | tab, 120, 128, 50, 14},
-                    {1001, kButton, L"&In file", BS_PUSHBUTTON | tab, 23, 5, 50, 15},
-                    {1002, kButton, L"&Out file", BS_PUSHBUTTON | tab, 23, 25, 50, 14},
-                    {1003, kStatic, L"", SS_LEFT | WS_GROUP, 14, 97, 169, 27},
-                    {1004, kButton, L"&Process", BS_PUSHBUTTON | tab, 120, 5, 50, 14},
-                    {1005, kButton, L"Poin&t to normal format", BS_AUTORADIOBUTTON | WS_GROUP, 17,
-                     50, 84, 10},
-                    {1006, kButton, L"&Normal to point format", BS_AUTORADIOBUTTON, 17, 63, 82, 10},
-                    {-1, kButton, L"", BS_GROUPBOX, 13, 44, 90, 30},
-                    {1007, kButton, L"&Help!", BS_PUSHBUTTON | tab, 25, 128, 50, 14},
-                    {1009, kButton, L"p-&dist file", BS_PUSHBUTTON | tab, 120, 26, 50, 14},
-                    {1010, kButton, L"&as percent?", BS_AUTOCHECKBOX | tab, 121, 48, 53, 10},
-                    {1011, kButton, L"as &similarity?", BS_AUTOCHECKBOX | tab, 121, 62, 55, 10},
-                    {1013, kEdit, L"", ES_LEFT | WS_BORDER | ES_AUTOHSCROLL | tab, 66, 78, 14, 13},
-                    {-1, kStatic, L"Decimal places:", SS_LEFT | WS_GROUP, 13, 80, 51, 8},
-                });
+TEST(Win32Resources, DialogTemplatesFollowTheDescription) {
+    ASSERT_EQ(kDialogTemplates.size(), 2U);
+    for (const DialogTemplate& wanted : kDialogTemplates) {
+        SCOPED_TRACE(testing::Message() << "dialog " << wanted.id);
+        ExpectTemplate(ReadDialog(wanted.id), wanted);
+    }
 }
 
-TEST(Win32Resources, AboutBoxTemplate) {
+TEST(Win32Resources, AboutBoxCreditsCarryTheVersion) {
     const Template dialog = ReadDialog(100);
-    EXPECT_EQ(dialog.caption, L"About Tavlo");
-    EXPECT_EQ(dialog.cx, 235);
-    EXPECT_EQ(dialog.cy, 66);
-    EXPECT_EQ(dialog.points, 8);
-    EXPECT_EQ(dialog.font, L"MS Sans Serif");
-    EXPECT_EQ(dialog.style, static_cast<DWORD>(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP |
-                                               WS_CAPTION | WS_SYSMENU));
-    EXPECT_EQ(dialog.exStyle, 0u);
-    ASSERT_EQ(dialog.controls.size(), 3u);
-    const Control& credits = dialog.controls[1];
-    EXPECT_TRUE(credits.text.starts_with(L"Tavlo Version 1.0.0.1\n")) << "credits text";
-    ExpectControls(
-        dialog, {
-                    {-1, kStatic, L"#128", SS_ICON, 10, 22, 20, 20},
-                    {-1, kStatic, credits.text, SS_LEFT, 40, 22, 100, 35},
-                    {1, kButton, L"OK", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 178, 23, 50, 14},
-                });
+    ASSERT_EQ(dialog.controls.size(), 3U);
+    EXPECT_TRUE(dialog.controls[1].text.starts_with(L"Tavlo Version 1.0.0.1\n")) << "credits text";
 }
 
 TEST(Win32Resources, SystemMenuString) {

@@ -26,11 +26,22 @@ if(NOT TAVLO_BUILD_WIN32_APP)
   return()
 endif()
 
+# The dialog templates of the resource description, as rows for the tests.
+include(${CMAKE_CURRENT_LIST_DIR}/template_table.cmake)
+set(TAVLO_TEST_TEMPLATES ${CMAKE_CURRENT_BINARY_DIR}/win32/templates)
+configure_file(${PROJECT_SOURCE_DIR}/res/tavlo_resources.json.in
+               ${TAVLO_TEST_TEMPLATES}/tavlo_resources.json @ONLY)
+tavlo_write_template_table(${TAVLO_TEST_TEMPLATES}/tavlo_resources.json
+                           ${TAVLO_TEST_TEMPLATES}/dialog_templates.inc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/template_table.cmake)
+
 # The resources as Tavlo.exe links them, read back from a program that
 # links them the same way.
 add_executable(tavlo_win32_resources_tests ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
-target_link_libraries(tavlo_win32_resources_tests PRIVATE tavlo_win32_resources version
-                                                          GTest::gtest_main)
+target_include_directories(tavlo_win32_resources_tests PRIVATE ${TAVLO_TEST_TEMPLATES})
+target_link_libraries(tavlo_win32_resources_tests PRIVATE tavlo_win32_resources tavlo_win32_text
+                                                          version GTest::gtest_main)
 tavlo_warnings(tavlo_win32_resources_tests)
 gtest_discover_tests(tavlo_win32_resources_tests DISCOVERY_TIMEOUT 60)
 
@@ -55,10 +66,10 @@ add_executable(tavlo_win32_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/dialog_driver_
                                         ${PROJECT_SOURCE_DIR}/app/win32/Tavlo_manifest.rc)
 target_compile_definitions(tavlo_win32_dialog_tests PRIVATE
                            TAVLO_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples"
-                           TAVLO_PROCESS_EXE="$<TARGET_FILE:tavlo-process>")
+                           TAVLO_DIALOG_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/app/data")
+target_include_directories(tavlo_win32_dialog_tests PRIVATE ${TAVLO_TEST_TEMPLATES})
 target_link_libraries(tavlo_win32_dialog_tests PRIVATE tavlo_win32_dialogs tavlo_win32_resources
                                                        GTest::gtest_main)
-add_dependencies(tavlo_win32_dialog_tests tavlo-process)
 tavlo_warnings(tavlo_win32_dialog_tests)
 add_test(NAME win32.dialog_driver
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/on_screen.sh ${TAVLO_SCREEN_EMULATOR}

@@ -10,12 +10,12 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
-#include <algorithm>
 #include <utility>
 
 #include "cdialog_impl.h"
 #include "cmenu_impl.h"
 #include "dialog_template.h"
+#include "platform/centring.h"
 #include "qt_icon.h"
 #include "qt_text.h"
 #include "qt_window.h"
@@ -302,14 +302,14 @@ void CDialog::CenterWindow() {
     if (screen == nullptr) {
         return;
     }
-    const QRect workArea = screen->availableGeometry();
-    const QRect area = owner != nullptr ? owner->frameGeometry() : workArea;
+    const auto rect = [](const QRect& r) {
+        return CRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    };
+    const CRect workArea = rect(screen->availableGeometry());
+    const CRect area = owner != nullptr ? rect(owner->frameGeometry()) : workArea;
     const QSize frame = window->frameGeometry().size().expandedTo(window->size());
-    int x = area.x() + (area.width() - frame.width()) / 2;
-    int y = area.y() + (area.height() - frame.height()) / 2;
-    x = std::max(workArea.left(), std::min(x, workArea.right() + 1 - frame.width()));
-    y = std::max(workArea.top(), std::min(y, workArea.bottom() + 1 - frame.height()));
-    window->move(x, y);
+    const CPoint origin = CentredOrigin(area, workArea, {frame.width(), frame.height()});
+    window->move(origin.x, origin.y);
 }
 
 void CDialog::SetTimer(UINT_PTR id, UINT elapseMs) {

@@ -4,8 +4,7 @@
 #include <QFileInfo>
 
 #include "dialog_window.h"
-#include "platform/cdialog.h"
-#include "platform/message_box.h"
+#include "platform/backend.h"
 #include "qt_text.h"
 #include "winexec_qt.h"
 
@@ -20,32 +19,23 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-void CWinApp::OnHelp() {
-    // While a dialog runs modally it is the one that holds the focus.
+const CDialog* FocusDialog() {
     QWidget* window = QApplication::activeModalWidget();
     if (window == nullptr) {
         window = QApplication::activeWindow();
     }
     const auto* dialog = qobject_cast<const DialogWindow*>(window);
-    const CDialog* owner = dialog != nullptr ? dialog->Owner() : nullptr;
-    WinHelp(HID_BASE_RESOURCE + (owner != nullptr ? owner->GetTemplateId() : 0));
+    return dialog != nullptr ? dialog->Owner() : nullptr;
 }
 
-CString CWinApp::HelpFilePath() const {
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    QString base = program.absoluteFilePath();
-    if (!program.suffix().isEmpty()) {
-        base.chop(program.suffix().size() + 1);
-    }
-    return FromQString(base + QStringLiteral(".HLP"));
+CString ProgramFilePath() {
+    return FromQString(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
 }
 
-void CWinApp::WinHelp(DWORD topic) {
+bool StartHelpViewer(const CString& helpFile, DWORD topic) {
     const QStringList arguments = {QStringLiteral("-n"), QString::number(topic),
-                                   ToQString(HelpFilePath())};
-    if (!StartProgram(kHelpViewer, arguments, SW_SHOWMAXIMIZED)) {
-        AfxMessageBox(CDialog::tr("Failed to launch help."), MB_OK | MB_ICONWARNING);
-    }
+                                   ToQString(helpFile)};
+    return StartProgram(kHelpViewer, arguments, SW_SHOWMAXIMIZED);
 }
 
 int AfxWinMain(int argc, char** argv) {

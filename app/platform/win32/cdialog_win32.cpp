@@ -3,9 +3,9 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include <algorithm>
 #include <utility>
 
+#include "centring.h"
 #include "cmenu.h"
 #include "cwinapp.h"
 #include "dialog_impl.h"
@@ -481,20 +481,20 @@ void CDialog::CenterWindow() {
     monitor.cbSize = sizeof(monitor);
     GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : window, MONITOR_DEFAULTTOPRIMARY),
                     &monitor);
-    const RECT work = monitor.rcWork;
-    RECT area = work;
+    const auto rect = [](const RECT& r) { return CRect{r.left, r.top, r.right, r.bottom}; };
+    const CRect work = rect(monitor.rcWork);
+    CRect area = work;
     if (owner != nullptr && IsWindowVisible(owner) && !::IsIconic(owner)) {
-        GetWindowRect(owner, &area);
+        RECT ownerFrame{};
+        GetWindowRect(owner, &ownerFrame);
+        area = rect(ownerFrame);
     }
     RECT frame{};
     GetWindowRect(window, &frame);
-    const LONG width = frame.right - frame.left;
-    const LONG height = frame.bottom - frame.top;
-    LONG x = area.left + (area.right - area.left - width) / 2;
-    LONG y = area.top + (area.bottom - area.top - height) / 2;
-    x = std::max(work.left, std::min(x, work.right - width));
-    y = std::max(work.top, std::min(y, work.bottom - height));
-    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const CPoint origin =
+        CentredOrigin(area, work, {frame.right - frame.left, frame.bottom - frame.top});
+    SetWindowPos(window, nullptr, origin.x, origin.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CDialog::SetTimer(UINT_PTR id, UINT elapseMs) {

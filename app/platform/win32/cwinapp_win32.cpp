@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "backend.h"
 #include "cdialog.h"
 #include "dialog_impl.h"
-#include "message_box.h"
 #include "utf16.h"
 
 int CWinApp::Run() {
@@ -20,27 +20,15 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-void CWinApp::OnHelp() {
-    // While a dialog runs modally it is the active window of its thread.
-    const CDialog* dialog = CDialog::Impl::FromWindow(GetActiveWindow());
-    WinHelp(HID_BASE_RESOURCE + (dialog != nullptr ? dialog->GetTemplateId() : 0));
-}
+const CDialog* FocusDialog() { return CDialog::Impl::FromWindow(GetActiveWindow()); }
 
-CString CWinApp::HelpFilePath() const {
-    std::wstring path = ProgramPath();
-    const std::size_t slash = path.find_last_of(L"\\/");
-    const std::size_t dot = path.rfind(L'.');
-    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
-        path.resize(dot);
-    }
-    return Narrow(path + L".HLP");
-}
+CString ProgramFilePath() { return Narrow(ProgramPath()); }
 
-void CWinApp::WinHelp(DWORD topic) {
+bool StartHelpViewer(const CString& helpFile, DWORD topic) {
     // Windows looks for the viewer in the program's folder first, where
     // Tavlo's own lies.
     std::wstring commandLine =
-        L"winhlp32.exe -n " + std::to_wstring(topic) + L" \"" + Widen(HelpFilePath()) + L"\"";
+        L"winhlp32.exe -n " + std::to_wstring(topic) + L" \"" + Widen(helpFile) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -48,11 +36,11 @@ void CWinApp::WinHelp(DWORD topic) {
     PROCESS_INFORMATION process{};
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &process) == FALSE) {
-        AfxMessageBox(CDialog::tr("Failed to launch help."), MB_OK | MB_ICONWARNING);
-        return;
+        return false;
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return true;
 }
 
 int AfxWinMain(int /*argc*/, char** /*argv*/) {

@@ -13,16 +13,19 @@
 
 namespace tavlo {
 
+// The direction of the conversion into OUT. In the point form every
+// character of taxa 2 to N that equals the first taxon's character at the
+// same place is a dot.
 enum class ConversionMode : int {
-    PointToNormal = 0,  // radio "Poin&t to normal format"
-    NormalToPoint = 1,  // radio "&Normal to point format"
+    PointToNormal = 0,  // dots in IN become the first taxon's characters
+    NormalToPoint = 1,  // characters equal to the first taxon's become dots
 };
 
 struct ProcessSettings {
     ConversionMode mode = ConversionMode::PointToNormal;
-    int asPercent = 0;      // non-zero: values as percentages
-    int asSimilarity = 0;   // 0: distances, 1: similarities
-    int decimalPlaces = 4;  // accepted range 0 to kMaxDecimalPlaces
+    bool asPercent = false;     // values as percentages instead of proportions
+    bool asSimilarity = false;  // similarities (1 - p) instead of distances
+    int decimalPlaces = 4;      // accepted range 0 to kMaxDecimalPlaces
 };
 
 // More decimals would make one written value longer than 512 characters.
@@ -157,24 +160,116 @@ struct FormatOptions {
     StatisticsTarget statistics;
 };
 
-// The outcome of one Process run: whether it wrote its results, and the status
-// text shown to the user, on success exactly
-// "Processing...\nNo error. Processed succesfully."; on refusal a single
-// message starting with "Error:".
+// What a run's outcome, an addition to it or one of its warnings says. Each
+// kind has its texts in the table of status messages
+// (res/status_messages.json), which tavlo/status_text.h words for each front
+// end.
+enum class StatusKind {
+    // Outcomes of a run that did its work.
+    Success,               // "Processing...\nNo error. Processed succesfully."
+    Checked,               // CheckInput found no fault
+    NoInterruptedRun,      // RecoverRun found nothing to mend
+    InterruptedRunMended,  // RecoverRun made a set whole again
+    // Refusals before any file is opened.
+    InfileMissing,
+    OutfileMissing,
+    InfileAndOutfileMissing,
+    PdistMissing,
+    InfileAndPdistMissing,
+    OutfileAndPdistMissing,
+    AllNamesMissing,
+    StatisticsNameMissing,       // StatisticsTarget::Path with no path
+    StatisticsOnStandardOutput,  // the statistics file "-"
+    DecimalPlacesOutOfRange,     // number: the decimal places given
+    SimilarityOfModel,           // model: the corrected distance asked for
+    LimitNeedsLongLayout,
+    BadLimit,                 // value: the limit given; reason: what it must be
+    NoStandardMatrix,         // OUT and PDIST both "-"
+    NoStatisticsBeside,       // file: PDIST; alternative: a FIFO or device, not "-"
+    SameFile,                 // file and other: two names of one file
+    StandardOutputIsFile,     // file: the name that standard output also is
+    OutfileHoldsOtherFormat,  // alternative: OUT holds PHYLIP, not FASTA
+    // Refusals and failures with the files open.
+    CannotOpen,     // file, reason
+    CannotCreate,   // file, reason
+    CannotRead,     // file, reason
+    CannotWrite,    // file, reason
+    CannotMake,     // file: a value file; reason: what it said
+    BadInput,       // file, line, reason: the fault found there
+    RulesRefused,   // file, reason: why the input cannot take the site rules
+    NotEnoughRoom,  // file; number: bytes needed; otherNumber: bytes available
+    OutOfMemory,    // file
+    SystemRefused,  // reason: the resource the system refused
+    CannotReplace,  // file: the one that could not take its place; reason
+    NotFlushed,     // reason: why the folder could not be flushed
+    CannotRecover,  // file: PDIST; reason
+    // Additions, which follow the outcome's text in the order given.
+    WrittenThrough,              // file: a FIFO or device that got part of its result
+    StandardOutputGotAlignment,  // standard output got part of the alignment
+    StandardOutputGotMatrix,     // standard output got part of the matrix
+    NothingChanged,
+    OnlyTheseReplaced,       // files: those that hold new results all the same
+    EarlierFileKept,         // file; other.path: where its earlier file is kept
+    FileMissingEarlierKept,  // file; other.path: where its earlier file is kept
+    HelperFilesLeft,         // files: helper files that could not be removed
+    // Warnings, one a line.
+    SiteCountDiffers,    // file; number: sites in the header; otherNumber: read;
+                         // alternative: every name filled its 10 characters
+    DuplicateName,       // file; number and otherNumber: the taxa; taxon: the name
+    SaturatedPair,       // taxon and otherTaxon; model
+    MoreSaturatedPairs,  // number: the pairs not named; model
+    HelperFileLeft,      // file: the helper file that could not be removed
+};
+
+// One file as a message names it.
+struct StatusFile {
+    std::string role;  // "infile", "outfile", "p-distances file", ...; may be empty
+    std::string path;  // as given
+};
+
+// One message as data: its kind and what it names. The comments of
+// StatusKind say which fields each kind fills.
+struct StatusMessage {
+    StatusKind kind = StatusKind::Success;
+    StatusFile file = {};
+    StatusFile other = {};
+    std::vector<StatusFile> files = {};
+    std::size_t line = 0;    // a line of the input, from 1
+    std::string taxon = {};  // a taxon's name
+    std::string otherTaxon = {};
+    std::string reason = {};  // the system's reason, or the fault found
+    std::string value = {};   // a value given by the caller
+    std::string model = {};   // a distance model's name: "jc69", "k2p"
+    long long number = 0;
+    long long otherNumber = 0;
+    bool alternative = false;  // the second wording of the kind, as StatusKind says
+};
+
+// The outcome of one Process run, as data; tavlo/status_text.h gives its
+// texts.
 struct ProcessResult {
-    bool ok = false;
-    std::string status;
-    // Warnings of a run that went on, one a line starting with "Warning:" (a
-    // PHYLIP header whose site count differs from the sites read; a pair
-    // beyond the saturation of the distance model); empty when there are
-    // none.
-    std::string warnings = {};
+    bool ok = false;  // the run did its work
+    StatusMessage outcome = {};
+    std::vector<StatusMessage> additions = {};
+    // Warnings of a run that went on: a PHYLIP header whose site count
+    // differs from the sites read, two taxa with one name, a pair beyond the
+    // saturation of the distance model, a helper file left behind.
+    std::vector<StatusMessage> warnings = {};
 };
 
 // Runs the Process command. A refused or failed run leaves every existing file
 // as it was and creates none. IN "-" reads standard input; OUT "-" writes the
 // converted alignment to standard output as the run goes, PDIST "-" the
 // matrix (one of the two at most).
+//
+// Side effects beyond the named files: the results are written under hidden
+// helper names beside them (".NAME.tavlo-...") and put in place together at
+// the end; a run onto the same names in another process waits for this one.
+// An OUT or PDIST that is a FIFO or a device is written as the run goes, so
+// the run blocks until a reader takes what it writes, and a run killed part
+// way leaves helper files, which RecoverRun or the next run onto the names
+// removes (CleanUpOnFatalSignals removes them at once). A run changes no
+// signal action of the process unless CleanUpOnFatalSignals was called.
 ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
                          const RunOptions& options = {}, const FormatOptions& formats = {});
@@ -186,11 +281,25 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
 ProcessResult RecoverRun(const std::string& outFile, const std::string& pdistFile);
 
 // Reads and checks the input as a run would and writes nothing: on success the
-// status text is "No error.", on refusal the run's message.
+// outcome is Checked, on refusal the run's.
 ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& settings,
                          const FormatOptions& formats = {});
 
 // The statistics file's name for a matrix file's name.
 std::string StatisticsFileName(const std::string& pdistFile);
+
+// Asks every later run of this process to remove its helper files when a
+// signal ends the process, which a program that runs Process for a user
+// wants; a library that shares the process with other code may leave it out.
+// On POSIX systems, from then on and while a run has results pending, SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and SIGALRM, where their action is the
+// default, are caught: the helper files are removed and the signal raised
+// again with its default action, held back while a set of results is being
+// put in place so that the set is whole. SIGXFSZ is then ignored, so that a
+// write past the file size limit fails the run with "File too large" instead
+// of ending the process. The earlier actions are restored whenever no run has
+// results pending. On Windows the console's Ctrl+C, Ctrl+Break and close
+// events remove the helper files from then on, for the life of the process.
+void CleanUpOnFatalSignals();
 
 }  // namespace tavlo

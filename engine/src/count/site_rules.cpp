@@ -65,7 +65,7 @@ bool ReadsAsProtein(const SiteMatrix& matrix, unsigned threads) {
 std::string SiteRulesProblem(const SiteRules& rules, const ProcessSettings& settings,
                              bool protein) {
     const bool corrected = rules.model != DistanceModel::P;
-    if (corrected && settings.asSimilarity != 0) {
+    if (corrected && settings.asSimilarity) {
         return "similarities are written for the p-distance only, not for a corrected distance";
     }
     if (!protein) {

@@ -150,56 +150,54 @@ CommitOutcome RunCommit(platform::CommitOperations& ops) {
     return outcome;
 }
 
-std::string CommitFailureText(const std::vector<std::string>& names, const CommitOutcome& outcome) {
-    std::string text;
+void ReportCommitFailure(const std::vector<StatusFile>& names, const CommitOutcome& outcome,
+                         ProcessResult& result) {
+    const auto of = [&names](std::size_t i) { return names[i]; };
+    result.ok = false;
+    result.additions.clear();
     if (outcome.inPlace) {
-        text =
-            "Error: the results are in place but may not survive a power cut: flushing their "
-            "folder to the disk failed (" +
-            outcome.error + ").";
+        result.outcome = StatusMessage{StatusKind::NotFlushed};
+        result.outcome.reason = outcome.error;
     } else {
-        text = "Error: cannot replace " + names[outcome.failed] + " (" + outcome.error + ").";
-        std::string changed;
-        std::string keptText;
+        result.outcome = StatusMessage{StatusKind::CannotReplace};
+        result.outcome.file = of(outcome.failed);
+        result.outcome.reason = outcome.error;
+        StatusMessage changed{StatusKind::OnlyTheseReplaced};
+        std::vector<StatusMessage> kept;
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (outcome.replaced[i]) {
-                changed += (changed.empty() ? "" : ", ") + names[i];
+                changed.files.push_back(of(i));
             }
             if (!outcome.kept[i].empty()) {
-                keptText += (outcome.replaced[i] ? " The earlier file of " + names[i]
-                                                 : " The " + names[i] +
-                                                       " is missing: its earlier "
-                                                       "file") +
-                            " is kept as " + outcome.kept[i] + ".";
+                StatusMessage k{outcome.replaced[i] ? StatusKind::EarlierFileKept
+                                                    : StatusKind::FileMissingEarlierKept};
+                k.file = of(i);
+                k.other.path = outcome.kept[i];
+                kept.push_back(std::move(k));
             }
         }
-        if (changed.empty() && keptText.empty()) {
-            text += " No file was changed.";
-        } else if (!changed.empty()) {
-            text +=
-                " Only these now hold new results, as what stood there could not be put "
-                "back: " +
-                changed + ".";
+        if (changed.files.empty() && kept.empty()) {
+            result.additions.push_back(StatusMessage{StatusKind::NothingChanged});
+        } else if (!changed.files.empty()) {
+            result.additions.push_back(std::move(changed));
         }
-        text += keptText;
+        result.additions.insert(result.additions.end(), kept.begin(), kept.end());
     }
     if (!outcome.left.empty()) {
-        text += " These helper files could not be removed:";
-        for (std::size_t i = 0; i < outcome.left.size(); ++i) {
-            text += (i == 0 ? " " : ", ") + outcome.left[i];
+        StatusMessage left{StatusKind::HelperFilesLeft};
+        for (const std::string& name : outcome.left) {
+            left.files.push_back({{}, name});
         }
-        text += ".";
+        result.additions.push_back(std::move(left));
     }
-    return text;
 }
 
-std::string CommitWarnings(const CommitOutcome& outcome) {
-    std::string text;
+void ReportHelperFilesLeft(const CommitOutcome& outcome, std::vector<StatusMessage>& warnings) {
     for (const std::string& name : outcome.left) {
-        text += (text.empty() ? "" : "\n") +
-                ("Warning: could not remove the helper file " + name + ".");
+        StatusMessage m{StatusKind::HelperFileLeft};
+        m.file.path = name;
+        warnings.push_back(std::move(m));
     }
-    return text;
 }
 
 }  // namespace tavlo

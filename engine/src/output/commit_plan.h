@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/commit_operations.h"
+#include "tavlo/tavlo.h"
 
 namespace tavlo {
 
@@ -41,12 +42,12 @@ struct CommitOutcome {
 
 CommitOutcome RunCommit(platform::CommitOperations& ops);
 
-// The status text of a commit that did not end with every result in place
-// and flushed; `names` are the destinations as "ROLE NAME", in the order of
-// the set.
-std::string CommitFailureText(const std::vector<std::string>& names, const CommitOutcome& outcome);
-// One "Warning: ..." line for each helper file that could not be removed,
-// or empty.
-std::string CommitWarnings(const CommitOutcome& outcome);
+// Reports a commit that did not end with every result in place and flushed:
+// its outcome and what changed, truthfully, as additions; `names` are the
+// destinations in the order of the set.
+void ReportCommitFailure(const std::vector<StatusFile>& names, const CommitOutcome& outcome,
+                         ProcessResult& result);
+// Adds one warning for each helper file that could not be removed.
+void ReportHelperFilesLeft(const CommitOutcome& outcome, std::vector<StatusMessage>& warnings);
 
 }  // namespace tavlo

@@ -18,10 +18,10 @@ struct Field {
 };
 
 Field FieldFor(const ProcessSettings& s) {
-    if (s.asSimilarity != 0) {
-        return s.asPercent != 0 ? Field{6, false} : Field{3, true};
+    if (s.asSimilarity) {
+        return s.asPercent ? Field{6, false} : Field{3, true};
     }
-    return s.asPercent != 0 ? Field{5, false} : Field{3, true};
+    return s.asPercent ? Field{5, false} : Field{3, true};
 }
 
 float Proportion(std::uint64_t diffs, std::uint64_t compared) {
@@ -30,10 +30,10 @@ float Proportion(std::uint64_t diffs, std::uint64_t compared) {
 
 double FormValue(float p, const ProcessSettings& settings) {
     const double pd = p;
-    if (settings.asSimilarity != 0) {
-        return settings.asPercent != 0 ? 100.0 - 100.0 * pd : 1.0 - pd;
+    if (settings.asSimilarity) {
+        return settings.asPercent ? 100.0 - 100.0 * pd : 1.0 - pd;
     }
-    return settings.asPercent != 0 ? 100.0 * pd : pd;
+    return settings.asPercent ? 100.0 * pd : pd;
 }
 
 }  // namespace

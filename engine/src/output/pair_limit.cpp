@@ -38,8 +38,8 @@ bool PairLimit::parse(const std::string& text, const ProcessSettings& settings,
         return false;
     }
     // A percentage of p is p times 100: the fraction's denominator grows.
-    similarity_ = settings.asSimilarity != 0;
-    if (settings.asPercent != 0) {
+    similarity_ = settings.asSimilarity;
+    if (settings.asPercent) {
         scale_ *= 100;
     }
     return true;

@@ -16,12 +16,21 @@ bool PendingFile::create(const std::string& destination, std::string& error) {
     if (stream == nullptr) {
         return false;
     }
-    writer_.attach(stream);
+    writer_.attach(stream, !output_.writesThrough());
+    writer_.behind([this] { output_.dropReplacedCache(); });
     return true;
 }
 
+void PendingFile::finishBehind() {
+    if (!finishing_) {
+        finishing_ = true;
+        writer_.closeBehind([this](std::string& error) { return output_.finish(error); });
+    }
+}
+
 bool PendingFile::finish(std::string& error) {
-    return writer_.close(error) && output_.finish(error);
+    finishBehind();
+    return writer_.closed(error);
 }
 
 CommitOutcome CommitAll(const std::vector<PendingFile*>& files,

@@ -20,8 +20,12 @@ public:
     // with the system's reason.
     bool create(const std::string& destination, std::string& error);
     TextWriter& writer() { return writer_; }
-    // Writes out and closes the temporary file and flushes it to the disk;
-    // false with the reason.
+    // Starts writing out, closing and flushing the temporary file to the
+    // disk on the writer's thread, while the run goes on; nothing more may
+    // be written to it.
+    void finishBehind();
+    // Writes out and closes the temporary file and flushes it to the disk,
+    // or waits for finishBehind() to have done so; false with the reason.
     bool finish(std::string& error);
     [[nodiscard]] bool writesThrough() const { return output_.writesThrough(); }
     // True once any of the result went past the writer's buffer.
@@ -32,6 +36,7 @@ private:
     // Declared first so that the stream closes before its file is dropped.
     platform::PendingOutput output_;
     TextWriter writer_;
+    bool finishing_ = false;
 };
 
 // Moves every finished file over its destination, or none (see

@@ -36,6 +36,11 @@ bool SameName(const std::string& a, const std::string& b);
 class PendingOutput;
 class CommitOperations;
 
+// From this call on, signals that end the process remove the helper files of
+// the outputs that exist (see tavlo::CleanUpOnFatalSignals); before it, no
+// signal action is changed.
+void CleanUpOnFatalSignals();
+
 // The operations that replace the finished temporary files of `outputs`,
 // none of which writes through. Runs that commit onto a destination of the
 // set, in this process or another, wait for each other, so that a set never
@@ -80,6 +85,10 @@ public:
     bool finish(std::string& error);
     // True for a FIFO or device, which the run writes as it goes.
     [[nodiscard]] bool writesThrough() const;
+    // Lets the system forget the cached pages of the file that this output
+    // replaces, which it would otherwise free while the set is committed;
+    // slow for a large file, so called off the run's own thread.
+    void dropReplacedCache();
 
     struct State;
 

@@ -44,10 +44,12 @@ constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGA
 constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
 
 std::mutex g_guardMutex;
+bool g_cleanUpAsked = false;
 int g_guardUsers = 0;
 struct sigaction g_previous[kSignalCount];
 bool g_installed[kSignalCount] = {};
 struct sigaction g_previousXfsz;
+bool g_xfszIgnored = false;
 // While a set is being replaced, a signal waits for the set to be complete.
 std::atomic<int> g_holding{0};
 std::atomic<int> g_heldSignal{0};
@@ -100,12 +102,13 @@ void Unregister(int& slot) {
     }
 }
 
-// Installs the clean-up for as long as one output exists. Signals that the
-// program already catches or ignores are left to it. A write past the file
-// size limit then fails with "File too large" instead of ending the process.
+// Installs the clean-up for as long as one output exists, once the program
+// has asked for it. Signals that the program already catches or ignores are
+// left to it. A write past the file size limit then fails with "File too
+// large" instead of ending the process.
 void AcquireSignalGuard() {
     const std::lock_guard<std::mutex> lock(g_guardMutex);
-    if (g_guardUsers++ > 0) {
+    if (g_guardUsers++ > 0 || !g_cleanUpAsked) {
         return;
     }
     struct sigaction ours {};
@@ -121,7 +124,7 @@ void AcquireSignalGuard() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &g_previousXfsz);
+    g_xfszIgnored = ::sigaction(SIGXFSZ, &ignore, &g_previousXfsz) == 0;
 }
 
 void ReleaseSignalGuard() {
@@ -132,9 +135,13 @@ void ReleaseSignalGuard() {
     for (int i = 0; i < kSignalCount; ++i) {
         if (g_installed[i]) {
             ::sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+            g_installed[i] = false;
         }
     }
-    ::sigaction(SIGXFSZ, &g_previousXfsz, nullptr);
+    if (g_xfszIgnored) {
+        ::sigaction(SIGXFSZ, &g_previousXfsz, nullptr);
+        g_xfszIgnored = false;
+    }
 }
 
 HoldSignals::HoldSignals() { g_holding.fetch_add(1); }
@@ -219,6 +226,12 @@ bool OnlyLinksAreMissing(int error) {
 
 using namespace posix;
 
+// Outputs that exist already are covered from the next run on.
+void CleanUpOnFatalSignals() {
+    const std::lock_guard<std::mutex> lock(g_guardMutex);
+    g_cleanUpAsked = true;
+}
+
 FileIdentity IdentityOf(const std::string& path) {
     FileIdentity id;
     struct stat st {};
@@ -242,6 +255,9 @@ PendingOutput::State::~State() {
         ::unlinkat(folder, temporary.c_str(), 0);
     }
     Unregister(temporarySlot);
+    if (replaced >= 0) {
+        ::close(replaced);
+    }
     if (file >= 0) {
         ::close(file);
     }
@@ -283,6 +299,16 @@ PendingOutput::~PendingOutput() {
 
 bool PendingOutput::writesThrough() const { return state_->through; }
 
+void PendingOutput::dropReplacedCache() {
+    State& s = *state_;
+    if (s.replaced >= 0) {
+        // Only clean pages go; a file written and not yet flushed keeps its.
+        ::posix_fadvise(s.replaced, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(s.replaced);
+        s.replaced = -1;
+    }
+}
+
 namespace {
 
 // The access control list and user attributes of the file to replace, read
@@ -298,7 +324,11 @@ bool ReadMetadata(PendingOutput::State& s, const struct stat& replaced, std::str
     const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == replaced.st_dev &&
                       opened.st_ino == replaced.st_ino;
     const bool read = !same || ReadExtendedMetadata(fd, s.metadata, error);
-    ::close(fd);
+    if (same && read) {
+        s.replaced = fd;
+    } else {
+        ::close(fd);
+    }
     return read;
 }
 

@@ -38,8 +38,6 @@ BOOL WINAPI OnConsoleEvent(DWORD /*event*/) {
 
 void Register(const std::wstring& name) {
     const std::lock_guard<std::mutex> lock(g_cleanupMutex);
-    static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
-    static_cast<void>(installed);
     Temporaries().push_back(name);
 }
 
@@ -50,6 +48,15 @@ void Unregister(const std::wstring& name) {
 }
 
 std::string LastReason() { return ReasonFor(GetLastError()); }
+
+}  // namespace
+
+void CleanUpOnFatalSignals() {
+    static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    static_cast<void>(installed);
+}
+
+namespace {
 
 // The full path of `name`, in the long form where it would be too long for
 // the plain one.
@@ -249,6 +256,9 @@ PendingOutput::PendingOutput() : state_(std::make_unique<State>()) {}
 PendingOutput::~PendingOutput() = default;
 
 bool PendingOutput::writesThrough() const { return state_->through; }
+
+// Windows frees the pages of a replaced file without the run waiting.
+void PendingOutput::dropReplacedCache() {}
 
 std::FILE* PendingOutput::open(const std::string& destination, std::string& error) {
     State& s = *state_;

@@ -17,6 +17,10 @@ int NameUnnamed(int file, int folder, const char* name);
 // Renames `from` to `to` in `folder` unless `to` exists (errno EEXIST); 0 or
 // -1 with errno set.
 int RenameNoReplace(int folder, const char* from, const char* to);
+// Starts writing `size` bytes of `file` from `offset` to the disk without
+// waiting for them, so that a later fsync has less left to wait for; does
+// nothing where the system cannot.
+void StartWriteBack(int file, off_t offset, off_t size);
 // The process's file mode creation mask, read without changing it; false
 // where the system cannot tell.
 bool ReadFileModeMask(mode_t& mask);

@@ -34,4 +34,6 @@ int RenameNoReplace(int folder, const char* from, const char* to) {
 
 bool ReadFileModeMask(mode_t& /*mask*/) { return false; }
 
+void StartWriteBack(int /*file*/, off_t /*offset*/, off_t /*size*/) {}
+
 }  // namespace tavlo::platform

@@ -56,4 +56,8 @@ bool ReadFileModeMask(mode_t& mask) {
     return found;
 }
 
+void StartWriteBack(int file, off_t offset, off_t size) {
+    ::sync_file_range(file, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace tavlo::platform

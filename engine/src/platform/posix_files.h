@@ -34,6 +34,7 @@ struct PendingOutput::State {
     gid_t group = 0;
     mode_t mode = 0;
     ExtendedMetadata metadata;  // handed on from the file it replaces
+    int replaced = -1;          // the file it replaces, until its cache is dropped
 
     ~State();
     bool createTemporary(std::string& error);

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux_calls.h"
 #include "platform/stream_io.h"
 
 namespace tavlo::platform {
@@ -21,6 +22,10 @@ bool WriteAll(std::FILE* file, const char* data, std::size_t size, std::string& 
         return false;
     }
     return true;
+}
+
+void StartWriteBack(std::FILE* file, std::uint64_t offset, std::size_t size) {
+    StartWriteBack(fileno(file), static_cast<off_t>(offset), static_cast<off_t>(size));
 }
 
 }  // namespace tavlo::platform

@@ -51,4 +51,7 @@ bool WriteAll(std::FILE* file, const char* data, std::size_t size, std::string& 
     return true;
 }
 
+// Windows writes a file's cached pages out in the background of its own.
+void StartWriteBack(std::FILE* /*file*/, std::uint64_t /*offset*/, std::size_t /*size*/) {}
+
 }  // namespace tavlo::platform

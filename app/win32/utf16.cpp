@@ -1,6 +1,8 @@
 #include "utf16.h"
 
-std::wstring Widen(const CString& text) {
+#include <windows.h>
+
+std::wstring Widen(const std::string& text) {
     if (text.empty()) {
         return {};
     }
@@ -11,7 +13,7 @@ std::wstring Widen(const CString& text) {
     return wide;
 }
 
-CString Narrow(const wchar_t* text, int length) {
+std::string Narrow(const wchar_t* text, int length) {
     if (text == nullptr || length == 0) {
         return {};
     }
@@ -19,7 +21,7 @@ CString Narrow(const wchar_t* text, int length) {
         length = static_cast<int>(std::wstring(text).size());
     }
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    CString narrow(static_cast<std::size_t>(size), '\0');
+    std::string narrow(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
     return narrow;
 }
