@@ -80,8 +80,8 @@ class TextInput final : public tavlo::RandomAccessInput {
 public:
     explicit TextInput(const std::string& text) : text_(text) {}
     [[nodiscard]] std::size_t size() const override { return text_.size(); }
-    std::size_t readAt(std::size_t offset, char* to, std::size_t n, bool& failed) const override {
-        failed = false;
+    std::size_t readAt(std::size_t offset, char* to, std::size_t n,
+                       std::string& /*error*/) const override {
         const std::size_t part = offset < text_.size() ? std::min(n, text_.size() - offset) : 0;
         std::memcpy(to, text_.data() + offset, part);
         return part;
@@ -108,8 +108,9 @@ void BenchParallelConversion(benchmark::State& state, std::size_t taxa, std::siz
         out.attachMemory(&sink);
         matrixFile.attachMemory(&matrixText);
         tavlo::SiteMatrix matrix;
+        std::string error;
         const auto outcome =
-            tavlo::ParallelConversionPass(in, &whole, out, matrixFile, mode, matrix, 10, {});
+            tavlo::ParallelConversionPass(in, &whole, out, matrixFile, mode, matrix, 10, {}, error);
         if (!outcome.ok) {
             state.SkipWithError("conversion refused the generated alignment");
             break;

@@ -38,8 +38,8 @@ class MemoryInput final : public RandomAccessInput {
 public:
     explicit MemoryInput(const std::string& text) : text_(text) {}
     [[nodiscard]] std::size_t size() const override { return text_.size(); }
-    std::size_t readAt(std::size_t offset, char* to, std::size_t n, bool& failed) const override {
-        failed = false;
+    std::size_t readAt(std::size_t offset, char* to, std::size_t n,
+                       std::string& /*error*/) const override {
         const std::size_t part = offset < text_.size() ? std::min(n, text_.size() - offset) : 0;
         std::memcpy(to, text_.data() + offset, part);
         return part;
@@ -74,8 +74,9 @@ Converted Convert(const std::string& text, ConversionMode mode, bool parallel) {
         settings.pieceBytes = 97;
         settings.smallestRest = 0;
         settings.leastChunkBytes = 150;
+        std::string error;
         c.outcome = ParallelConversionPass(in, &whole, out, matrixFile, mode, matrix, 10, settings,
-                                           [&c](std::size_t) { ++c.told; });
+                                           error, [&c](std::size_t) { ++c.told; });
     } else {
         in.openMemory(text);
         c.outcome = ConversionPass(in, out, matrixFile, mode, matrix);

@@ -35,7 +35,9 @@ bool LineReader::open(const std::string& path, std::string& error) {
     return true;
 }
 
-void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint) {
+void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint,
+                            std::size_t firstLine) {
+    lineNumber_ = firstLine;
     source_ = std::move(source);
     sizeHint_ = sizeHint;
     capacity_ = kChunk;

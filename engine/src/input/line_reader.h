@@ -32,8 +32,10 @@ public:
     // `error` when it cannot be opened or is not a regular file or device.
     bool open(const std::string& path, std::string& error);
     // Reads from `source` (a gzip input, standard input, ...) instead of a
-    // named file; `sizeHint` as sizeHint() gives it.
-    void openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint);
+    // named file; `sizeHint` as sizeHint() gives it. Its first line is
+    // numbered `firstLine`.
+    void openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint,
+                    std::size_t firstLine = 1);
     // Reads from memory instead of a file; `data` must outlive the reader.
     // Its first line is numbered `firstLine` (a part of a larger input).
     void openMemory(std::string_view data, std::size_t firstLine = 1);
