@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +58,53 @@ struct Converted {
     std::vector<std::string> rows;
     std::vector<std::string> labels;
     std::size_t told = 0;
+    std::string readError;
 };
+
+// A file cut short after it was opened: from `cutNow` on, reads at
+// offsets meet its new end, or fail there when `failing`.
+class CutShortInput final : public RandomAccessInput {
+public:
+    CutShortInput(const std::string& full, const std::string& cut) : full_(full), cut_(cut) {}
+    [[nodiscard]] std::size_t size() const override { return full_.size(); }
+    std::size_t readAt(std::size_t offset, char* to, std::size_t n,
+                       std::string& error) const override {
+        const std::string& text = cutNow.load() ? cut_ : full_;
+        const std::size_t part = offset < text.size() ? std::min(n, text.size() - offset) : 0;
+        std::memcpy(to, text.data() + std::min(offset, text.size()), part);
+        if (failing && part < n && offset + part < full_.size()) {
+            error = "Input/output error";
+        }
+        return part;
+    }
+    std::atomic<bool> cutNow{false};
+    bool failing = false;
+
+private:
+    const std::string& full_;
+    const std::string& cut_;
+};
+
+// The threaded pass on `text` read at offsets from `whole`, in small pieces
+// so that every input splits into many.
+void ConvertOnThreads(const std::string& text, const RandomAccessInput& whole, ConversionMode mode,
+                      Converted& c, TextWriter& out, TextWriter& matrixFile, SiteMatrix& matrix,
+                      const std::function<void()>& told = nullptr) {
+    LineReader in;
+    in.openSource(std::make_unique<TrickleSource>(text), text.size());
+    ParallelConversionSettings settings;
+    settings.threads = 4;
+    settings.pieceBytes = 97;
+    settings.smallestRest = 0;
+    settings.leastChunkBytes = 150;
+    c.outcome = ParallelConversionPass(in, &whole, out, matrixFile, mode, matrix, 10, settings,
+                                       c.readError, [&](std::size_t) {
+                                           ++c.told;
+                                           if (told) {
+                                               told();
+                                           }
+                                       });
+}
 
 Converted Convert(const std::string& text, ConversionMode mode, bool parallel) {
     Converted c;
@@ -67,16 +115,8 @@ Converted Convert(const std::string& text, ConversionMode mode, bool parallel) {
     SiteMatrix matrix;
     LineReader in;
     if (parallel) {
-        in.openSource(std::make_unique<TrickleSource>(text), text.size());
         const MemoryInput whole(text);
-        ParallelConversionSettings settings;
-        settings.threads = 4;
-        settings.pieceBytes = 97;
-        settings.smallestRest = 0;
-        settings.leastChunkBytes = 150;
-        std::string error;
-        c.outcome = ParallelConversionPass(in, &whole, out, matrixFile, mode, matrix, 10, settings,
-                                           error, [&c](std::size_t) { ++c.told; });
+        ConvertOnThreads(text, whole, mode, c, out, matrixFile, matrix);
     } else {
         in.openMemory(text);
         c.outcome = ConversionPass(in, out, matrixFile, mode, matrix);
@@ -266,6 +306,42 @@ TEST(ParallelConversionTest, RegularInputNeedsNoSecondPass) {
     // One report per piece; a piece converted again would end them early.
     EXPECT_GE(all.told, 4U);
     EXPECT_EQ(all.outcome.siteCount, 2400U);
+}
+
+TEST(ParallelConversionTest, FileCutShortWhileReadIsRefusedAsOnOneThread) {
+    const std::string full = Alignment(Shape{});
+    // Cut inside taxon 3's line of block 35.
+    const std::string cut = full.substr(0, LineAt(full, 1 + 35 * 7 + 3) + 20);
+    const Converted one = Convert(cut, kToPoint, false);
+    ASSERT_FALSE(one.outcome.ok);
+    struct When {
+        const char* name;
+        bool before;
+        bool failing;
+    };
+    for (const When& when :
+         {When{"before the threads read", true, false}, When{"while pieces convert", false, false},
+          When{"reads fail where it was cut", false, true}}) {
+        SCOPED_TRACE(when.name);
+        CutShortInput whole(full, cut);
+        whole.cutNow = when.before;
+        whole.failing = when.failing;
+        Converted all;
+        TextWriter out;
+        TextWriter matrixFile;
+        out.attachMemory(&all.output);
+        matrixFile.attachMemory(&all.matrixFile);
+        SiteMatrix matrix;
+        ConvertOnThreads(full, whole, kToPoint, all, out, matrixFile, matrix,
+                         [&whole] { whole.cutNow = true; });
+        std::string ignored;
+        out.close(ignored);
+        EXPECT_FALSE(all.outcome.ok);
+        EXPECT_EQ(all.outcome.line, one.outcome.line);
+        EXPECT_EQ(all.outcome.problem, one.outcome.problem);
+        EXPECT_TRUE(all.output == one.output);
+        EXPECT_EQ(all.readError, when.failing ? "Input/output error" : "");
+    }
 }
 
 }  // namespace

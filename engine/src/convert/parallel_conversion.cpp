@@ -412,9 +412,11 @@ class ReadOn final : public InputSource {
 public:
     ReadOn(const RandomAccessInput& whole, std::size_t offset) : whole_(whole), at_(offset) {}
     std::size_t read(char* to, std::size_t n) override {
+        // The bytes before a failed read still count; the next read ends
+        // the input with the reason.
         const std::size_t got = error_.empty() ? whole_.readAt(at_, to, n, error_) : 0;
         at_ += got;
-        return error_.empty() ? got : 0;
+        return got;
     }
     [[nodiscard]] const std::string& error() const override { return error_; }
 
