@@ -3,14 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "alignment_gen.h"
 #include "convert/conversion_pass.h"
+#include "convert/parallel_conversion.h"
 #include "input/input_source.h"
 
 namespace {
@@ -45,6 +48,70 @@ void BenchConversion(benchmark::State& state, std::size_t taxa, std::size_t site
         matrixFile.attachMemory(&matrixText);
         tavlo::SiteMatrix matrix;
         const auto outcome = tavlo::ConversionPass(in, out, matrixFile, mode, matrix);
+        if (!outcome.ok) {
+            state.SkipWithError("conversion refused the generated alignment");
+            break;
+        }
+        std::string ignored;
+        out.close(ignored);
+        benchmark::DoNotOptimize(matrix.row(0));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// Serves a text in memory as a file would, without copying it first.
+class TextSource final : public tavlo::InputSource {
+public:
+    explicit TextSource(const std::string& text) : text_(text) {}
+    std::size_t read(char* to, std::size_t n) override {
+        const std::size_t part = std::min(n, text_.size() - at_);
+        std::memcpy(to, text_.data() + at_, part);
+        at_ += part;
+        return part;
+    }
+    [[nodiscard]] const std::string& error() const override { return error_; }
+
+private:
+    const std::string& text_;
+    std::size_t at_ = 0;
+    std::string error_;
+};
+
+class TextInput final : public tavlo::RandomAccessInput {
+public:
+    explicit TextInput(const std::string& text) : text_(text) {}
+    [[nodiscard]] std::size_t size() const override { return text_.size(); }
+    std::size_t readAt(std::size_t offset, char* to, std::size_t n,
+                       std::string& /*error*/) const override {
+        const std::size_t part = offset < text_.size() ? std::min(n, text_.size() - offset) : 0;
+        std::memcpy(to, text_.data() + offset, part);
+        return part;
+    }
+
+private:
+    const std::string& text_;
+};
+
+// The conversion on every usable core, the blocks after the first read
+// again at their offsets as a run reads a plain file.
+void BenchParallelConversion(benchmark::State& state, std::size_t taxa, std::size_t sites,
+                             tavlo::ConversionMode mode) {
+    const std::string text = PhylipText(taxa, sites);
+    const TextInput whole(text);
+    std::string sink;
+    for (auto _ : state) {
+        tavlo::LineReader in;
+        in.openSource(std::make_unique<TextSource>(text), text.size());
+        tavlo::TextWriter out;
+        tavlo::TextWriter matrixFile;
+        std::string matrixText;
+        sink.clear();
+        out.attachMemory(&sink);
+        matrixFile.attachMemory(&matrixText);
+        tavlo::SiteMatrix matrix;
+        std::string error;
+        const auto outcome =
+            tavlo::ParallelConversionPass(in, &whole, out, matrixFile, mode, matrix, 10, {}, error);
         if (!outcome.ok) {
             state.SkipWithError("conversion refused the generated alignment");
             break;
@@ -102,7 +169,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const auto& [taxa, sites] : {std::pair<std::size_t, std::size_t>{100, 10000},
                                       std::pair<std::size_t, std::size_t>{500, 30000},
-                                      std::pair<std::size_t, std::size_t>{2000, 30000}}) {
+                                      std::pair<std::size_t, std::size_t>{2000, 30000},
+                                      std::pair<std::size_t, std::size_t>{200, 1000000}}) {
         const std::string name = std::to_string(taxa) + "x" + std::to_string(sites);
         benchmark::RegisterBenchmark(("Conversion/to_point/" + name).c_str(), BenchConversion, taxa,
                                      sites, tavlo::ConversionMode::NormalToPoint)
@@ -111,6 +179,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Conversion/to_normal_of_normal/" + name).c_str(),
                                      BenchConversion, taxa, sites,
                                      tavlo::ConversionMode::PointToNormal)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Conversion/threads/to_point/" + name).c_str(),
+                                     BenchParallelConversion, taxa, sites,
+                                     tavlo::ConversionMode::NormalToPoint)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

@@ -10,6 +10,7 @@
 #include "convert/interleaved_writer.h"
 #include "input/fasta_reader.h"
 #include "input/input_source.h"
+#include "platform/read_at.h"
 
 namespace tavlo {
 
@@ -24,6 +25,9 @@ bool AlignmentInput::open(const std::string& path, const FormatOptions& formats,
     fasta_ = PeekFirstNonBlank(opened.source) == '>';
     if (!fasta_ && formats.relaxed) {
         relaxed_ = RelayFirstBlock(opened.source, formats.fullNames);
+    } else if (!fasta_ && opened.file != nullptr) {
+        // The reader then sees the file's own bytes from its start.
+        plain_ = std::make_unique<PlainFile>(opened.file, opened.sizeHint);
     }
     reader_.openSource(std::move(opened.source), opened.sizeHint);
     return true;
@@ -38,7 +42,8 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
             return refused;
         }
         ConversionOutcome outcome =
-            ConversionPass(reader_, out, matrixFile, mode, matrix, kWidestTier, relaxed_.nameWidth);
+            ParallelConversionPass(reader_, plain_.get(), out, matrixFile, mode, matrix,
+                                   relaxed_.nameWidth, parallel_, atError_, told_);
         if (outcome.ok && relaxed_.names.size() == matrix.rows()) {
             matrix.names = relaxed_.names;
         }
@@ -61,6 +66,11 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     matrixFile.lineEnd();
     WriteInterleaved(out, matrix, mode);
     return outcome;
+}
+
+std::size_t AlignmentInput::PlainFile::readAt(std::size_t offset, char* to, std::size_t n,
+                                              std::string& error) const {
+    return platform::ReadAt(file_, offset, to, n, error);
 }
 
 bool SiteCountDiffers(const ConversionOutcome& outcome, bool fasta) {

@@ -6,13 +6,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/site_matrix.h"
 #include "base/text_writer.h"
 #include "convert/conversion_pass.h"
+#include "convert/parallel_conversion.h"
 #include "input/line_reader.h"
 #include "input/relaxed_phylip.h"
 #include "tavlo/tavlo.h"
@@ -35,12 +38,37 @@ public:
     // The bytes the input will likely give, or 0 when not known.
     [[nodiscard]] std::size_t likelyBytes() const { return likelyBytes_; }
     // `told` hears the bytes read so far after every read.
-    void onRead(std::function<void(std::size_t)> told) { reader_.onRead(std::move(told)); }
+    void onRead(std::function<void(std::size_t)> told) {
+        told_ = told;
+        reader_.onRead(std::move(told));
+    }
+    // The threads that may convert a long PHYLIP file (0: one per core).
+    void useThreads(unsigned threads) { parallel_.threads = threads; }
     // Empty, or the reason why reading failed.
-    [[nodiscard]] const std::string& readError() const { return reader_.readError(); }
+    [[nodiscard]] const std::string& readError() const {
+        return atError_.empty() ? reader_.readError() : atError_;
+    }
 
 private:
+    // A plain file read at any offset, so that its blocks after the first
+    // can be converted on several threads.
+    class PlainFile final : public RandomAccessInput {
+    public:
+        PlainFile(std::FILE* file, std::size_t size) : file_(file), size_(size) {}
+        [[nodiscard]] std::size_t size() const override { return size_; }
+        std::size_t readAt(std::size_t offset, char* to, std::size_t n,
+                           std::string& error) const override;
+
+    private:
+        std::FILE* file_;
+        std::size_t size_;
+    };
+
     LineReader reader_;
+    std::unique_ptr<PlainFile> plain_;
+    ParallelConversionSettings parallel_;
+    std::function<void(std::size_t)> told_;
+    std::string atError_;
     FormatOptions formats_;
     RelaxedLayout relaxed_;
     std::size_t likelyBytes_ = 0;

@@ -227,6 +227,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (!in.open(files[kIn].path, reading, reason)) {
         return Refused(status::About(StatusKind::CannotOpen, files[kIn], reason));
     }
+    in.useThreads(options.threads);
     RunProgress progress(options.progress);
     if (options.progress) {
         in.onRead(

@@ -61,6 +61,10 @@ public:
           nameWidth_(nameWidth) {}
 
     ConversionOutcome run();
+    bool runFirst(ConversionOutcome& outcome);
+    bool runLater(ConversionOutcome& outcome);
+    void resume(BlockState& state);
+    void save(BlockState& state) const;
 
 private:
     bool readHeader(ConversionOutcome& outcome);
@@ -117,6 +121,10 @@ private:
     Line pending_;
     std::size_t pendingLine_ = 0;
     bool hasPending_ = false;
+    std::size_t pendingOffset_ = 0;
+    bool matrixFixed_ = false;
+    bool overflowed_ = false;
+    bool separatorRead_ = false;
 };
 
 std::string Converter::taxonName(std::size_t taxon) const {
@@ -307,6 +315,10 @@ bool Converter::convert(const Line& line, std::size_t from, std::size_t taxon, s
         std::memcpy(y + common, x.data() + common, length - common);
     }
     if (index + (length - from) > matrix_.stride()) {
+        if (matrixFixed_) {
+            overflowed_ = true;
+            return false;
+        }
         matrix_.reserveSites(index + (length - from), highWater_);
     }
     const ConversionSpan span{x.data(),
@@ -335,6 +347,7 @@ bool Converter::nextBlockLine(Line& line) {
 }
 
 bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
+    separatorRead_ = false;
     Line line;
     if (!nextBlockLine(line)) {
         return !first ||
@@ -417,12 +430,14 @@ void Converter::absorbBlankLines(bool first) {
     Line line;
     for (;;) {
         const std::size_t lineNumber = in_.lineNumber();
+        const std::size_t offset = in_.consumed();
         if (in_.ranIntoEnd() || !in_.readLine(line)) {
             return;
         }
         if (!IsBlankLine(line.text)) {
             pending_ = line;
             pendingLine_ = lineNumber;
+            pendingOffset_ = offset;
             hasPending_ = true;
             return;
         }
@@ -452,31 +467,64 @@ bool Converter::readSeparator(bool first, ConversionOutcome& outcome) {
     } else if (line.hasLineEnd) {
         out_.lineEnd();
     }
+    separatorRead_ = true;
     absorbBlankLines(first);
     return true;
 }
 
 ConversionOutcome Converter::run() {
     ConversionOutcome outcome;
-    if (!readHeader(outcome) || !readBlock(true, outcome) || !readSeparator(true, outcome)) {
-        return outcome;
+    if (runFirst(outcome)) {
+        runLater(outcome);
     }
+    return outcome;
+}
+
+bool Converter::runFirst(ConversionOutcome& outcome) {
+    return readHeader(outcome) && readBlock(true, outcome) && readSeparator(true, outcome);
+}
+
+void Converter::resume(BlockState& state) {
+    taxa_ = state.taxa;
+    nameWidth_ = state.nameWidth;
+    blockStart_ = state.blockStart;
+    highWater_ = state.blockStart;
+    hasPending_ = state.hasNext;
+    pending_ = state.next;
+    pendingLine_ = state.nextLine;
+    pendingOffset_ = state.nextOffset;
+    matrixFixed_ = state.matrixFixed;
+}
+
+void Converter::save(BlockState& state) const {
+    state.taxa = taxa_;
+    state.nameWidth = nameWidth_;
+    state.blockStart = blockStart_;
+    state.hasNext = hasPending_;
+    state.next = pending_;
+    state.nextLine = pendingLine_;
+    state.nextOffset = pendingOffset_;
+    state.overflowed = overflowed_;
+    state.betweenBlocks = separatorRead_ && !hasPending_ && in_.ranIntoEnd();
+}
+
+bool Converter::runLater(ConversionOutcome& outcome) {
     // Once the converted alignment cannot be written (a full disk), reading
     // on is wasted: the writer keeps the failure for the run to report.
     while ((hasPending_ || !in_.ranIntoEnd()) && !out_.failed()) {
         if (!readBlock(false, outcome)) {
-            return outcome;
+            return false;
         }
         if (in_.ranIntoEnd()) {
             break;
         }
         if (!readSeparator(false, outcome)) {
-            return outcome;
+            return false;
         }
     }
     outcome.ok = true;
     outcome.siteCount = blockStart_;
-    return outcome;
+    return true;
 }
 
 }  // namespace
@@ -489,6 +537,29 @@ ConversionOutcome ConversionPass(LineReader& in, TextWriter& out, TextWriter& ma
     if (outcome.ok) {
         matrix.setSiteCount(outcome.siteCount);
     }
+    return outcome;
+}
+
+ConversionOutcome ConvertFirstBlock(LineReader& in, TextWriter& out, TextWriter& matrixFile,
+                                    ConversionMode mode, SiteMatrix& matrix, BlockState& state,
+                                    InstructionTier widest, std::size_t nameWidth) {
+    Converter converter(in, out, matrixFile, mode, matrix, PickConversion(widest), nameWidth);
+    ConversionOutcome outcome;
+    outcome.ok = converter.runFirst(outcome);
+    converter.save(state);
+    return outcome;
+}
+
+ConversionOutcome ConvertLaterBlocks(LineReader& in, TextWriter& out, ConversionMode mode,
+                                     SiteMatrix& matrix, BlockState& state,
+                                     InstructionTier widest) {
+    // Later blocks write no matrix file line.
+    TextWriter unused;
+    Converter converter(in, out, unused, mode, matrix, PickConversion(widest), state.nameWidth);
+    converter.resume(state);
+    ConversionOutcome outcome;
+    converter.runLater(outcome);
+    converter.save(state);
     return outcome;
 }
 

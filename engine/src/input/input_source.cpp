@@ -127,6 +127,8 @@ OpenedInput OpenInput(const std::string& path, std::string& error) {
         opened.likelyBytes = opened.sizeHint >= 18 ? TrailerLength(file) : 0;
         opened.source = Inflating(std::move(opened.source));
         opened.sizeHint = 0;
+    } else if (!standard && opened.sizeHint > 0) {
+        opened.file = file;
     }
     return opened;
 }

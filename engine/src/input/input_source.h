@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ struct OpenedInput {
     // the last member's trailer records (its low 32 bits), only a guess.
     std::size_t likelyBytes = 0;
     bool gzip = false;
+    // The plain file beneath `source` (owned by it) when its bytes are the
+    // file's as they are, for reads at any offset; null otherwise.
+    std::FILE* file = nullptr;
 };
 
 // Opens `path` ("-": standard input) and looks at its first bytes: gzip data

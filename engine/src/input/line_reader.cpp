@@ -14,7 +14,9 @@ constexpr char kCtrlZ = '\x1a';
 
 }  // namespace
 
-void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint) {
+void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint,
+                            std::size_t firstLine) {
+    lineNumber_ = firstLine;
     source_ = std::move(source);
     sizeHint_ = sizeHint;
     capacity_ = kChunk;
@@ -22,10 +24,12 @@ void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t siz
     data_ = buffer_.get();
 }
 
-void LineReader::openMemory(std::string_view data) {
+void LineReader::openMemory(std::string_view data, std::size_t firstLine) {
+    lineNumber_ = firstLine;
     const char* z = static_cast<const char*>(std::memchr(data.data(), kCtrlZ, data.size()));
     data_ = data.data();
     end_ = z != nullptr ? static_cast<std::size_t>(z - data.data()) : data.size();
+    bytesRead_ = end_;
     sizeHint_ = data.size();
     sourceEnded_ = true;
 }

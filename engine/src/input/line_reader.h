@@ -28,10 +28,13 @@ public:
     LineReader& operator=(const LineReader&) = delete;
 
     // Reads from `source`, as OpenInput gives it (a file, standard input, a
-    // gzip input); `sizeHint` as sizeHint() gives it.
-    void openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint);
+    // gzip input); `sizeHint` as sizeHint() gives it. Its first line is
+    // numbered `firstLine`.
+    void openSource(std::unique_ptr<InputSource> source, std::size_t sizeHint,
+                    std::size_t firstLine = 1);
     // Reads from memory instead of a file; `data` must outlive the reader.
-    void openMemory(std::string_view data);
+    // Its first line is numbered `firstLine` (a part of a larger input).
+    void openMemory(std::string_view data, std::size_t firstLine = 1);
 
     // Reads the next line into `line` (valid until the next read). Returns
     // false when the input had already ended, so that nothing could be read.
@@ -62,6 +65,10 @@ public:
     [[nodiscard]] bool ranIntoEnd() const { return ranIntoEnd_; }
     // The number of the line that the next read starts on, from 1.
     [[nodiscard]] std::size_t lineNumber() const { return lineNumber_; }
+    // The bytes of the input taken by reads so far, Ctrl-Z not counted.
+    [[nodiscard]] std::size_t consumed() const { return bytesRead_ - (end_ - pos_); }
+    // True once the reader holds the rest of the input (or has met a Ctrl-Z).
+    [[nodiscard]] bool sourceEnded() const { return sourceEnded_; }
     // The size of a regular file, or 0 when it is not known.
     [[nodiscard]] std::size_t sizeHint() const { return sizeHint_; }
     // Empty, or the system's reason why reading failed.
