@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "alignment_gen.h"
 #include "ratio_reporter.h"
+#include "run_inputs.h"
 #include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
@@ -31,29 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Shape {
-    std::size_t taxa;
-    std::size_t sites;
-    [[nodiscard]] std::string tag() const {
-        return std::to_string(taxa) + "x" + std::to_string(sites);
-    }
-};
-
 fs::path& WorkDirectory() {
     static fs::path dir;
     return dir;
-}
-
-std::string InputOf(const Shape& s) {
-    static std::map<std::string, std::string> written;
-    auto& path = written[s.tag()];
-    if (path.empty()) {
-        path = (WorkDirectory() / (s.tag() + ".phy")).string();
-        if (!WritePhylip(GenerateAlignment({s.taxa, s.sites, Letters::Dna, 11}), path)) {
-            path.clear();
-        }
-    }
-    return path;
 }
 
 // The three results of one run of the shape, made once so that the floor
@@ -68,8 +48,8 @@ ResultSizes SizesOf(const Shape& s) {
     ResultSizes& sizes = made[s.tag()];
     if (!sizes.ok) {
         const std::string base = (WorkDirectory() / (s.tag() + "-sizes")).string();
-        const ProcessResult run =
-            ProcessRun(InputOf(s), base + ".out", base + ".dist", ProcessSettings{}, {});
+        const ProcessResult run = ProcessRun(PhylipInputOf(s, WorkDirectory()), base + ".out",
+                                             base + ".dist", ProcessSettings{}, {});
         if (run.ok) {
             sizes.bytes = {fs::file_size(base + ".out"), fs::file_size(base + ".dist"),
                            fs::file_size(base + ".dist_stat.txt")};
@@ -118,7 +98,7 @@ bool WriteDurably(const std::string& path, std::uintmax_t bytes, const std::vect
 }
 
 void BenchFloor(benchmark::State& state, Shape s) {
-    const std::string in = InputOf(s);
+    const std::string in = PhylipInputOf(s, WorkDirectory());
     const ResultSizes sizes = SizesOf(s);
     if (in.empty() || !sizes.ok) {
         state.SkipWithError("could not make the input or its results");
@@ -140,7 +120,7 @@ void BenchFloor(benchmark::State& state, Shape s) {
 }
 
 void BenchWholeRun(benchmark::State& state, Shape s, unsigned threads) {
-    const std::string in = InputOf(s);
+    const std::string in = PhylipInputOf(s, WorkDirectory());
     const std::string base = (WorkDirectory() / (s.tag() + "-run")).string();
     for (auto _ : state) {
         const ProcessResult run =

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "alignment_gen.h"
 #include "plain_process.h"
 #include "ratio_reporter.h"
+#include "run_inputs.h"
 #include "tavlo/status_text.h"
 #include "tavlo/tavlo.h"
 
@@ -27,14 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Shape {
-    std::size_t taxa;
-    std::size_t sites;
-    [[nodiscard]] std::string tag() const {
-        return std::to_string(taxa) + "x" + std::to_string(sites);
-    }
-};
-
 fs::path WorkDirectory() {
     static const fs::path dir = [] {
         fs::path d = fs::temp_directory_path() / ("tavlo-bench-" + std::to_string(::getpid()));
@@ -42,19 +34,6 @@ fs::path WorkDirectory() {
         return d;
     }();
     return dir;
-}
-
-// The alignment file of a shape, written on first use.
-std::string InputOf(const Shape& s) {
-    static std::map<std::string, std::string> written;
-    auto& path = written[s.tag()];
-    if (path.empty()) {
-        path = (WorkDirectory() / (s.tag() + ".phy")).string();
-        if (!WritePhylip(GenerateAlignment({s.taxa, s.sites, Letters::Dna, 11}), path)) {
-            path.clear();
-        }
-    }
-    return path;
 }
 
 std::string Slurp(const std::string& path) {
@@ -67,7 +46,7 @@ std::int64_t PairSites(const Shape& s) {
 }
 
 void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads, int decimals) {
-    const std::string in = InputOf(s);
+    const std::string in = PhylipInputOf(s, WorkDirectory());
     const fs::path base = WorkDirectory() / (s.tag() + "-t" + std::to_string(threads));
     const std::string out = base.string() + ".out";
     const std::string pdist = base.string() + ".dist";
@@ -86,7 +65,7 @@ void BenchProcessRun(benchmark::State& state, Shape s, unsigned threads, int dec
 
 // A whole run at all cores under site rules, to set beside the default run.
 void BenchRuledRun(benchmark::State& state, Shape s, SiteRules rules, const std::string& tag) {
-    const std::string in = InputOf(s);
+    const std::string in = PhylipInputOf(s, WorkDirectory());
     const fs::path base = WorkDirectory() / (s.tag() + "-" + tag);
     FormatOptions formats;
     formats.siteRules = rules;
@@ -102,7 +81,7 @@ void BenchRuledRun(benchmark::State& state, Shape s, SiteRules rules, const std:
 }
 
 void BenchPlain(benchmark::State& state, Shape s) {
-    const std::string in = InputOf(s);
+    const std::string in = PhylipInputOf(s, WorkDirectory());
     const fs::path base = WorkDirectory() / (s.tag() + "-plain");
     const std::string out = base.string() + ".out";
     const std::string pdist = base.string() + ".dist";
