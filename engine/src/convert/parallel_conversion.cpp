@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -502,33 +503,48 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
     std::vector<std::string> texts(ahead);
     std::vector<SiteMatrix> heads(ahead);
     std::vector<std::size_t> reached(n, 0);
-    std::vector<std::atomic<int>> done(n);  // 0 running, 1 converted, 2 to convert again
-    std::atomic<std::size_t> written{0};
-    std::atomic<bool> stop{false};
+    // A mutex and a condition, not atomic waits: the C++ library of the
+    // Windows build can miss an atomic's notification and hang.
+    std::mutex progressLock;
+    std::condition_variable progressed;
+    std::vector<int> done(n, 0);  // 0 running, 1 converted, 2 to convert again
+    std::size_t written = 0;
+    bool stop = false;
     std::jthread converting([&] {
         ParallelFor(threads, n, [&](std::size_t k) {
-            for (std::size_t w = written.load(); k >= w + ahead && !stop.load();
-                 w = written.load()) {
-                written.wait(w);
-            }
-            bool ok = false;
-            if (!stop.load()) {
-                try {
-                    ok = ConvertChunk(work, chunks[k], k, texts[k % ahead], heads[k % ahead],
-                                      reached[k]);
-                } catch (const std::bad_alloc&) {
-                    ok = false;
+            {
+                std::unique_lock<std::mutex> lock(progressLock);
+                progressed.wait(lock, [&] { return k < written + ahead || stop; });
+                if (stop) {
+                    done[k] = 2;
+                    progressed.notify_all();
+                    return;
                 }
             }
-            done[k].store(ok ? 1 : 2);
-            done[k].notify_all();
+            bool ok = false;
+            try {
+                ok = ConvertChunk(work, chunks[k], k, texts[k % ahead], heads[k % ahead],
+                                  reached[k]);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(progressLock);
+                done[k] = ok ? 1 : 2;
+            }
+            progressed.notify_all();
         });
     });
     const std::size_t period = state.taxa + 1;
     std::size_t accepted = 0;
     while (accepted < n && !out.failed()) {
-        done[accepted].wait(0);
-        if (done[accepted].load() != 1) {
+        int pieceState = 0;
+        {
+            std::unique_lock<std::mutex> lock(progressLock);
+            progressed.wait(lock, [&] { return done[accepted] != 0; });
+            pieceState = done[accepted];
+        }
+        if (pieceState != 1) {
             break;
         }
         out.write(texts[accepted % ahead]);
@@ -541,15 +557,21 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
             std::memcpy(matrix.row(t) + c.sitesBefore, heads[accepted % ahead].row(t), c.headSites);
         }
         ++accepted;
-        written.store(accepted);
-        written.notify_all();
+        {
+            const std::lock_guard<std::mutex> lock(progressLock);
+            written = accepted;
+        }
+        progressed.notify_all();
         if (told) {
             told(state.nextOffset + layout.lineStart(chunks[accepted - 1].end, period));
         }
     }
-    stop.store(true);
-    written.store(n);
-    written.notify_all();
+    {
+        const std::lock_guard<std::mutex> lock(progressLock);
+        stop = true;
+        written = n;
+    }
+    progressed.notify_all();
     converting.join();
 
     if (out.failed()) {
