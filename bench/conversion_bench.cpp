@@ -15,6 +15,7 @@
 #include "convert/conversion_pass.h"
 #include "convert/parallel_conversion.h"
 #include "input/input_source.h"
+#include "memory_source.h"
 
 namespace {
 
@@ -77,27 +78,12 @@ private:
     std::string error_;
 };
 
-class TextInput final : public tavlo::RandomAccessInput {
-public:
-    explicit TextInput(const std::string& text) : text_(text) {}
-    [[nodiscard]] std::size_t size() const override { return text_.size(); }
-    std::size_t readAt(std::size_t offset, char* to, std::size_t n,
-                       std::string& /*error*/) const override {
-        const std::size_t part = offset < text_.size() ? std::min(n, text_.size() - offset) : 0;
-        std::memcpy(to, text_.data() + offset, part);
-        return part;
-    }
-
-private:
-    const std::string& text_;
-};
-
 // The conversion on every usable core, the blocks after the first read
 // again at their offsets as a run reads a plain file.
 void BenchParallelConversion(benchmark::State& state, std::size_t taxa, std::size_t sites,
                              tavlo::ConversionMode mode) {
     const std::string text = PhylipText(taxa, sites);
-    const TextInput whole(text);
+    const tavlo::MemoryAtOffsets whole(text);
     std::string sink;
     for (auto _ : state) {
         tavlo::LineReader in;

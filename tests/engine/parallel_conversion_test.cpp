@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/input_source.h"
+#include "memory_source.h"
 
 namespace tavlo {
 namespace {
@@ -34,21 +35,6 @@ private:
     std::string text_;
     std::size_t at_ = 0;
     std::string error_;
-};
-
-class MemoryInput final : public RandomAccessInput {
-public:
-    explicit MemoryInput(const std::string& text) : text_(text) {}
-    [[nodiscard]] std::size_t size() const override { return text_.size(); }
-    std::size_t readAt(std::size_t offset, char* to, std::size_t n,
-                       std::string& /*error*/) const override {
-        const std::size_t part = offset < text_.size() ? std::min(n, text_.size() - offset) : 0;
-        std::memcpy(to, text_.data() + offset, part);
-        return part;
-    }
-
-private:
-    const std::string& text_;
 };
 
 struct Converted {
@@ -115,7 +101,7 @@ Converted Convert(const std::string& text, ConversionMode mode, bool parallel) {
     SiteMatrix matrix;
     LineReader in;
     if (parallel) {
-        const MemoryInput whole(text);
+        const MemoryAtOffsets whole(text);
         ConvertOnThreads(text, whole, mode, c, out, matrixFile, matrix);
     } else {
         in.openMemory(text);
