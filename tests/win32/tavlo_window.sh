@@ -77,8 +77,14 @@ else
   xdotool windowactivate --sync "$id"
   photograph "$id" main-dialog
 
-  xdotool key alt+p
   missing="Error: in, out and p-distance file names not defined. Please press the corresponding buttons, enter file names and press 'Process' button again."
+  # A key sent before the window manager has given the window the focus goes
+  # nowhere, so Process is pressed again until the status says it was.
+  for _ in 1 2 3 4; do
+    xdotool windowactivate --sync "$id"
+    xdotool key alt+p
+    (cd "$scratch" && "${emulator[@]}" "$window_text" Ormick 1003 "$missing" 10) >/dev/null && break
+  done
   expect_status "$missing"
   photograph "$id" missing-names
 
