@@ -25,7 +25,12 @@ void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
         expectedSites = std::min(expectedSites, AffordableBytes(likelyBytes_) / rows);
     }
     names.clear();
-    reserveSites(expectedSites, 0);
+    // A line goes into its row whole before its blanks are dropped, so the
+    // last line of a row needs room past the sites for its blanks and digits.
+    // Without it a row of a multiple of 64 sites would be grown, and the
+    // whole matrix copied, at the last block.
+    constexpr std::size_t kLastLineRoom = 128;
+    reserveSites(expectedSites > 0 ? expectedSites + kLastLineRoom : 0, 0);
     prefault();
 }
 
