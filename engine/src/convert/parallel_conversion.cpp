@@ -503,21 +503,29 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
     std::vector<std::string> texts(ahead);
     std::vector<SiteMatrix> heads(ahead);
     std::vector<std::size_t> reached(n, 0);
-    // A mutex and a condition, not atomic waits: the C++ library of the
-    // Windows build can miss an atomic's notification and hang.
+    // A mutex and conditions, not atomic waits: the C++ library of the
+    // Windows build can miss an atomic's notification and hang. Each text's
+    // room has a condition of its own, and only the output waits on `ready`,
+    // so that a piece written wakes the one piece that may now start, not
+    // every thread (with a thousand pieces, waking all of them each time
+    // kept the output thread busy for longer than the conversion).
     std::mutex progressLock;
-    std::condition_variable progressed;
+    std::condition_variable ready;
+    const std::unique_ptr<std::condition_variable[]> roomFree(new std::condition_variable[ahead]);
     std::vector<int> done(n, 0);  // 0 running, 1 converted, 2 to convert again
     std::size_t written = 0;
+    std::size_t awaited = 0;
     bool stop = false;
     std::jthread converting([&] {
         ParallelFor(threads, n, [&](std::size_t k) {
             {
                 std::unique_lock<std::mutex> lock(progressLock);
-                progressed.wait(lock, [&] { return k < written + ahead || stop; });
+                roomFree[k % ahead].wait(lock, [&] { return k < written + ahead || stop; });
                 if (stop) {
                     done[k] = 2;
-                    progressed.notify_all();
+                    if (k == awaited) {
+                        ready.notify_one();
+                    }
                     return;
                 }
             }
@@ -528,11 +536,15 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
             } catch (const std::bad_alloc&) {
                 ok = false;
             }
+            bool awaitedNow = false;
             {
                 const std::lock_guard<std::mutex> lock(progressLock);
                 done[k] = ok ? 1 : 2;
+                awaitedNow = k == awaited;
             }
-            progressed.notify_all();
+            if (awaitedNow) {
+                ready.notify_one();
+            }
         });
     });
     const std::size_t period = state.taxa + 1;
@@ -541,7 +553,8 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
         int pieceState = 0;
         {
             std::unique_lock<std::mutex> lock(progressLock);
-            progressed.wait(lock, [&] { return done[accepted] != 0; });
+            awaited = accepted;
+            ready.wait(lock, [&] { return done[accepted] != 0; });
             pieceState = done[accepted];
         }
         if (pieceState != 1) {
@@ -561,7 +574,9 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
             const std::lock_guard<std::mutex> lock(progressLock);
             written = accepted;
         }
-        progressed.notify_all();
+        // Piece accepted - 1 + ahead takes the room that was piece
+        // accepted - 1's.
+        roomFree[(accepted - 1) % ahead].notify_all();
         if (told) {
             told(state.nextOffset + layout.lineStart(chunks[accepted - 1].end, period));
         }
@@ -571,7 +586,9 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
         stop = true;
         written = n;
     }
-    progressed.notify_all();
+    for (std::size_t r = 0; r < ahead; ++r) {
+        roomFree[r].notify_all();
+    }
     converting.join();
 
     if (out.failed()) {
