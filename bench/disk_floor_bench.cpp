@@ -1,8 +1,10 @@
 // Whole runs set against the durable I/O floor: the cheapest process that
 // reads the same input and writes the same number of bytes to three files,
-// each flushed with fsync and renamed into place, as a durable run must. A
-// run cannot be faster than its floor, so the ratio says how much of a run
-// is work beyond the disk's. Also the whole run's thread scaling.
+// each flushed with fsync and renamed into place, as a durable run must.
+// Floor does that one step after another; FloorAtOnce reads and writes all
+// four at once on threads of their own, as a run that overlaps them does,
+// and only that floor is one a run cannot beat. The ratios say how much of
+// a run is work beyond the disk's. Also the whole run's thread scaling.
 //
 // Pass --quick to leave out 5,000 x 30,000 and 200 x 1,000,000, and
 // --dir=PATH to work in PATH instead of the temporary folder (the floor
@@ -97,7 +99,41 @@ bool WriteDurably(const std::string& path, std::uintmax_t bytes, const std::vect
     return ok && std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-void BenchFloor(benchmark::State& state, Shape s) {
+// Reads the input, then writes and flushes the three files one after
+// another: the plain floor.
+bool FloorInTurn(const std::string& in, const std::array<std::string, 3>& names,
+                 const ResultSizes& sizes, std::vector<char>& buffer,
+                 const std::vector<char>& text) {
+    bool ok = ReadWhole(in, buffer);
+    for (std::size_t k = 0; k < names.size() && ok; ++k) {
+        ok = WriteDurably(names[k], sizes.bytes[k], text);
+    }
+    return ok;
+}
+
+// Reads the input and writes and flushes the three files all at once, each
+// on a thread of its own: the floor of a process that overlaps them, as a
+// run does, and so the stricter of the two.
+bool FloorAtOnce(const std::string& in, const std::array<std::string, 3>& names,
+                 const ResultSizes& sizes, std::vector<char>& buffer,
+                 const std::vector<char>& text) {
+    std::array<bool, 3> written{};
+    bool read = false;
+    {
+        std::array<std::jthread, 3> writers;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            writers[k] =
+                std::jthread([&, k] { written[k] = WriteDurably(names[k], sizes.bytes[k], text); });
+        }
+        read = ReadWhole(in, buffer);
+    }
+    return read && std::all_of(written.begin(), written.end(), [](bool w) { return w; });
+}
+
+using FloorWay = bool (*)(const std::string&, const std::array<std::string, 3>&, const ResultSizes&,
+                          std::vector<char>&, const std::vector<char>&);
+
+void BenchFloor(benchmark::State& state, Shape s, FloorWay way) {
     const std::string in = PhylipInputOf(s, WorkDirectory());
     const ResultSizes sizes = SizesOf(s);
     if (in.empty() || !sizes.ok) {
@@ -107,12 +143,9 @@ void BenchFloor(benchmark::State& state, Shape s) {
     const std::string base = (WorkDirectory() / (s.tag() + "-floor")).string();
     const std::array<std::string, 3> names{base + ".out", base + ".dist", base + ".dist_stat.txt"};
     std::vector<char> buffer(kChunk, 'A');
+    const std::vector<char> text(kChunk, 'A');
     for (auto _ : state) {
-        bool ok = ReadWhole(in, buffer);
-        for (std::size_t k = 0; k < names.size() && ok; ++k) {
-            ok = WriteDurably(names[k], sizes.bytes[k], buffer);
-        }
-        if (!ok) {
+        if (!way(in, names, sizes, buffer, text)) {
             state.SkipWithError("the floor's reads or writes failed");
             break;
         }
@@ -164,8 +197,12 @@ int main(int argc, char** argv) {
     std::vector<Ratio> ratios;
     for (const Shape& s : shapes) {
         const std::string floor = "Floor/" + s.tag();
+        const std::string floorAtOnce = "FloorAtOnce/" + s.tag();
         const std::string run = "WholeRun/" + s.tag() + "/threads:";
-        benchmark::RegisterBenchmark(floor.c_str(), BenchFloor, s)
+        benchmark::RegisterBenchmark(floor.c_str(), BenchFloor, s, FloorInTurn)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(floorAtOnce.c_str(), BenchFloor, s, FloorAtOnce)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         // Thread scaling is asked of the square shapes; the long one only
@@ -182,6 +219,8 @@ int main(int argc, char** argv) {
         }
         ratios.push_back({"whole run at all cores over the durable floor, " + s.tag(),
                           Named(run + std::to_string(cores)), Named(floor)});
+        ratios.push_back({"whole run at all cores over the floor at once, " + s.tag(),
+                          Named(run + std::to_string(cores)), Named(floorAtOnce)});
         ratios.push_back({"whole run on 1 thread over the durable floor, " + s.tag(),
                           Named(run + "1"), Named(floor)});
         for (const unsigned t : threads) {
