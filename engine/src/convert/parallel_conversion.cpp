@@ -512,10 +512,32 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
     std::mutex progressLock;
     std::condition_variable ready;
     const std::unique_ptr<std::condition_variable[]> roomFree(new std::condition_variable[ahead]);
-    std::vector<int> done(n, 0);  // 0 running, 1 converted, 2 to convert again
+    // 0 running, 1 converted, 2 to convert again, 3 converted with its first
+    // sites in place.
+    std::vector<int> done(n, 0);
     std::size_t written = 0;
     std::size_t awaited = 0;
     bool stop = false;
+    const auto needsHead = [&](std::size_t k) { return k > 0 && chunks[k].headSites > 0; };
+    // Once a piece and the piece before are both converted, the one before
+    // can no longer overwrite the piece's first sites: whichever of the two
+    // threads finishes last puts them in place, so that the output thread
+    // only writes.
+    const auto placeHead = [&](std::size_t k) {
+        const Chunk& c = chunks[k];
+        for (std::size_t t = 0; t < state.taxa; ++t) {
+            std::memcpy(matrix.row(t) + c.sitesBefore, heads[k % ahead].row(t), c.headSites);
+        }
+        bool awaitedNow = false;
+        {
+            const std::lock_guard<std::mutex> lock(progressLock);
+            done[k] = 3;
+            awaitedNow = k == awaited;
+        }
+        if (awaitedNow) {
+            ready.notify_one();
+        }
+    };
     std::jthread converting([&] {
         ParallelFor(threads, n, [&](std::size_t k) {
             {
@@ -537,13 +559,25 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
                 ok = false;
             }
             bool awaitedNow = false;
+            bool placeOwn = false;
+            bool placeNext = false;
             {
                 const std::lock_guard<std::mutex> lock(progressLock);
-                done[k] = ok ? 1 : 2;
-                awaitedNow = k == awaited;
+                done[k] = !ok ? 2 : needsHead(k) ? 1 : 3;
+                if (ok) {
+                    placeOwn = done[k] == 1 && (done[k - 1] == 1 || done[k - 1] == 3);
+                    placeNext = k + 1 < n && done[k + 1] == 1;
+                }
+                awaitedNow = k == awaited && !placeOwn;
             }
             if (awaitedNow) {
                 ready.notify_one();
+            }
+            if (placeOwn) {
+                placeHead(k);
+            }
+            if (placeNext) {
+                placeHead(k + 1);
             }
         });
     });
@@ -554,21 +588,14 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
         {
             std::unique_lock<std::mutex> lock(progressLock);
             awaited = accepted;
-            ready.wait(lock, [&] { return done[accepted] != 0; });
+            ready.wait(lock, [&] { return done[accepted] >= 2; });
             pieceState = done[accepted];
         }
-        if (pieceState != 1) {
+        if (pieceState != 3) {
             break;
         }
         out.write(texts[accepted % ahead]);
         texts[accepted % ahead].clear();
-        // The piece before is done too, so it can no longer overwrite this
-        // piece's first sites: they go in place, and their room can be used
-        // again.
-        const Chunk& c = chunks[accepted];
-        for (std::size_t t = 0; t < state.taxa && c.headSites > 0 && accepted > 0; ++t) {
-            std::memcpy(matrix.row(t) + c.sitesBefore, heads[accepted % ahead].row(t), c.headSites);
-        }
         ++accepted;
         {
             const std::lock_guard<std::mutex> lock(progressLock);
