@@ -166,10 +166,10 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
     }
 }
 
-// Site counts sit around word (64), eight-word (512) and tile chunk (65536
-// sites at 2 planes, 43520 at 3, 18432 at 7, 16384 at 8) edges; row
-// counts around the pairs of later rows, the groups of 4 earlier rows and
-// tiles of 16 rows.
+// Site counts sit around word (64), eight-word (512) and tile chunk (16384
+// sites at 2 planes, 10752 at 3, 4608 at 7, 4096 at 8) edges; row counts
+// around the pairs of later rows, the groups of 4 earlier rows and tiles of
+// 16, 32 and 64 rows (one thread takes 64 from 256 rows on).
 const Case kCases[] = {
     {"NoSites", 5, 0, Alphabet::Dna, 1},
     {"OneRow", 1, 100, Alphabet::Dna, 2},
@@ -180,16 +180,18 @@ const Case kCases[] = {
     {"DnaTileRows", 17, 200, Alphabet::Dna, 2},
     {"GapsSevenWords", 10, 448, Alphabet::DnaGaps, 3},
     {"GapsEightWordsPlus1", 10, 513, Alphabet::DnaGaps, 3},
-    {"DnaChunkEdge", 10, 65537, Alphabet::Dna, 2},
+    {"DnaChunkEdge", 10, 16385, Alphabet::Dna, 2},
     {"GapsTileRows", 33, 130, Alphabet::DnaGaps, 3},
-    {"GapsChunkEdge", 37, 43521, Alphabet::DnaGaps, 3},
+    {"GapsChunkEdge", 37, 10753, Alphabet::DnaGaps, 3},
     // Gaps in every word: the gap plane's chunks (131072 sites) end here too.
     {"GapsPlaneChunkEdge", 9, 131073, Alphabet::DnaGaps, 3},
     {"SparseGaps", 35, 5000, Alphabet::SparseGaps, 3},
+    {"GapsTile64Rows", 260, 700, Alphabet::DnaGaps, 3},
     {"OneLetter", 12, 700, Alphabet::OneLetter, 1},
     {"SiteChars", 34, 1000, Alphabet::SiteChars, 7},
     {"Planes7Edge", 11, 18689, Alphabet::Planes7Edge, 7},
-    {"Planes8ChunkEdge", 11, 16385, Alphabet::Planes8, 8},
+    {"Planes7ChunkEdge", 11, 4609, Alphabet::Planes7Edge, 7},
+    {"Planes8ChunkEdge", 11, 4097, Alphabet::Planes8, 8},
     {"AllBytes", 9, 1000, Alphabet::AllBytes, 8},
     // Large enough to be spread over threads (the last also for recoding).
     {"GapsThreaded", 70, 30001, Alphabet::DnaGaps, 3},

@@ -25,6 +25,18 @@ std::vector<Tile> TilesOf(std::size_t first, std::size_t last, std::size_t rows)
     return tiles;
 }
 
+// The largest tile, down to 16 rows, that still cuts the triangle of
+// `rows` taxa into a few tiles for each thread.
+std::size_t TileRowsFor(std::size_t rows, unsigned threads, std::size_t largest) {
+    constexpr std::size_t kTilesPerThread = 8;
+    constexpr std::size_t kLeast = 16;
+    std::size_t tile = largest;
+    while (tile > kLeast && (rows / tile) * (rows / tile) / 2 < kTilesPerThread * threads) {
+        tile /= 2;
+    }
+    return tile;
+}
+
 }  // namespace
 
 struct PairCounter::Impl {
@@ -63,13 +75,15 @@ struct PairCounter::Impl {
 PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, InstructionTier widest,
                          const Spreading& spreading)
     : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), widest, spreading)) {
-    impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
+    impl_->spreading.tileRows = TileRowsFor(
+        matrix.rows(), impl_->threads, std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows));
 }
 
 PairCounter::PairCounter(const SiteMatrix& matrix, unsigned threads, InstructionTier widest,
                          const Spreading& spreading, const CodeTable& bytes, bool commonGaps)
     : impl_(std::make_unique<Impl>(matrix, ResolveThreads(threads), widest, spreading, &bytes)) {
-    impl_->spreading.tileRows = std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows);
+    impl_->spreading.tileRows = TileRowsFor(
+        matrix.rows(), impl_->threads, std::clamp<std::size_t>(spreading.tileRows, 1, kTileRows));
     impl_->commonGaps = commonGaps;
 }
 

@@ -57,8 +57,11 @@ inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t 
 }
 
 // A tile of the count compares up to this many later rows with as many
-// earlier ones; tiles are what the threads share out.
-inline constexpr std::size_t kTileRows = 16;
+// earlier ones; tiles are what the threads share out. The larger a tile, the
+// fewer times each row's planes come from memory: at 5,000 taxa 64 rows
+// counted in two thirds of the time of 16 on one thread. Where the taxa are
+// too few to give every thread tiles, the tiles are smaller.
+inline constexpr std::size_t kTileRows = 64;
 
 // How a counter shares its work out over its threads. Below the work
 // thresholds, starting threads costs more than it saves, so the work runs
