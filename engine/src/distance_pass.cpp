@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "base/parallel_for.h"
@@ -92,7 +93,8 @@ public:
     [[nodiscard]] bool failed() const { return matrixFile_.failed() || statisticsFile_.failed(); }
 
     // Rows [first, last), whose counts `counts` holds; stops early once a
-    // file failed.
+    // file failed. The text of the last group may still be on its way to
+    // the writers: finish() waits for it.
     void write(const PairCounts& counts, std::size_t first, std::size_t last) {
         for (std::size_t from = first; from < last && !failed();) {
             std::size_t values = 0;
@@ -106,10 +108,19 @@ public:
         }
     }
 
+    // Waits until the text of every group is with the writers.
+    void finish() {
+        if (handing_ != nullptr) {
+            handing_->wait();
+            handing_.reset();
+        }
+    }
+
 private:
     // Row by row, so that the writers' buffers never outgrow their flush size.
     void writeRowByRow(const PairCounts& counts, std::size_t first, std::size_t from,
                        std::size_t to) {
+        finish();
         for (std::size_t e = from; e < to && !failed(); ++e) {
             FormatRows(matrix_, counts, first, e, e + 1, layout_, values_, matrixFile_.buffer(),
                        statisticsFile_.buffer());
@@ -119,22 +130,31 @@ private:
     }
 
     // Pieces of the group formatted on all workers, each into its own text,
-    // then written in row order.
+    // then handed to the writers in row order beside the next group's
+    // formatting: copying the texts into the writers' buffers took as long
+    // as half the formatting.
     void writeShared(const PairCounts& counts, std::size_t first, std::size_t from, std::size_t to,
                      std::size_t values) {
         const std::vector<std::size_t> bounds = SplitEvenly(from, to, values, workers_);
-        pieces_.resize(bounds.size() - 1);
-        ParallelFor(workers_, pieces_.size(), [&](std::size_t i) {
+        std::vector<RowsText>& pieces = pieces_[turn_];
+        pieces.resize(bounds.size() - 1);
+        ParallelFor(workers_, pieces.size(), [&](std::size_t i) {
             MatrixValueWriter own(settings_, model_);
-            pieces_[i].matrix.clear();
-            pieces_[i].statistics.clear();
+            pieces[i].matrix.clear();
+            pieces[i].statistics.clear();
             FormatRows(matrix_, counts, first, bounds[i], bounds[i + 1], layout_, own,
-                       pieces_[i].matrix, pieces_[i].statistics);
+                       pieces[i].matrix, pieces[i].statistics);
         });
-        for (const RowsText& piece : pieces_) {
-            matrixFile_.write(piece.matrix);
-            statisticsFile_.write(piece.statistics);
-        }
+        finish();
+        handing_ = std::make_unique<Aside>(
+            [this, &pieces] {
+                for (const RowsText& piece : pieces) {
+                    matrixFile_.write(piece.matrix);
+                    statisticsFile_.write(piece.statistics);
+                }
+            },
+            workers_);
+        turn_ = 1 - turn_;
     }
 
     TextWriter& matrixFile_;
@@ -145,7 +165,13 @@ private:
     MatrixLayoutWriter& layout_;
     MatrixValueWriter& values_;
     unsigned workers_;
-    std::vector<RowsText> pieces_;
+    // The texts of two groups: one being handed to the writers while the
+    // other is formatted.
+    std::array<std::vector<RowsText>, 2> pieces_;
+    std::size_t turn_ = 0;
+    // Declared last, so that a group being handed over finishes before the
+    // texts go.
+    std::unique_ptr<Aside> handing_;
 };
 
 // Adds the pairs of rows [first, last) that `model` gives no value to
@@ -235,6 +261,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         }
         rows.write(block, first, last);
         if (rows.failed()) {
+            rows.finish();
             return saturated;
         }
         if (valueFile != nullptr && valueFile->row) {
@@ -247,6 +274,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         first = next;
         last = nextLast;
     }
+    rows.finish();
     layout.end(matrixFile, threads);
     return saturated;
 }
