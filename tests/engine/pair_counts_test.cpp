@@ -214,17 +214,17 @@ TEST(RowBlockEnd, BlocksAreAsLargeAsAllowedAndCoverAllRows) {
         std::size_t first = 0;
         while (first < rows) {
             const std::size_t last = RowBlockEnd(first, rows);
-            ASSERT_GE(last, std::min(rows, first + kTileRows));
+            ASSERT_GE(last, std::min(rows, first + kLeastBlockRows));
             ASSERT_LE(last, rows);
-            const bool tileRows = last == std::min(rows, first + kTileRows);
-            EXPECT_TRUE(tileRows || TriangleOffset(first, last, 0) <= kPairsPerBlock);
+            const bool fewest = last == std::min(rows, first + kLeastBlockRows);
+            EXPECT_TRUE(fewest || TriangleOffset(first, last, 0) <= kPairsPerBlock);
             EXPECT_TRUE(last == rows || TriangleOffset(first, last + 1, 0) > kPairsPerBlock);
             first = last;
         }
     }
-    // Rows with more earlier rows than a block holds come a tile's rows at a
-    // time.
-    EXPECT_EQ(RowBlockEnd(5'000'000, 9'000'000), 5'000'000U + kTileRows);
+    // Rows with more earlier rows than a block holds come the fewest rows at
+    // a time.
+    EXPECT_EQ(RowBlockEnd(5'000'000, 9'000'000), 5'000'000U + kLeastBlockRows);
     EXPECT_EQ(RowBlockEnd(5'000'000, 5'000'003), 5'000'003U);
 }
 

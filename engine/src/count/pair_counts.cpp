@@ -105,7 +105,7 @@ void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out
 Kernels PlainKernels() { return KernelsOf<PlainRows>(PlaneCounts{}); }
 
 std::size_t RowBlockEnd(std::size_t first, std::size_t rows) {
-    std::size_t last = std::min(rows, first + kTileRows);
+    std::size_t last = std::min(rows, first + kLeastBlockRows);
     while (last < rows && TriangleOffset(first, last + 1, 0) <= kPairsPerBlock) {
         ++last;
     }

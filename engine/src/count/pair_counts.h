@@ -107,13 +107,17 @@ private:
 };
 
 // The pairs whose counts one countRows() call holds at most, unless the
-// block's kTileRows rows have more: 4 MiB of counts, which two blocks (one
-// counted while the other is written) reuse from start to end of a run.
+// block's kLeastBlockRows rows have more: 4 MiB of counts, which two blocks
+// (one counted while the other is written) reuse from start to end of a run.
 inline constexpr std::size_t kPairsPerBlock = (std::size_t{4} << 20) / sizeof(PairCount);
+// The fewest rows of a block: a tile's rows at the least, so that few tiles
+// are cut short, yet not the largest tile's, whose rows of 20,000 taxa would
+// take 2.5 times the counts of a block.
+inline constexpr std::size_t kLeastBlockRows = 16;
 
 // The end of the block of rows that starts at `first`, of `rows` rows in all:
 // as many rows as keep the block within kPairsPerBlock pairs, and at least
-// kTileRows (or the rest), so that its tiles stay whole.
+// kLeastBlockRows (or the rest).
 std::size_t RowBlockEnd(std::size_t first, std::size_t rows);
 
 // The most pairs that a block of RowBlockEnd() holds, for rows [1, rows).
