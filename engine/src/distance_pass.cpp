@@ -19,7 +19,7 @@ namespace {
 
 // Rows are formatted in groups of about this many values: several threads
 // share a group, and its text stays small beside the site matrix.
-constexpr std::size_t kValuesPerGroup = std::size_t{1} << 20;
+constexpr std::size_t kValuesPerGroup = std::size_t{1} << 19;
 // Below this many values a group is formatted on one thread.
 constexpr std::size_t kValuesToShare = std::size_t{1} << 16;
 
