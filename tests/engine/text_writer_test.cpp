@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/text_writer.h"
+#include "base/write_behind.h"
 
 namespace tavlo {
 namespace {
@@ -25,6 +29,34 @@ std::string Piece(std::size_t i, std::size_t size) {
     std::string text = std::to_string(i) + ":";
     text.resize(size, static_cast<char>('a' + i % 26));
     return text;
+}
+
+// A job given while another runs is queued, not waited for, so that a
+// writer can hand over the next text at once; jobs still run one at a time
+// in the order given, and waitFor() waits for a job and those before it.
+TEST(WriteBehindTest, QueuesJobsWithoutWaitingAndRunsThemInOrder) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<int> ran;
+    std::atomic<int> ended{0};
+    WriteBehind behind;
+    const auto job = [&](int n) {
+        return [&, n] {
+            if (n == 1) {
+                released.wait();
+            }
+            ran.push_back(n);
+            ended.store(n);
+        };
+    };
+    EXPECT_EQ(behind.post(job(1)), 1U);
+    EXPECT_EQ(behind.post(job(2)), 2U);
+    EXPECT_EQ(behind.post(job(3)), 3U);
+    release.set_value();
+    behind.waitFor(2);
+    EXPECT_GE(ended.load(), 2);
+    behind.wait();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
 // Full buffers go to the file on the writer's thread while the next one

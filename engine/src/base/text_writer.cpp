@@ -62,8 +62,7 @@ void TextWriter::flush() {
         sink_->append(data_.get(), size_);
     } else if (file_ != nullptr && error_.empty()) {
         delivered_ = true;
-        // Waits for the buffer written before, which then fills next.
-        behind_->post([this, data = data_.get(), size = size_] {
+        const std::uint64_t posted = behind_->post([this, data = data_.get(), size = size_] {
             if (failedBehind_.load(std::memory_order_relaxed)) {
                 return;
             }
@@ -78,6 +77,9 @@ void TextWriter::flush() {
         });
         std::swap(data_, spare_);
         std::swap(capacity_, spareCapacity_);
+        // The buffer that fills next is the one written before.
+        behind_->waitFor(spareJob_);
+        spareJob_ = posted;
     }
     size_ = 0;
     flushAt_ = std::min(2 * flushAt_, kLargestFlushAt);

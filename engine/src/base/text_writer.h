@@ -113,6 +113,7 @@ private:
     // The buffer that the writer's thread writes while `data_` fills.
     std::unique_ptr<char[]> spare_;
     std::size_t spareCapacity_ = 0;
+    std::uint64_t spareJob_ = 0;  // the writer's job that writes `spare_`
     std::string formatted_;
     std::string error_;
     // The writer's thread sets these; the caller reads them after a wait.

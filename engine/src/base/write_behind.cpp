@@ -19,24 +19,35 @@ WriteBehind::~WriteBehind() {
     }
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !job_; });
+        changed_.wait(lock, [this] { return jobs_.empty(); });
         stop_ = true;
     }
     changed_.notify_all();
     thread_.join();
 }
 
-void WriteBehind::post(std::function<void()> job) {
+std::uint64_t WriteBehind::post(std::function<void()> job) {
     if (!thread_.joinable()) {
         job();
-        return;
+        ended_ = ++given_;
+        return given_;
     }
+    std::uint64_t number = 0;
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !job_; });
-        job_ = std::move(job);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+        number = ++given_;
     }
     changed_.notify_all();
+    return number;
+}
+
+void WriteBehind::waitFor(std::uint64_t number) {
+    if (!thread_.joinable()) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return ended_ >= number; });
 }
 
 void WriteBehind::wait() {
@@ -44,22 +55,24 @@ void WriteBehind::wait() {
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !job_; });
+    changed_.wait(lock, [this] { return jobs_.empty(); });
 }
 
 void WriteBehind::serve() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return job_ || stop_; });
-        if (!job_) {
+        changed_.wait(lock, [this] { return !jobs_.empty() || stop_; });
+        if (jobs_.empty()) {
             return;
         }
-        // The job stays set while it runs, so that post() and wait() wait
+        // The job stays in the queue while it runs, so that wait() waits
         // for its end.
+        std::function<void()>& job = jobs_.front();
         lock.unlock();
-        job_();
+        job();
         lock.lock();
-        job_ = nullptr;
+        jobs_.pop_front();
+        ++ended_;
         changed_.notify_all();
     }
 }

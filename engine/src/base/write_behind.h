@@ -6,6 +6,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -15,13 +17,16 @@ namespace tavlo {
 class WriteBehind {
 public:
     WriteBehind();
-    // Waits for the job given last, then ends the thread.
+    // Waits for every job given, then ends the thread.
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    // Waits until the job before has ended, then hands `job` to the thread.
-    void post(std::function<void()> job);
+    // Hands `job` to the thread, after the jobs given before, and returns at
+    // once with the job's number (from 1), for waitFor().
+    std::uint64_t post(std::function<void()> job);
+    // Waits until job `number` and every job before it have ended.
+    void waitFor(std::uint64_t number);
     // Waits until every job given has ended; what they wrote may then be read.
     void wait();
 
@@ -30,7 +35,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::function<void()> job_;  // the job given and not yet ended, or none
+    std::deque<std::function<void()>> jobs_;  // given and not yet ended, the running one first
+    std::uint64_t given_ = 0;
+    std::uint64_t ended_ = 0;
     bool stop_ = false;
     std::thread thread_;
 };
