@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/taxon_names.h"
-#include "convert/interleaved_writer.h"
 #include "convert/parallel_fasta.h"
+#include "convert/parallel_interleaved.h"
 #include "input/input_source.h"
 #include "platform/read_at.h"
 
@@ -65,7 +65,7 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     }
     matrixFile.write(std::to_string(matrix.rows()));
     matrixFile.lineEnd();
-    WriteInterleaved(out, matrix, mode);
+    WriteInterleavedOnThreads(out, matrix, mode, parallel_.threads);
     return outcome;
 }
 
