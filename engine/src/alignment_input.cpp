@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/taxon_names.h"
-#include "convert/interleaved_writer.h"
-#include "input/fasta_reader.h"
+#include "convert/parallel_fasta.h"
+#include "convert/parallel_interleaved.h"
 #include "input/input_source.h"
 #include "platform/read_at.h"
 
@@ -25,7 +25,7 @@ bool AlignmentInput::open(const std::string& path, const FormatOptions& formats,
     fasta_ = PeekFirstNonBlank(opened.source) == '>';
     if (!fasta_ && formats.relaxed) {
         relaxed_ = RelayFirstBlock(opened.source, formats.fullNames);
-    } else if (!fasta_ && opened.file != nullptr) {
+    } else if (opened.file != nullptr) {
         // The reader then sees the file's own bytes from its start.
         plain_ = std::make_unique<PlainFile>(opened.file, opened.sizeHint);
     }
@@ -50,7 +50,8 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
         return outcome;
     }
     std::vector<NamedTaxon> taxa;
-    ConversionOutcome outcome = ReadFasta(reader_, mode, likelyBytes_, matrix, taxa);
+    ConversionOutcome outcome = ParallelReadFasta(reader_, plain_.get(), mode, likelyBytes_, matrix,
+                                                  taxa, parallel_, atError_, told_);
     if (!outcome.ok) {
         return outcome;
     }
@@ -64,7 +65,7 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     }
     matrixFile.write(std::to_string(matrix.rows()));
     matrixFile.lineEnd();
-    WriteInterleaved(out, matrix, mode);
+    WriteInterleavedOnThreads(out, matrix, mode, parallel_.threads);
     return outcome;
 }
 

@@ -42,7 +42,8 @@ public:
         told_ = told;
         reader_.onRead(std::move(told));
     }
-    // The threads that may convert a long PHYLIP file (0: one per core).
+    // The threads that may convert a long PHYLIP or FASTA file (0: one per
+    // core).
     void useThreads(unsigned threads) { parallel_.threads = threads; }
     // Empty, or the reason why reading failed.
     [[nodiscard]] const std::string& readError() const {
@@ -50,8 +51,8 @@ public:
     }
 
 private:
-    // A plain file read at any offset, so that its blocks after the first
-    // can be converted on several threads.
+    // A plain file read at any offset, so that its blocks (or records) after
+    // the first can be read on several threads.
     class PlainFile final : public RandomAccessInput {
     public:
         PlainFile(std::FILE* file, std::size_t size) : file_(file), size_(size) {}

@@ -28,15 +28,25 @@ char* PutSites(char* to, const char* sites, std::size_t n) {
 
 }  // namespace
 
-void WriteInterleaved(TextWriter& out, const SiteMatrix& matrix, ConversionMode mode) {
+std::size_t InterleavedBlocks(const SiteMatrix& matrix) {
+    const std::size_t sites = matrix.siteCount();
+    return sites == 0 ? 1 : (sites + kSitesPerLine - 1) / kSitesPerLine;
+}
+
+void WriteInterleavedHeader(TextWriter& out, const SiteMatrix& matrix) {
+    out.write(std::to_string(matrix.rows()) + " " + std::to_string(matrix.siteCount()));
+    out.lineEnd();
+}
+
+void WriteInterleavedBlocks(TextWriter& out, const SiteMatrix& matrix, ConversionMode mode,
+                            std::size_t firstBlock, std::size_t endBlock) {
     const std::size_t taxa = matrix.rows();
     const std::size_t sites = matrix.siteCount();
-    out.write(std::to_string(taxa) + " " + std::to_string(sites));
-    out.lineEnd();
     const char* reference = taxa > 0 ? matrix.row(0) : nullptr;
     const bool point = mode == ConversionMode::NormalToPoint;
     char dotted[kSitesPerLine];
-    for (std::size_t first = 0; first == 0 || first < sites; first += kSitesPerLine) {
+    for (std::size_t block = firstBlock; block < endBlock; ++block) {
+        const std::size_t first = block * kSitesPerLine;
         if (first != 0) {
             out.lineEnd();
         }
@@ -58,6 +68,11 @@ void WriteInterleaved(TextWriter& out, const SiteMatrix& matrix, ConversionMode 
             out.commit();
         }
     }
+}
+
+void WriteInterleaved(TextWriter& out, const SiteMatrix& matrix, ConversionMode mode) {
+    WriteInterleavedHeader(out, matrix);
+    WriteInterleavedBlocks(out, matrix, mode, 0, InterleavedBlocks(matrix));
 }
 
 }  // namespace tavlo

@@ -38,41 +38,11 @@ std::string Shown(char c) {
     return "the byte " + std::to_string(static_cast<unsigned char>(c));
 }
 
-class FastaReader {
-public:
-    FastaReader(LineReader& in, ConversionMode mode, std::size_t likelyBytes, SiteMatrix& matrix,
-                std::vector<NamedTaxon>& taxa)
-        : in_(in), mode_(mode), likelyBytes_(likelyBytes), matrix_(matrix), taxa_(taxa) {}
+}  // namespace
 
-    ConversionOutcome run();
-
-private:
-    // One line of the input, whatever ended it; false when refused.
-    bool takeLine(const Line& line, std::size_t lineNumber);
-    bool startRecord(const Line& line, std::size_t lineNumber);
-    bool endRecord();
-    bool addSites(const Line& line, std::size_t lineNumber);
-    bool refuse(std::size_t line, std::string problem) {
-        outcome_.line = line;
-        outcome_.problem = std::move(problem);
-        return false;
-    }
-    [[nodiscard]] std::string record() const {
-        return "record " + std::to_string(taxa_.size()) + " ('" + taxa_.back().name + "')";
-    }
-
-    LineReader& in_;
-    ConversionMode mode_;
-    std::size_t likelyBytes_;
-    SiteMatrix& matrix_;
-    std::vector<NamedTaxon>& taxa_;
-    ConversionOutcome outcome_;
-    // The first record's sites, until their number is known.
-    std::string first_;
-    std::size_t sites_ = 0;
-    std::size_t filled_ = 0;  // sites of the current record
-    std::string pieces_;
-};
+std::string FastaReader::record() const {
+    return "record " + std::to_string(records()) + " ('" + taxa_.back().name + "')";
+}
 
 bool FastaReader::startRecord(const Line& line, std::size_t lineNumber) {
     const std::string_view text = line.text.substr(1);
@@ -85,19 +55,24 @@ bool FastaReader::startRecord(const Line& line, std::size_t lineNumber) {
         ++end;
     }
     if (end == start) {
-        return refuse(lineNumber, "expected the name of record " +
-                                      std::to_string(taxa_.size() + 1) + " after '>'");
+        return refuse(lineNumber, "expected the name of record " + std::to_string(records() + 1) +
+                                      " after '>'");
     }
     taxa_.push_back({std::string(text.substr(start, end - start)), lineNumber});
     filled_ = 0;
-    if (taxa_.size() > 1) {
-        matrix_.resizeRows(taxa_.size());
+    if (fixedRows_) {
+        // A piece that holds more records than were counted in it is not
+        // the piece that was planned.
+        return records() <= matrix_.rows();
+    }
+    if (records() > 1) {
+        matrix_.resizeRows(records());
     }
     return true;
 }
 
 bool FastaReader::endRecord() {
-    if (taxa_.size() == 1) {
+    if (!sized_) {
         // Now the number of sites is known: rows of exactly that many cells,
         // as many as the input can hold when its size is known.
         sites_ = first_.size();
@@ -108,13 +83,15 @@ bool FastaReader::endRecord() {
         matrix_.resizeRows(1);
         std::memcpy(matrix_.row(0), first_.data(), sites_);
         std::string().swap(first_);
+        firstName_ = taxa_.front().name;
+        sized_ = true;
+        filled_ = sites_;
         return true;
     }
     if (filled_ != sites_) {
         return refuse(taxa_.back().line, "expected " + std::to_string(sites_) + " sites in " +
-                                             record() + " as in the first record ('" +
-                                             taxa_.front().name + "'), found " +
-                                             std::to_string(filled_));
+                                             record() + " as in the first record ('" + firstName_ +
+                                             "'), found " + std::to_string(filled_));
     }
     return true;
 }
@@ -136,18 +113,18 @@ bool FastaReader::addSites(const Line& line, std::size_t lineNumber) {
         }
         text = pieces_;
     }
-    if (taxa_.size() == 1) {
+    if (!sized_) {
         first_.append(text);
         return true;
     }
     if (text.size() > sites_ - filled_) {
         return refuse(taxa_.back().line, "expected " + std::to_string(sites_) + " sites in " +
-                                             record() + " as in the first record ('" +
-                                             taxa_.front().name + "'), found more on line " +
+                                             record() + " as in the first record ('" + firstName_ +
+                                             "'), found more on line " +
                                              std::to_string(lineNumber));
     }
     const bool restore = mode_ == ConversionMode::PointToNormal;
-    CopySites(text.data(), text.size(), matrix_.row(taxa_.size() - 1) + filled_,
+    CopySites(text.data(), text.size(), matrix_.row(records() - 1) + filled_,
               matrix_.row(0) + filled_, restore);
     filled_ += text.size();
     return true;
@@ -164,36 +141,88 @@ bool FastaReader::takeLine(const Line& line, std::size_t lineNumber) {
     return addSites(line, lineNumber);
 }
 
-ConversionOutcome FastaReader::run() {
-    taxa_.clear();
-    Line line;
-    // Lines that ended at a lone carriage return, which the line reader
-    // does not count.
-    std::size_t returnLines = 0;
+bool FastaReader::takeSplit(std::string_view text, std::size_t lineNumber) {
+    // A lone carriage return ends a line too, as in files with classic Mac
+    // line ends.
     for (;;) {
-        std::size_t lineNumber = in_.lineNumber() + returnLines;
-        if (!in_.readLine(line)) {
-            break;
+        const std::size_t cr = text.find('\r');
+        const Line part{text.substr(0, cr), true};
+        if (!takeLine(part, lineNumber)) {
+            return false;
         }
-        // A lone carriage return ends a line too, as in files with classic
-        // Mac line ends.
-        std::string_view rest = line.text;
-        for (;;) {
-            const std::size_t cr = rest.find('\r');
-            const Line part{rest.substr(0, cr), true};
-            if (!takeLine(part, lineNumber)) {
-                return outcome_;
+        if (cr == std::string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(cr + 1);
+        ++lineNumber;
+        ++returnLines_;
+    }
+}
+
+FastaReader::Step FastaReader::takeLines(LineReader& in, bool hold) {
+    Line line;
+    for (;;) {
+        const std::size_t offset = in.consumed();
+        const std::size_t lineNumber = in.lineNumber() + returnLines_;
+        if (!in.readLine(line)) {
+            return Step::Ended;
+        }
+        if (hold && taxa_.size() == 1 && !line.text.empty() && line.text.front() == '>') {
+            if (!endRecord()) {
+                return Step::Refused;
             }
-            if (cr == std::string_view::npos) {
-                break;
-            }
-            rest.remove_prefix(cr + 1);
-            ++lineNumber;
-            ++returnLines;
+            held_.assign(line.text);
+            holding_ = true;
+            heldOffset_ = offset;
+            heldLine_ = lineNumber;
+            return Step::Held;
+        }
+        if (!takeSplit(line.text, lineNumber)) {
+            return Step::Refused;
         }
     }
+}
+
+bool FastaReader::readFirstRecord(LineReader& in) {
+    taxa_.clear();
+    return takeLines(in, true) == Step::Held;
+}
+
+void FastaReader::resumeAfter() {
+    holding_ = false;
+    returnLines_ = 0;
+    // The last record was read whole.
+    filled_ = sites_;
+    matrix_.resizeRows(records());
+}
+
+bool FastaReader::readRecords(LineReader& in, std::size_t before, std::size_t sites,
+                              const std::string& firstName) {
+    before_ = before;
+    fixedRows_ = true;
+    sized_ = true;
+    sites_ = sites;
+    firstName_ = firstName;
+    const std::size_t firstLine = in.lineNumber();
+    return takeLines(in, false) == Step::Ended && !taxa_.empty() &&
+           taxa_.front().line == firstLine && endRecord() && returnLines_ == 0;
+}
+
+ConversionOutcome FastaReader::finish(LineReader& in) {
+    if (!outcome_.problem.empty()) {
+        return outcome_;
+    }
+    if (holding_) {
+        holding_ = false;
+        if (!takeSplit(held_, heldLine_)) {
+            return outcome_;
+        }
+    }
+    if (takeLines(in, false) != Step::Ended) {
+        return outcome_;
+    }
     if (taxa_.empty()) {
-        refuse(in_.lineNumber() + returnLines,
+        refuse(in.lineNumber() + returnLines_,
                "expected a record that starts with '>', found the end of the file");
         return outcome_;
     }
@@ -206,11 +235,14 @@ ConversionOutcome FastaReader::run() {
     return outcome_;
 }
 
-}  // namespace
+ConversionOutcome FastaReader::run(LineReader& in) {
+    taxa_.clear();
+    return finish(in);
+}
 
 ConversionOutcome ReadFasta(LineReader& in, ConversionMode mode, std::size_t likelyBytes,
                             SiteMatrix& matrix, std::vector<NamedTaxon>& taxa) {
-    return FastaReader(in, mode, likelyBytes, matrix, taxa).run();
+    return FastaReader(mode, likelyBytes, matrix, taxa).run(in);
 }
 
 }  // namespace tavlo

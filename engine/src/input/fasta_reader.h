@@ -3,6 +3,8 @@
 // record. Blanks between sites are left out; sequences may span many lines.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "base/site_matrix.h"
@@ -21,5 +23,91 @@ namespace tavlo {
 // what the input will likely give (0: not known), to size the matrix once.
 ConversionOutcome ReadFasta(LineReader& in, ConversionMode mode, std::size_t likelyBytes,
                             SiteMatrix& matrix, std::vector<NamedTaxon>& taxa);
+
+// The reader behind ReadFasta, in steps, so that the records after the first
+// can be read elsewhere (on several threads) and the reading can go on from
+// any record's start on another reader.
+class FastaReader {
+public:
+    FastaReader(ConversionMode mode, std::size_t likelyBytes, SiteMatrix& matrix,
+                std::vector<NamedTaxon>& taxa)
+        : mode_(mode), likelyBytes_(likelyBytes), matrix_(matrix), taxa_(taxa) {}
+
+    // Reads the whole input, as ReadFasta.
+    ConversionOutcome run(LineReader& in);
+
+    // Reads the first record and stops at the line that starts the second,
+    // which must start a line of the input: true then, with row 0 filled,
+    // the rows sized to its sites, and that line held; false when anything
+    // else came first (then finish() gives the outcome).
+    bool readFirstRecord(LineReader& in);
+    // Where the held line starts: its offset among the bytes of `in` and its
+    // number.
+    [[nodiscard]] std::size_t heldOffset() const { return heldOffset_; }
+    [[nodiscard]] std::size_t heldLine() const { return heldLine_; }
+    // The sites of every record, once the first is read.
+    [[nodiscard]] std::size_t sites() const { return sites_; }
+    // Reads on from where it stopped: the held line, if any, and the rest
+    // of `in`, to the outcome of the whole input.
+    ConversionOutcome finish(LineReader& in);
+
+    // From now on the reading goes on from the start of a record after the
+    // last one in `taxa`, all of them read whole, on another reader:
+    // finish() then reads from that reader's start.
+    void resumeAfter();
+
+    // For a piece of the input that holds whole records, the first of them
+    // at its start: reads them into rows `before` on, which the matrix has
+    // already, after a first record of `sites` sites named `firstName`.
+    // `taxa` must start empty. False at anything that ReadFasta would
+    // refuse and when the piece does not start with a record.
+    bool readRecords(LineReader& in, std::size_t before, std::size_t sites,
+                     const std::string& firstName);
+
+    [[nodiscard]] const ConversionOutcome& outcome() const { return outcome_; }
+
+private:
+    enum class Step { Refused, Ended, Held };
+    // Takes the lines of `in` up to its end, or with `hold` up to the line
+    // that starts record 2.
+    Step takeLines(LineReader& in, bool hold);
+    // One line as read, split where a lone carriage return ends a line.
+    bool takeSplit(std::string_view text, std::size_t lineNumber);
+    // One line of the input, whatever ended it; false when refused.
+    bool takeLine(const Line& line, std::size_t lineNumber);
+    bool startRecord(const Line& line, std::size_t lineNumber);
+    bool endRecord();
+    bool addSites(const Line& line, std::size_t lineNumber);
+    bool refuse(std::size_t line, std::string problem) {
+        outcome_.line = line;
+        outcome_.problem = std::move(problem);
+        return false;
+    }
+    [[nodiscard]] std::size_t records() const { return before_ + taxa_.size(); }
+    [[nodiscard]] std::string record() const;
+
+    ConversionMode mode_;
+    std::size_t likelyBytes_;
+    SiteMatrix& matrix_;
+    std::vector<NamedTaxon>& taxa_;
+    ConversionOutcome outcome_;
+    // The first record's sites, until their number is known.
+    std::string first_;
+    std::string firstName_;
+    bool sized_ = false;  // the first record is read and the rows sized
+    // Records before taxa_'s first, in rows the matrix already has.
+    std::size_t before_ = 0;
+    bool fixedRows_ = false;
+    std::size_t sites_ = 0;
+    std::size_t filled_ = 0;  // sites of the current record
+    // Lines that ended at a lone carriage return, which the line reader
+    // does not count.
+    std::size_t returnLines_ = 0;
+    std::string pieces_;
+    std::string held_;
+    bool holding_ = false;
+    std::size_t heldOffset_ = 0;
+    std::size_t heldLine_ = 0;
+};
 
 }  // namespace tavlo

@@ -1,0 +1,120 @@
+#include "convert/parallel_interleaved.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/parallel_for.h"
+#include "convert/interleaved_writer.h"
+
+namespace tavlo {
+
+namespace {
+
+// Below this many cells one thread writes faster than threads start.
+constexpr std::size_t kSmallestMatrix = std::size_t{8} << 20;
+// About the bytes of one formatted text: small enough that the few held at
+// once take little memory, large enough that a thread formats for a while.
+constexpr std::size_t kTextBytes = std::size_t{1} << 19;
+
+}  // namespace
+
+void WriteInterleavedOnThreads(TextWriter& out, const SiteMatrix& matrix, ConversionMode mode,
+                               unsigned threads) {
+    threads = ResolveThreads(threads);
+    const std::size_t blocks = InterleavedBlocks(matrix);
+    const std::size_t taxa = matrix.rows();
+    if (threads < 2 || blocks < 2 || taxa * matrix.siteCount() < kSmallestMatrix) {
+        WriteInterleaved(out, matrix, mode);
+        return;
+    }
+    WriteInterleavedHeader(out, matrix);
+    // A block's line: 60 sites, 5 spaces and the line end.
+    const std::size_t blockBytes = taxa * (65 + kLineEnd.size()) + kLineEnd.size();
+    const std::size_t perText = std::max<std::size_t>(1, kTextBytes / blockBytes);
+    const std::size_t n = (blocks + perText - 1) / perText;
+    const std::size_t ahead = std::min<std::size_t>(std::size_t{threads} + 2, n);
+    std::vector<std::string> texts(ahead);
+    // A mutex and conditions, not atomic waits: the C++ library of the
+    // Windows build can miss an atomic's notification and hang. Each text's
+    // room has a condition of its own, and only the caller waits on
+    // `ready`.
+    std::mutex lock;
+    std::condition_variable ready;
+    const std::unique_ptr<std::condition_variable[]> roomFree(new std::condition_variable[ahead]);
+    // 0 not formatted, 1 formatted, 2 left to the caller.
+    std::vector<int> done(n, 0);
+    std::size_t written = 0;
+    std::size_t awaited = 0;
+    bool stop = false;
+    const auto format = [&](std::size_t k) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            roomFree[k % ahead].wait(hold, [&] { return k < written + ahead || stop; });
+            if (stop) {
+                return;
+            }
+        }
+        int state = 2;
+        try {
+            std::string& text = texts[k % ahead];
+            text.clear();
+            TextWriter part;
+            part.attachMemory(&text);
+            WriteInterleavedBlocks(part, matrix, mode, k * perText,
+                                   std::min(blocks, (k + 1) * perText));
+            std::string ignored;
+            part.close(ignored);
+            state = 1;
+        } catch (const std::bad_alloc&) {
+            state = 2;
+        }
+        bool awaitedNow = false;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            done[k] = state;
+            awaitedNow = k == awaited;
+        }
+        if (awaitedNow) {
+            ready.notify_one();
+        }
+    };
+    std::jthread formatting([&] { ParallelFor(threads - 1, n, format); });
+    for (std::size_t k = 0; k < n && !out.failed(); ++k) {
+        int state = 0;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            awaited = k;
+            ready.wait(hold, [&] { return done[k] != 0; });
+            state = done[k];
+        }
+        if (state == 1) {
+            out.write(texts[k % ahead]);
+        } else {
+            // Where a text found no memory, the blocks go straight out.
+            WriteInterleavedBlocks(out, matrix, mode, k * perText,
+                                   std::min(blocks, (k + 1) * perText));
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            written = k + 1;
+        }
+        roomFree[k % ahead].notify_all();
+    }
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+    }
+    for (std::size_t r = 0; r < ahead; ++r) {
+        roomFree[r].notify_all();
+    }
+    formatting.join();
+}
+
+}  // namespace tavlo
