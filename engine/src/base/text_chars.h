@@ -14,6 +14,10 @@ inline constexpr char kLastSiteCharacter = 'z';
 // test that wide registers run as well.
 inline constexpr unsigned char kSiteCharacterSpan = kLastSiteCharacter - kFirstSiteCharacter;
 
+// Ctrl-Z ends a text file where it stands, as files from old DOS programs
+// still have it.
+inline constexpr char kCtrlZ = '\x1a';
+
 // True for the characters that count as sites.
 constexpr bool IsSiteCharacter(char c) {
     return static_cast<unsigned char>(static_cast<unsigned char>(c) -

@@ -19,7 +19,6 @@ namespace tavlo {
 
 namespace {
 
-constexpr char kCtrlZ = '\x1a';
 // The conversion loops may overwrite a row's cells up to this far past the
 // sites they collect (conversion_kernels.h), which would reach into the piece
 // after. So a piece's first sites, at least this many, are collected apart
@@ -27,64 +26,6 @@ constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kOverreach = 32;
 // Read at a time to finish a line that goes on past the end of its piece.
 constexpr std::size_t kTailBytes = std::size_t{1} << 16;
-
-struct Room {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-};
-
-// Rooms to read into, each used again by one piece after another, so that
-// a run touches little fresh memory however long its input is.
-class Rooms {
-public:
-    Room take() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (free_.empty()) {
-            return {};
-        }
-        Room r = std::move(free_.back());
-        free_.pop_back();
-        return r;
-    }
-    void give(Room r) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(std::move(r));
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Room> free_;
-};
-
-// A room taken for one piece and given back when it is done.
-class Lease {
-public:
-    explicit Lease(Rooms& rooms) : rooms_(rooms), room_(rooms.take()) {}
-    ~Lease() { rooms_.give(std::move(room_)); }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    // Room for `n` bytes; a room that grows takes a quarter more than asked,
-    // so that pieces of about one size rarely make it grow again.
-    char* bytes(std::size_t n) {
-        if (room_.size < n) {
-            room_.bytes.reset();
-            room_.size = n + n / 4;
-            room_.bytes.reset(new char[room_.size]);
-        }
-        return room_.bytes.get();
-    }
-
-private:
-    Rooms& rooms_;
-    Room room_;
-};
-
-// Reads exactly `n` bytes at `offset` of the rest; false when the input
-// gave fewer (it was cut short since it was opened) or refused.
-bool ReadExactly(const RandomAccessInput& whole, std::size_t offset, char* to, std::size_t n) {
-    std::string error;
-    return whole.readAt(offset, to, n, error) == n && error.empty();
-}
 
 // What the conversion on several threads needs to know of the rest of the
 // input after the first block; offsets are from the rest's start.
@@ -403,25 +344,6 @@ bool ConvertChunk(const ChunkWork& w, const Chunk& chunk, std::size_t k, std::st
            (last || (s.betweenBlocks && s.blockStart == chunk.sitesBefore + chunk.sites &&
                      in.lineNumber() == w.firstLine + chunk.end));
 }
-
-// The input from an offset on, read at offsets as the threads read it.
-class ReadOn final : public InputSource {
-public:
-    ReadOn(const RandomAccessInput& whole, std::size_t offset) : whole_(whole), at_(offset) {}
-    std::size_t read(char* to, std::size_t n) override {
-        // The bytes before a failed read still count; the next read ends
-        // the input with the reason.
-        const std::size_t got = error_.empty() ? whole_.readAt(at_, to, n, error_) : 0;
-        at_ += got;
-        return got;
-    }
-    [[nodiscard]] const std::string& error() const override { return error_; }
-
-private:
-    const RandomAccessInput& whole_;
-    std::size_t at_;
-    std::string error_;
-};
 
 ConversionOutcome Joined(const ConversionOutcome& first, const ConversionOutcome& later) {
     ConversionOutcome outcome = later;

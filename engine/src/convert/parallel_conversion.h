@@ -15,24 +15,9 @@
 #include <string>
 
 #include "convert/conversion_pass.h"
+#include "convert/pieces_at_offsets.h"
 
 namespace tavlo {
-
-// An input that can be read at any offset from its start.
-class RandomAccessInput {
-public:
-    RandomAccessInput() = default;
-    virtual ~RandomAccessInput() = default;
-    RandomAccessInput(const RandomAccessInput&) = delete;
-    RandomAccessInput& operator=(const RandomAccessInput&) = delete;
-
-    // The bytes it held when opened.
-    [[nodiscard]] virtual std::size_t size() const = 0;
-    // Reads up to `n` bytes at `offset` into `to`, fewer only at the end;
-    // sets `error` to the system's reason when it refused.
-    virtual std::size_t readAt(std::size_t offset, char* to, std::size_t n,
-                               std::string& error) const = 0;
-};
 
 struct ParallelConversionSettings {
     unsigned threads = 0;  // 0: one per usable core

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text_chars.h"
+
 namespace tavlo {
 
 namespace {
@@ -10,7 +12,6 @@ namespace {
 // Small enough to stay in the core's second-level cache between the read
 // and the conversion, and to cost few page faults on a small file.
 constexpr std::size_t kChunk = std::size_t{1} << 18;
-constexpr char kCtrlZ = '\x1a';
 
 }  // namespace
 

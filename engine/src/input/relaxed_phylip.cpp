@@ -12,7 +12,6 @@ namespace tavlo {
 namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 16;
-constexpr char kCtrlZ = '\x1a';
 
 // The bytes read so far, with more read on demand.
 class Lookahead {
