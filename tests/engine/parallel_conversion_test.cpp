@@ -19,24 +19,6 @@ namespace {
 constexpr ConversionMode kToPoint = ConversionMode::NormalToPoint;
 constexpr ConversionMode kToNormal = ConversionMode::PointToNormal;
 
-// Serves a text a few bytes a read, as a file or a pipe may.
-class TrickleSource final : public InputSource {
-public:
-    explicit TrickleSource(std::string text) : text_(std::move(text)) {}
-    std::size_t read(char* to, std::size_t n) override {
-        const std::size_t part = std::min({n, text_.size() - at_, std::size_t{61}});
-        std::memcpy(to, text_.data() + at_, part);
-        at_ += part;
-        return part;
-    }
-    [[nodiscard]] const std::string& error() const override { return error_; }
-
-private:
-    std::string text_;
-    std::size_t at_ = 0;
-    std::string error_;
-};
-
 struct Converted {
     ConversionOutcome outcome;
     std::string output;
@@ -45,30 +27,6 @@ struct Converted {
     std::vector<std::string> labels;
     std::size_t told = 0;
     std::string readError;
-};
-
-// A file cut short after it was opened: from `cutNow` on, reads at
-// offsets meet its new end, or fail there when `failing`.
-class CutShortInput final : public RandomAccessInput {
-public:
-    CutShortInput(const std::string& full, const std::string& cut) : full_(full), cut_(cut) {}
-    [[nodiscard]] std::size_t size() const override { return full_.size(); }
-    std::size_t readAt(std::size_t offset, char* to, std::size_t n,
-                       std::string& error) const override {
-        const std::string& text = cutNow.load() ? cut_ : full_;
-        const std::size_t part = offset < text.size() ? std::min(n, text.size() - offset) : 0;
-        std::memcpy(to, text.data() + std::min(offset, text.size()), part);
-        if (failing && part < n && offset + part < full_.size()) {
-            error = "Input/output error";
-        }
-        return part;
-    }
-    std::atomic<bool> cutNow{false};
-    bool failing = false;
-
-private:
-    const std::string& full_;
-    const std::string& cut_;
 };
 
 // The threaded pass on `text` read at offsets from `whole`, in small pieces
@@ -309,7 +267,7 @@ TEST(ParallelConversionTest, FileCutShortWhileReadIsRefusedAsOnOneThread) {
          {When{"before the threads read", true, false}, When{"while pieces convert", false, false},
           When{"reads fail where it was cut", false, true}}) {
         SCOPED_TRACE(when.name);
-        CutShortInput whole(full, cut);
+        CutShortAtOffsets whole(full, cut);
         whole.cutNow = when.before;
         whole.failing = when.failing;
         Converted all;

@@ -22,50 +22,6 @@ namespace {
 constexpr ConversionMode kToPoint = ConversionMode::NormalToPoint;
 constexpr ConversionMode kToNormal = ConversionMode::PointToNormal;
 
-// Serves a text a few bytes a read, so that the line reader never holds the
-// whole of a small input.
-class TrickleSource final : public InputSource {
-public:
-    explicit TrickleSource(std::string text) : text_(std::move(text)) {}
-    std::size_t read(char* to, std::size_t n) override {
-        const std::size_t part = std::min({n, text_.size() - at_, std::size_t{61}});
-        std::memcpy(to, text_.data() + at_, part);
-        at_ += part;
-        return part;
-    }
-    [[nodiscard]] const std::string& error() const override { return error_; }
-
-private:
-    std::string text_;
-    std::size_t at_ = 0;
-    std::string error_;
-};
-
-// A file that can be cut short after it was opened: the reads after the
-// first `cutAfter` meet its new end, or fail there when `failing`.
-class CutShortInput final : public RandomAccessInput {
-public:
-    CutShortInput(const std::string& full, const std::string& cut) : full_(full), cut_(cut) {}
-    [[nodiscard]] std::size_t size() const override { return full_.size(); }
-    std::size_t readAt(std::size_t offset, char* to, std::size_t n,
-                       std::string& error) const override {
-        const std::string& text = ++reads > cutAfter ? cut_ : full_;
-        const std::size_t part = offset < text.size() ? std::min(n, text.size() - offset) : 0;
-        std::memcpy(to, text.data() + std::min(offset, text.size()), part);
-        if (failing && part < n && offset + part < full_.size()) {
-            error = "Input/output error";
-        }
-        return part;
-    }
-    std::size_t cutAfter = SIZE_MAX;
-    bool failing = false;
-    mutable std::atomic<std::size_t> reads{0};
-
-private:
-    const std::string& full_;
-    const std::string& cut_;
-};
-
 struct Read {
     ConversionOutcome outcome;
     std::vector<NamedTaxon> taxa;
@@ -292,7 +248,7 @@ TEST(ParallelFastaTest, GivesTheOneThreadMatrixNamesAndRefusals) {
 
 TEST(ParallelFastaTest, RegularInputIsReadInChunksOnThreads) {
     const std::string text = Fasta(Shape{});
-    const CutShortInput whole(text, text);
+    const CutShortAtOffsets whole(text, text);
     const Read all = OnThreads(text, whole, kToNormal);
     ASSERT_TRUE(all.outcome.ok) << all.outcome.problem;
     EXPECT_EQ(all.taxa.size(), 40U);
@@ -321,7 +277,7 @@ TEST(ParallelFastaTest, FileCutShortWhileReadIsRefusedAsOnOneThread) {
                              When{"while chunks are read", firstReading, false},
                              When{"reads fail where it was cut", firstReading, true}}) {
         SCOPED_TRACE(when.name);
-        CutShortInput whole(full, cut);
+        CutShortAtOffsets whole(full, cut);
         whole.cutAfter = when.cutAfter;
         whole.failing = when.failing;
         const Read all = OnThreads(full, whole, kToPoint);
