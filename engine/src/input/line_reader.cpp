@@ -27,7 +27,10 @@ void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t siz
 
 void LineReader::openMemory(std::string_view data, std::size_t firstLine) {
     lineNumber_ = firstLine;
-    const char* z = static_cast<const char*>(std::memchr(data.data(), kCtrlZ, data.size()));
+    // An empty view may hold no pointer at all, which memchr must not get.
+    const char* z = data.empty()
+                        ? nullptr
+                        : static_cast<const char*>(std::memchr(data.data(), kCtrlZ, data.size()));
     data_ = data.data();
     end_ = z != nullptr ? static_cast<std::size_t>(z - data.data()) : data.size();
     bytesRead_ = end_;
