@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/ordered_pieces.h"
 #include "base/parallel_for.h"
 #include "base/text_chars.h"
 
@@ -425,21 +424,9 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
     std::vector<std::string> texts(ahead);
     std::vector<SiteMatrix> heads(ahead);
     std::vector<std::size_t> reached(n, 0);
-    // A mutex and conditions, not atomic waits: the C++ library of the
-    // Windows build can miss an atomic's notification and hang. Each text's
-    // room has a condition of its own, and only the output waits on `ready`,
-    // so that a piece written wakes the one piece that may now start, not
-    // every thread (with a thousand pieces, waking all of them each time
-    // kept the output thread busy for longer than the conversion).
-    std::mutex progressLock;
-    std::condition_variable ready;
-    const std::unique_ptr<std::condition_variable[]> roomFree(new std::condition_variable[ahead]);
-    // 0 running, 1 converted, 2 to convert again, 3 converted with its first
-    // sites in place.
-    std::vector<int> done(n, 0);
-    std::size_t written = 0;
-    std::size_t awaited = 0;
-    bool stop = false;
+    // States: 0 running, 1 converted, 2 to convert again, 3 converted with
+    // its first sites in place.
+    OrderedPieces pieces(n, ahead);
     const auto needsHead = [&](std::size_t k) { return k > 0 && chunks[k].headSites > 0; };
     // Once a piece and the piece before are both converted, the one before
     // can no longer overwrite the piece's first sites: whichever of the two
@@ -450,28 +437,13 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
         for (std::size_t t = 0; t < state.taxa; ++t) {
             std::memcpy(matrix.row(t) + c.sitesBefore, heads[k % ahead].row(t), c.headSites);
         }
-        bool awaitedNow = false;
-        {
-            const std::lock_guard<std::mutex> lock(progressLock);
-            done[k] = 3;
-            awaitedNow = k == awaited;
-        }
-        if (awaitedNow) {
-            ready.notify_one();
-        }
+        pieces.set(k, 3);
     };
     std::jthread converting([&] {
         ParallelFor(threads, n, [&](std::size_t k) {
-            {
-                std::unique_lock<std::mutex> lock(progressLock);
-                roomFree[k % ahead].wait(lock, [&] { return k < written + ahead || stop; });
-                if (stop) {
-                    done[k] = 2;
-                    if (k == awaited) {
-                        ready.notify_one();
-                    }
-                    return;
-                }
+            if (!pieces.waitForRoom(k)) {
+                pieces.set(k, 2);
+                return;
             }
             bool ok = false;
             try {
@@ -480,25 +452,23 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
             } catch (const std::bad_alloc&) {
                 ok = false;
             }
-            bool awaitedNow = false;
-            bool placeOwn = false;
-            bool placeNext = false;
-            {
-                const std::lock_guard<std::mutex> lock(progressLock);
+            struct Places {
+                bool own = false;
+                bool next = false;
+            };
+            const Places place = pieces.update(k, [&](std::vector<int>& done) {
                 done[k] = !ok ? 2 : needsHead(k) ? 1 : 3;
+                Places p;
                 if (ok) {
-                    placeOwn = done[k] == 1 && (done[k - 1] == 1 || done[k - 1] == 3);
-                    placeNext = k + 1 < n && done[k + 1] == 1;
+                    p.own = done[k] == 1 && (done[k - 1] == 1 || done[k - 1] == 3);
+                    p.next = k + 1 < n && done[k + 1] == 1;
                 }
-                awaitedNow = k == awaited && !placeOwn;
-            }
-            if (awaitedNow) {
-                ready.notify_one();
-            }
-            if (placeOwn) {
+                return p;
+            });
+            if (place.own) {
                 placeHead(k);
             }
-            if (placeNext) {
+            if (place.next) {
                 placeHead(k + 1);
             }
         });
@@ -506,38 +476,18 @@ ConversionOutcome ParallelConversionPass(LineReader& in, const RandomAccessInput
     const std::size_t period = state.taxa + 1;
     std::size_t accepted = 0;
     while (accepted < n && !out.failed()) {
-        int pieceState = 0;
-        {
-            std::unique_lock<std::mutex> lock(progressLock);
-            awaited = accepted;
-            ready.wait(lock, [&] { return done[accepted] >= 2; });
-            pieceState = done[accepted];
-        }
-        if (pieceState != 3) {
+        if (pieces.waitFor(accepted, 2) != 3) {
             break;
         }
         out.write(texts[accepted % ahead]);
         texts[accepted % ahead].clear();
+        pieces.taken(accepted);
         ++accepted;
-        {
-            const std::lock_guard<std::mutex> lock(progressLock);
-            written = accepted;
-        }
-        // Piece accepted - 1 + ahead takes the room that was piece
-        // accepted - 1's.
-        roomFree[(accepted - 1) % ahead].notify_all();
         if (told) {
             told(state.nextOffset + layout.lineStart(chunks[accepted - 1].end, period));
         }
     }
-    {
-        const std::lock_guard<std::mutex> lock(progressLock);
-        stop = true;
-        written = n;
-    }
-    for (std::size_t r = 0; r < ahead; ++r) {
-        roomFree[r].notify_all();
-    }
+    pieces.stop();
     converting.join();
 
     if (out.failed()) {

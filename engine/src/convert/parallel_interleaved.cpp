@@ -1,15 +1,14 @@
 #include "convert/parallel_interleaved.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/ordered_pieces.h"
 #include "base/parallel_for.h"
 #include "convert/interleaved_writer.h"
 
@@ -41,25 +40,11 @@ void WriteInterleavedOnThreads(TextWriter& out, const SiteMatrix& matrix, Conver
     const std::size_t n = (blocks + perText - 1) / perText;
     const std::size_t ahead = std::min<std::size_t>(std::size_t{threads} + 2, n);
     std::vector<std::string> texts(ahead);
-    // A mutex and conditions, not atomic waits: the C++ library of the
-    // Windows build can miss an atomic's notification and hang. Each text's
-    // room has a condition of its own, and only the caller waits on
-    // `ready`.
-    std::mutex lock;
-    std::condition_variable ready;
-    const std::unique_ptr<std::condition_variable[]> roomFree(new std::condition_variable[ahead]);
-    // 0 not formatted, 1 formatted, 2 left to the caller.
-    std::vector<int> done(n, 0);
-    std::size_t written = 0;
-    std::size_t awaited = 0;
-    bool stop = false;
+    // States: 0 not formatted, 1 formatted, 2 left to the caller.
+    OrderedPieces pieces(n, ahead);
     const auto format = [&](std::size_t k) {
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            roomFree[k % ahead].wait(hold, [&] { return k < written + ahead || stop; });
-            if (stop) {
-                return;
-            }
+        if (!pieces.waitForRoom(k)) {
+            return;
         }
         int state = 2;
         try {
@@ -75,45 +60,20 @@ void WriteInterleavedOnThreads(TextWriter& out, const SiteMatrix& matrix, Conver
         } catch (const std::bad_alloc&) {
             state = 2;
         }
-        bool awaitedNow = false;
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            done[k] = state;
-            awaitedNow = k == awaited;
-        }
-        if (awaitedNow) {
-            ready.notify_one();
-        }
+        pieces.set(k, state);
     };
     std::jthread formatting([&] { ParallelFor(threads - 1, n, format); });
     for (std::size_t k = 0; k < n && !out.failed(); ++k) {
-        int state = 0;
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            awaited = k;
-            ready.wait(hold, [&] { return done[k] != 0; });
-            state = done[k];
-        }
-        if (state == 1) {
+        if (pieces.waitFor(k, 1) == 1) {
             out.write(texts[k % ahead]);
         } else {
             // Where a text found no memory, the blocks go straight out.
             WriteInterleavedBlocks(out, matrix, mode, k * perText,
                                    std::min(blocks, (k + 1) * perText));
         }
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            written = k + 1;
-        }
-        roomFree[k % ahead].notify_all();
+        pieces.taken(k);
     }
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        stop = true;
-    }
-    for (std::size_t r = 0; r < ahead; ++r) {
-        roomFree[r].notify_all();
-    }
+    pieces.stop();
     formatting.join();
 }
 
