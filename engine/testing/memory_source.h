@@ -83,4 +83,14 @@ private:
     const std::string& cut_;
 };
 
+// The start of line `line` (from 1) of `text`, for tests that change a
+// text at a line.
+inline std::size_t LineAt(const std::string& text, std::size_t line) {
+    std::size_t at = 0;
+    for (std::size_t l = 1; l < line; ++l) {
+        at = text.find('\n', at) + 1;
+    }
+    return at;
+}
+
 }  // namespace tavlo

@@ -125,15 +125,6 @@ std::string Alignment(const Shape& shape) {
     return text;
 }
 
-// The start of line `line` (from 1) of `text`.
-std::size_t LineAt(const std::string& text, std::size_t line) {
-    std::size_t at = 0;
-    for (std::size_t l = 1; l < line; ++l) {
-        at = text.find('\n', at) + 1;
-    }
-    return at;
-}
-
 // Replaces line `line` (from 1) by `with`, its line end kept.
 std::string WithLine(std::string text, std::size_t line, const std::string& with) {
     const std::size_t at = LineAt(text, line);

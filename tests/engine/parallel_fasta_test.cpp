@@ -131,15 +131,6 @@ std::string Fasta(const Shape& shape) {
     return text;
 }
 
-// The start of line `line` (from 1) of `text`.
-std::size_t LineAt(const std::string& text, std::size_t line) {
-    std::size_t at = 0;
-    for (std::size_t l = 1; l < line; ++l) {
-        at = text.find('\n', at) + 1;
-    }
-    return at;
-}
-
 // The start of the line that starts record `record` (from 1).
 std::size_t RecordAt(const std::string& text, std::size_t record) {
     return text.find(">Taxon" + std::to_string(record) + (record % 4 == 2 ? " " : "\n"));
