@@ -213,7 +213,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout, RunProgress* progress,
                             const RuledSites* sites, const ValueFile* valueFile,
-                            InstructionTier widest) {
+                            InstructionTier widest, const std::function<void()>& recoded) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
@@ -233,6 +233,9 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     const unsigned workers = ResolveThreads(threads);
     BlockWriter rows(matrixFile, statisticsFile, settings, model, matrix, layout, values, workers);
     RuledPairCounter counter(matrix, ruled, threads, widest);
+    if (recoded) {
+        recoded();
+    }
     // A block of rows at a time, so that a large alignment never holds the
     // whole triangle of counts; while one block is written, the next is
     // counted beside it into the other of two blocks of counts.

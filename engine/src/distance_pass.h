@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -34,15 +35,19 @@ struct SaturatedPairs {
 // rules of `sites` (from ApplySiteRules on `matrix`) when given, the default
 // rules otherwise. A progress, when given, is told the pairs counted after
 // every block of rows; a value file, when given, is handed the values of
-// every row after its block. The first failed write to either file ends the
-// pass: the file keeps the failure for its close() to report.
+// every row after its block. `recoded`, when given, is called once the
+// counters hold the matrix in their own form, before any pair is counted:
+// from there on only the layout's end() may read the matrix's cells. The
+// first failed write to either file ends the pass: the file keeps the
+// failure for its close() to report.
 class MatrixLayoutWriter;
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout,
                             RunProgress* progress = nullptr, const RuledSites* sites = nullptr,
                             const ValueFile* valueFile = nullptr,
-                            InstructionTier widest = kWidestTier);
+                            InstructionTier widest = kWidestTier,
+                            const std::function<void()>& recoded = {});
 
 // Hands the value file the values of rows [first, last), whose counts
 // `counts` holds as PairCounter::countRows leaves them.

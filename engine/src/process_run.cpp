@@ -1,5 +1,6 @@
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -313,8 +314,17 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
                            options.threads, *limit, &progress, withValueFile ? &valueFile : nullptr,
                            &ruled);
         } else {
-            saturated = DistancePass(pdist, stat, settings, matrix, options.threads, *layout,
-                                     &progress, &ruled, withValueFile ? &valueFile : nullptr);
+            // The cells go back to the system as soon as the counters have
+            // recoded them: the result files' pages then come from memory the
+            // run has just used, which the system hands out faster than
+            // memory untouched for a while.
+            std::function<void()> recoded;
+            if (!layout->readsCells()) {
+                recoded = [&matrix] { matrix.releaseCells(); };
+            }
+            saturated =
+                DistancePass(pdist, stat, settings, matrix, options.threads, *layout, &progress,
+                             &ruled, withValueFile ? &valueFile : nullptr, kWidestTier, recoded);
         }
     }
     if (withValueFile && valueFile.finish && !writeFailed) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text_writer.h"
@@ -68,8 +70,10 @@ struct Written {
     std::string statistics;
 };
 
-Written Write(const SiteMatrix& m, MatrixLayout layout, const ProcessSettings& settings,
-              unsigned threads) {
+// With `freeing`, as a run writes it: the cells are given back once the
+// counters have recoded them, unless the layout reads them at its end.
+Written Write(SiteMatrix& m, MatrixLayout layout, const ProcessSettings& settings, unsigned threads,
+              bool freeing = false) {
     Written w;
     TextWriter matrixFile;
     TextWriter statisticsFile;
@@ -80,7 +84,13 @@ Written Write(const SiteMatrix& m, MatrixLayout layout, const ProcessSettings& s
         matrixFile.lineEnd();
     }
     const auto writer = MakeLayoutWriter(layout, m, settings);
-    DistancePass(matrixFile, statisticsFile, settings, m, threads, *writer);
+    std::function<void()> recoded;
+    if (freeing && !writer->readsCells()) {
+        recoded = [&m] { m.releaseCells(); };
+    }
+    DistancePass(matrixFile, statisticsFile, settings, m, threads, *writer, nullptr, nullptr,
+                 nullptr, kWidestTier, recoded);
+    EXPECT_EQ(m.row(0) == nullptr, freeing && !writer->readsCells());
     std::string ignored;
     matrixFile.close(ignored);
     statisticsFile.close(ignored);
@@ -88,17 +98,23 @@ Written Write(const SiteMatrix& m, MatrixLayout layout, const ProcessSettings& s
 }
 
 // Every layout holds the values of the lower triangle of the same run, and
-// the same statistics file.
+// the same statistics file, whether or not the cells are given back early.
 TEST(MatrixLayouts, EveryLayoutHoldsTheLowerTriangleOfTheSameRun) {
     const std::size_t taxa = 40;
-    const SiteMatrix m = Alignment(taxa, 300);
     ProcessSettings percent;
     percent.asPercent = true;
     percent.asSimilarity = true;
     percent.decimalPlaces = 2;
     for (const ProcessSettings& settings : {ProcessSettings{}, percent}) {
-        for (const unsigned threads : {1U, 4U}) {
-            const Written lower = Write(m, MatrixLayout::Phylip, settings, threads);
+        for (const std::pair<unsigned, bool>& run : {std::pair{1U, false}, std::pair{4U, false},
+                                                     std::pair{1U, true}, std::pair{4U, true}}) {
+            const unsigned threads = run.first;
+            const bool freeing = run.second;
+            const auto write = [&](MatrixLayout layout) {
+                SiteMatrix m = Alignment(taxa, 300);
+                return Write(m, layout, settings, threads, freeing);
+            };
+            const Written lower = write(MatrixLayout::Phylip);
             // value[e][j] from the lower triangle, j < e.
             const std::vector<std::string> rows = Lines(lower.matrix);
             ASSERT_EQ(rows.size(), taxa + 1);
@@ -112,10 +128,10 @@ TEST(MatrixLayouts, EveryLayoutHoldsTheLowerTriangleOfTheSameRun) {
                 return j < i ? value[i][j] : value[j][i];
             };
 
-            const Written square = Write(m, MatrixLayout::Square, settings, threads);
-            const Written tsv = Write(m, MatrixLayout::Tsv, settings, threads);
-            const Written csv = Write(m, MatrixLayout::Csv, settings, threads);
-            const Written longer = Write(m, MatrixLayout::Long, settings, threads);
+            const Written square = write(MatrixLayout::Square);
+            const Written tsv = write(MatrixLayout::Tsv);
+            const Written csv = write(MatrixLayout::Csv);
+            const Written longer = write(MatrixLayout::Long);
             for (const Written* w : {&square, &tsv, &csv, &longer}) {
                 EXPECT_EQ(w->statistics, lower.statistics);
             }

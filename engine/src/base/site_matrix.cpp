@@ -34,6 +34,12 @@ void SiteMatrix::reset(std::size_t rows, std::size_t expectedSites) {
     prefault();
 }
 
+void SiteMatrix::releaseCells() {
+    cells_.reset();
+    rowCapacity_ = 0;
+    stride_ = 0;
+}
+
 void SiteMatrix::resetRows(std::size_t likelyRows, std::size_t sites) {
     const std::size_t stride = std::max<std::size_t>((sites + 63) & ~std::size_t{63}, 64);
     std::size_t rows = std::max<std::size_t>(likelyRows, 1);

@@ -44,6 +44,10 @@ public:
     // faults to the reader.
     void useThreads(unsigned threads) { threads_ = threads; }
 
+    // Gives the cells' memory back once nothing reads them any more: rows(),
+    // siteCount(), labels and names stay, row() must not be called again.
+    void releaseCells();
+
     [[nodiscard]] std::size_t rows() const { return rows_; }
     [[nodiscard]] std::size_t stride() const { return stride_; }
     [[nodiscard]] std::size_t siteCount() const { return siteCount_; }

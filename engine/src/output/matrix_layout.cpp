@@ -196,6 +196,9 @@ public:
         }
     }
 
+    // The diagonal counts each taxon's own sites.
+    [[nodiscard]] bool readsCells() const override { return true; }
+
     void end(TextWriter& matrixFile, unsigned threads) override {
         const std::size_t taxa = matrix_.rows();
         // Rows in pieces of about this many values, formatted side by side.

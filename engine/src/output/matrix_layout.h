@@ -37,6 +37,9 @@ public:
                            MatrixValueWriter& values) = 0;
     // Writes what stands after the last row.
     virtual void end(TextWriter& matrixFile, unsigned threads) = 0;
+    // True where end() reads the matrix's cells, so that they must be kept
+    // to the end of the pass.
+    [[nodiscard]] virtual bool readsCells() const { return false; }
 };
 
 // The values follow the model of `rules`, and a taxon against itself in the
