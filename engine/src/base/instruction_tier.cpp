@@ -1,5 +1,8 @@
 #include "base/instruction_tier.h"
 
+#include <array>
+#include <cstddef>
+
 #if defined(__x86_64__)
 #include <cpuid.h>
 
@@ -29,9 +32,7 @@ std::uint64_t SavedStates() {
 }
 #endif
 
-}  // namespace
-
-bool ProcessorRuns(InstructionTier tier) {
+bool AskProcessor(InstructionTier tier) {
 #if defined(__x86_64__)
     constexpr std::uint64_t kVectorStates = 0x6;   // the SSE and AVX halves
     constexpr std::uint64_t kAvx512States = 0xe0;  // the mask and upper vector registers
@@ -41,11 +42,11 @@ bool ProcessorRuns(InstructionTier tier) {
         case InstructionTier::Sse:
             return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
         case InstructionTier::Avx2:
-            return ProcessorRuns(InstructionTier::Sse) && __builtin_cpu_supports("avx2") &&
+            return AskProcessor(InstructionTier::Sse) && __builtin_cpu_supports("avx2") &&
                    (SavedStates() & kVectorStates) == kVectorStates;
         case InstructionTier::Avx512: {
             const std::uint64_t both = kVectorStates | kAvx512States;
-            return ProcessorRuns(InstructionTier::Avx2) && __builtin_cpu_supports("avx512f") &&
+            return AskProcessor(InstructionTier::Avx2) && __builtin_cpu_supports("avx512f") &&
                    __builtin_cpu_supports("avx512vpopcntdq") && (SavedStates() & both) == both;
         }
     }
@@ -53,6 +54,19 @@ bool ProcessorRuns(InstructionTier tier) {
 #else
     return tier == InstructionTier::Plain;
 #endif
+}
+
+}  // namespace
+
+bool ProcessorRuns(InstructionTier tier) {
+    // The answers stay the same while the process runs, and every piece of
+    // a parallel conversion asks; in a virtual machine each cpuid is a trip
+    // to the host.
+    static const std::array<bool, 4> kRuns = {
+        AskProcessor(InstructionTier::Plain), AskProcessor(InstructionTier::Sse),
+        AskProcessor(InstructionTier::Avx2), AskProcessor(InstructionTier::Avx512)};
+    const auto at = static_cast<std::size_t>(tier);
+    return at < kRuns.size() && kRuns[at];
 }
 
 }  // namespace tavlo
