@@ -270,7 +270,9 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         if (valueFile != nullptr && valueFile->row) {
             SendRowValues(block, first, last, settings, *valueFile, model);
         }
-        ahead.wait();
+        // The caller's formatting is done: it joins the counting of the
+        // next block, which on few threads has the most left to do.
+        ahead.waitHelping();
         if (progress != nullptr) {
             progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
         }

@@ -119,6 +119,34 @@ TEST(AsideTest, RunsOnceAndHandsItsFailureToWait) {
     EXPECT_EQ(left.load(), 1);
 }
 
+// A caller that helps while it waits runs pieces of whatever the pool was
+// offered, the work's own ParallelFor among them: every piece still runs
+// once, and the work's failure still reaches the caller.
+TEST(AsideTest, WaitHelpingFinishesTheWorkAndHandsItsFailure) {
+    for (const unsigned threads : {2U, 4U, 15U}) {
+        for (int round = 0; round < 50; ++round) {
+            std::vector<std::atomic<int>> calls(300);
+            Aside counted(
+                [&] { ParallelFor(threads, calls.size(), [&](std::size_t i) { ++calls[i]; }); },
+                threads);
+            // Work offered meanwhile by the caller's own side, as the writers'
+            // hand-over is in a run.
+            std::atomic<int> beside{0};
+            Aside other(
+                [&] { ParallelFor(threads, 20, [&](std::size_t /*unused*/) { ++beside; }); },
+                threads);
+            counted.waitHelping();
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                ASSERT_EQ(calls[i].load(), 1) << "item " << i << ", " << threads << " threads";
+            }
+            other.wait();
+            EXPECT_EQ(beside.load(), 20);
+        }
+        Aside failing([] { throw std::bad_alloc(); }, threads);
+        EXPECT_THROW(failing.waitHelping(), std::bad_alloc);
+    }
+}
+
 #ifdef __linux__
 // The threads stay between calls: a run shares work out thousands of times.
 TEST(ParallelForTest, KeepsItsThreadsBetweenCalls) {

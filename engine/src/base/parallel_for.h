@@ -81,6 +81,17 @@ public:
             std::rethrow_exception(std::exchange(failure_, nullptr));
         }
     }
+    // As wait(), but while a thread of the pool still runs the work, the
+    // caller runs other work offered to the pool (the pieces of a
+    // ParallelFor in the work, say) instead of sleeping. Only for a caller
+    // on whom no offered work waits.
+    void waitHelping() {
+        Run(this);
+        shared_.finishHelping();
+        if (failure_) {
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        }
+    }
 
 private:
     static void Run(void* self) {

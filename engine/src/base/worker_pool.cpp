@@ -33,18 +33,33 @@ public:
             const std::lock_guard<std::mutex> lock(mutex_);
             grow(o.wanted);
             offers_.push_back(&o);
+            if (helping_ > 0) {
+                helped_.notify_all();
+            }
         }
         ready_.notify_all();
     }
 
-    void end(SharedWork::Offer& o) {
+    void end(SharedWork::Offer& o, bool help) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (o.ended) {
             return;
         }
         o.ended = true;
         offers_.erase(std::remove(offers_.begin(), offers_.end(), &o), offers_.end());
-        o.done.wait(lock, [&] { return o.active == 0; });
+        if (!help) {
+            o.done.wait(lock, [&] { return o.active == 0; });
+            return;
+        }
+        ++helping_;
+        while (o.active != 0) {
+            if (offers_.empty()) {
+                helped_.wait(lock);
+            } else {
+                runFront(lock);
+            }
+        }
+        --helping_;
     }
 
 private:
@@ -66,16 +81,26 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             ready_.wait(lock, [&] { return !offers_.empty(); });
-            SharedWork::Offer& o = *offers_.front();
-            if (--o.wanted == 0) {
-                offers_.pop_front();
-            }
-            ++o.active;
-            lock.unlock();
-            o.work(o.context);
-            lock.lock();
-            if (--o.active == 0) {
-                o.done.notify_all();
+            runFront(lock);
+        }
+    }
+
+    // Runs the first offer on this thread; the caller holds the lock, which
+    // is let go while the work runs.
+    void runFront(std::unique_lock<std::mutex>& lock) {
+        SharedWork::Offer& o = *offers_.front();
+        if (--o.wanted == 0) {
+            offers_.pop_front();
+        }
+        ++o.active;
+        lock.unlock();
+        o.work(o.context);
+        lock.lock();
+        if (--o.active == 0) {
+            o.done.notify_all();
+            // A helping caller may wait for this very offer.
+            if (helping_ > 0) {
+                helped_.notify_all();
             }
         }
     }
@@ -84,6 +109,10 @@ private:
     std::condition_variable ready_;
     std::deque<SharedWork::Offer*> offers_;
     std::size_t threads_ = 0;
+    // Callers that run offers while they wait for their own to end: woken
+    // by new offers and by ended work, apart from the pool's threads.
+    std::condition_variable helped_;
+    std::size_t helping_ = 0;
 };
 
 // Never destroyed: its threads wait for work until the process ends, and a
@@ -106,6 +135,8 @@ SharedWork::SharedWork(std::size_t helpers, void (*work)(void*), void* context)
 
 SharedWork::~SharedWork() { finish(); }
 
-void SharedWork::finish() { ThePool().end(*offer_); }
+void SharedWork::finish() { ThePool().end(*offer_, false); }
+
+void SharedWork::finishHelping() { ThePool().end(*offer_, true); }
 
 }  // namespace tavlo

@@ -22,6 +22,10 @@ public:
 
     // As the destructor, earlier.
     void finish();
+    // As finish(), but while the threads that took the offer still run it,
+    // the caller runs other work offered to the pool instead of sleeping.
+    // Only for a caller on whom no offered work waits.
+    void finishHelping();
 
     struct Offer;
 
