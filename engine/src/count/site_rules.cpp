@@ -104,13 +104,7 @@ std::string StatisticsTitle(const SiteRules& rules) {
     return title + "!)";
 }
 
-RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool protein,
-                          unsigned threads) {
-    RuledSites out;
-    out.rules = rules;
-    const std::size_t sites = matrix.siteCount();
-    // Below this many cells, starting threads costs more than it saves.
-    threads = matrix.rows() * sites < BitPlanes::kParallelCells ? 1 : ResolveThreads(threads);
+CodeTable SiteCode(const SiteRules& rules, bool protein) {
     CodeTable code{};
     for (std::size_t b = 0; b < code.size(); ++b) {
         auto c = static_cast<std::uint8_t>(b);
@@ -125,6 +119,17 @@ RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool prote
         }
         code[b] = c;
     }
+    return code;
+}
+
+RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool protein,
+                          unsigned threads) {
+    RuledSites out;
+    out.rules = rules;
+    const std::size_t sites = matrix.siteCount();
+    // Below this many cells, starting threads costs more than it saves.
+    threads = matrix.rows() * sites < BitPlanes::kParallelCells ? 1 : ResolveThreads(threads);
+    const CodeTable code = SiteCode(rules, protein);
     bool identity = true;
     for (std::size_t b = 0; b < code.size(); ++b) {
         identity = identity && code[b] == b;

@@ -45,6 +45,9 @@ struct RuledSites {
     std::optional<CodeTable> classes;
 };
 
+// The byte that every cell becomes under the rules' case and drop rule.
+CodeTable SiteCode(const SiteRules& rules, bool protein);
+
 // Folds and recodes the cells of `matrix` in place, as the rules ask, on up
 // to `threads` threads. The default rules leave it as it is.
 RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool protein,
