@@ -29,8 +29,8 @@ void DifferenceSet::addTaxon(const char* cells) {
                 ++end;
             }
         }
-        entries_.push_back(Difference::Of(static_cast<std::uint32_t>(s),
-                                          static_cast<std::uint32_t>(end - s), c));
+        entries_.push_back(
+            Difference::Of(static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(end - s), c));
         s = end;
     }
     starts_.push_back(entries_.size());

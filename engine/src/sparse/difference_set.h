@@ -55,8 +55,8 @@ public:
     [[nodiscard]] std::size_t stretches() const { return entries_.size(); }
     // The bytes the set holds.
     [[nodiscard]] std::size_t bytes() const {
-        return entries_.capacity() * sizeof(Difference) + starts_.capacity() * sizeof(std::uint64_t) +
-               reference_.capacity();
+        return entries_.capacity() * sizeof(Difference) +
+               starts_.capacity() * sizeof(std::uint64_t) + reference_.capacity();
     }
 
     // The same set with every character read through `code`; stretches whose

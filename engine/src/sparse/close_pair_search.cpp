@@ -1,0 +1,390 @@
+#include "sparse/close_pair_search.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <mutex>
+#include <span>
+
+#include "base/parallel_for.h"
+
+namespace tavlo {
+
+namespace {
+
+constexpr std::size_t kWindows = 256;
+using WindowMask = std::array<std::uint64_t, kWindows / 64>;
+
+// Taxa fall in tiers by their drop windows: none, 1, 2, 3-4, 5-8, ... 129-256.
+constexpr std::size_t kTiers = 10;
+
+std::size_t TierOf(std::size_t dropWindows) {
+    return dropWindows == 0 ? 0 : static_cast<std::size_t>(std::bit_width(dropWindows - 1)) + 1;
+}
+
+// The most drop windows of a taxon in a tier.
+std::size_t TierWindows(std::size_t tier) { return tier == 0 ? 0 : std::size_t{1} << (tier - 1); }
+
+void Mark(WindowMask& mask, std::size_t window) {
+    mask[window / 64] |= std::uint64_t{1} << (window % 64);
+}
+
+// Windows of `keys` outside `drops`.
+std::uint64_t Outside(const WindowMask& keys, const WindowMask& drops) {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        n += static_cast<std::uint64_t>(std::popcount(keys[i] & ~drops[i]));
+    }
+    return n;
+}
+
+// One group of identical taxa, represented by its first.
+struct Group {
+    std::uint32_t taxon = 0;
+    std::uint32_t keys = 0;  // its keys, from keyStart in the ranks
+    std::uint64_t keyStart = 0;
+    WindowMask drops{};
+    WindowMask keyWindows{};
+    std::uint8_t tier = 0;
+    // The most keys in any TierWindows(t) windows, for every tier t.
+    std::array<std::uint32_t, kTiers> top{};
+};
+
+struct Groups {
+    std::vector<Group> list;                 // by first taxon
+    std::vector<std::uint32_t> memberStart;  // list.size() + 1 offsets into members
+    std::vector<std::uint32_t> members;      // taxa of each group, ascending
+};
+
+std::uint64_t HashOf(std::span<const Difference> d) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ d.size();
+    for (const Difference& x : d) {
+        h ^= (std::uint64_t{x.site} << 32 | x.packed) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h *= 0xff51afd7ed558ccdULL;
+    }
+    return h;
+}
+
+bool Same(std::span<const Difference> a, std::span<const Difference> b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& x, auto& y) {
+               return x.site == y.site && x.packed == y.packed;
+           });
+}
+
+Groups GroupIdentical(const DifferenceSet& set, unsigned threads) {
+    const std::size_t taxa = set.taxa();
+    std::vector<std::uint64_t> hashes(taxa);
+    constexpr std::size_t kChunk = 4096;
+    ParallelFor(threads, (taxa + kChunk - 1) / kChunk, [&](std::size_t c) {
+        for (std::size_t t = c * kChunk; t < std::min(taxa, (c + 1) * kChunk); ++t) {
+            hashes[t] = HashOf(set.of(t));
+        }
+    });
+    std::vector<std::uint32_t> order(taxa);
+    for (std::size_t t = 0; t < taxa; ++t) {
+        order[t] = static_cast<std::uint32_t>(t);
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return hashes[a] != hashes[b] ? hashes[a] < hashes[b] : a < b;
+    });
+    // The first taxon of each taxon's group.
+    std::vector<std::uint32_t> first(taxa);
+    for (std::size_t i = 0; i < taxa;) {
+        std::size_t end = i + 1;
+        while (end < taxa && hashes[order[end]] == hashes[order[i]]) {
+            ++end;
+        }
+        for (std::size_t k = i; k < end; ++k) {
+            first[order[k]] = order[k];
+            for (std::size_t m = i; m < k; ++m) {
+                if (first[order[m]] == order[m] && Same(set.of(order[m]), set.of(order[k]))) {
+                    first[order[k]] = order[m];
+                    break;
+                }
+            }
+        }
+        i = end;
+    }
+    Groups g;
+    std::vector<std::uint32_t> groupOf(taxa);
+    for (std::size_t t = 0; t < taxa; ++t) {
+        if (first[t] == t) {
+            groupOf[t] = static_cast<std::uint32_t>(g.list.size());
+            g.list.push_back(Group{static_cast<std::uint32_t>(t)});
+        }
+    }
+    g.memberStart.assign(g.list.size() + 1, 0);
+    for (std::size_t t = 0; t < taxa; ++t) {
+        ++g.memberStart[groupOf[first[t]] + 1];
+    }
+    for (std::size_t i = 0; i < g.list.size(); ++i) {
+        g.memberStart[i + 1] += g.memberStart[i];
+    }
+    g.members.resize(taxa);
+    std::vector<std::uint32_t> fill(g.memberStart.begin(), g.memberStart.end() - 1);
+    for (std::size_t t = 0; t < taxa; ++t) {
+        g.members[fill[groupOf[first[t]]]++] = static_cast<std::uint32_t>(t);
+    }
+    return g;
+}
+
+// The keys of every group as ranks, rarest first, and their windows.
+class KeyIndex {
+public:
+    KeyIndex(const DifferenceCounter& counter, Groups& groups, unsigned threads)
+        : counter_(counter), set_(counter.set()) {
+        const std::size_t sites = set_.sites();
+        windowSites_ = std::max<std::size_t>(1, (sites + kWindows - 1) / kWindows);
+        letters_.fill(-1);
+        for (std::size_t c = 0; c < 256; ++c) {
+            if (IsKeyLetter(static_cast<std::uint8_t>(c))) {
+                letters_[c] = letterCount_++;
+            }
+        }
+        std::vector<std::atomic<std::uint32_t>> holders(sites * letterCount_);
+        std::vector<std::uint32_t> keyCounts(groups.list.size());
+        ParallelFor(threads, groups.list.size(), [&](std::size_t i) {
+            std::uint32_t n = 0;
+            for (const Difference& d : set_.of(groups.list[i].taxon)) {
+                if (IsKey(d)) {
+                    holders[IdOf(d)].fetch_add(1, std::memory_order_relaxed);
+                    ++n;
+                }
+            }
+            keyCounts[i] = n;
+        });
+        // Ranks: keys held by fewer groups first.
+        std::vector<std::uint32_t> held;
+        for (std::size_t id = 0; id < holders.size(); ++id) {
+            if (holders[id].load(std::memory_order_relaxed) > 0) {
+                held.push_back(static_cast<std::uint32_t>(id));
+            }
+        }
+        std::sort(held.begin(), held.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint32_t ha = holders[a].load(std::memory_order_relaxed);
+            const std::uint32_t hb = holders[b].load(std::memory_order_relaxed);
+            return ha != hb ? ha < hb : a < b;
+        });
+        rankOf_.assign(holders.size(), 0);
+        for (std::size_t r = 0; r < held.size(); ++r) {
+            rankOf_[held[r]] = static_cast<std::uint32_t>(r);
+        }
+        keyRanks_ = held.size();
+        std::uint64_t at = 0;
+        for (std::size_t i = 0; i < groups.list.size(); ++i) {
+            groups.list[i].keyStart = at;
+            groups.list[i].keys = keyCounts[i];
+            at += keyCounts[i];
+        }
+        ranks_.resize(at);
+        ParallelFor(threads, groups.list.size(), [&](std::size_t i) { describe(groups.list[i]); });
+    }
+
+    [[nodiscard]] std::span<const std::uint32_t> ranks(const Group& g) const {
+        return {ranks_.data() + g.keyStart, g.keys};
+    }
+    [[nodiscard]] std::size_t keyRanks() const { return keyRanks_; }
+
+private:
+    // Only single sites of nucleotide letters are keys: a run of the same
+    // letter in the other taxon would hold it without sharing the key.
+    [[nodiscard]] bool IsKeyLetter(std::uint8_t c) const {
+        return !RunsOf(c) && !counter_.dropsAlone(c);
+    }
+    [[nodiscard]] bool IsKey(const Difference& d) const {
+        return d.length() == 1 && letters_[d.letter()] >= 0 &&
+               !counter_.dropsAlone(static_cast<std::uint8_t>(set_.reference()[d.site]));
+    }
+    [[nodiscard]] std::size_t IdOf(const Difference& d) const {
+        return std::size_t{d.site} * letterCount_ + static_cast<std::size_t>(letters_[d.letter()]);
+    }
+
+    void describe(Group& g) const {
+        std::array<std::uint32_t, kWindows> perWindow{};
+        std::uint32_t* out = ranks_.data() + g.keyStart;
+        for (const Difference& d : set_.of(g.taxon)) {
+            if (IsKey(d)) {
+                *out++ = rankOf_[IdOf(d)];
+                const std::size_t w = d.site / windowSites_;
+                ++perWindow[w];
+                Mark(g.keyWindows, w);
+            } else if (counter_.dropsAlone(d.letter())) {
+                for (std::size_t w = d.site / windowSites_; w <= (d.end() - 1) / windowSites_;
+                     ++w) {
+                    Mark(g.drops, w);
+                }
+            }
+        }
+        std::sort(ranks_.data() + g.keyStart, out);
+        std::size_t dropWindows = 0;
+        for (const std::uint64_t word : g.drops) {
+            dropWindows += static_cast<std::size_t>(std::popcount(word));
+        }
+        g.tier = static_cast<std::uint8_t>(TierOf(dropWindows));
+        std::sort(perWindow.begin(), perWindow.end(), std::greater<>());
+        std::uint32_t sum = 0;
+        std::size_t taken = 0;
+        for (std::size_t t = 0; t < kTiers; ++t) {
+            for (; taken < TierWindows(t); ++taken) {
+                sum += perWindow[taken];
+            }
+            g.top[t] = sum;
+        }
+    }
+
+    const DifferenceCounter& counter_;
+    const DifferenceSet& set_;
+    std::size_t windowSites_ = 1;
+    std::array<int, 256> letters_{};
+    std::size_t letterCount_ = 0;
+    std::vector<std::uint32_t> rankOf_;
+    std::size_t keyRanks_ = 0;
+    mutable std::vector<std::uint32_t> ranks_;
+};
+
+// The first keys of a group that a pair within `most` shares, when it
+// shares any, against taxa of `tier`.
+std::size_t PrefixOf(const Group& g, std::size_t tier, std::uint64_t most) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(g.keys, most + g.top[tier] + 1));
+}
+
+// True when a pair of `g` with a taxon of `tier` may share no key and still
+// be within `most`.
+bool MayShareNone(const Group& g, std::size_t tier, std::uint64_t most) {
+    return g.keys <= most + g.top[tier];
+}
+
+}  // namespace
+
+std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uint64_t most,
+                                      unsigned threads, SearchTally* tally) {
+    threads = ResolveThreads(threads);
+    // Past the keys any taxon has, a larger limit prunes nothing more.
+    most = std::min<std::uint64_t>(most, std::uint64_t{1} << 32);
+    const DifferenceSet& set = counter.set();
+    Groups groups = GroupIdentical(set, threads);
+    const KeyIndex keys(counter, groups, threads);
+    const std::size_t count = groups.list.size();
+    std::array<std::vector<std::uint32_t>, kTiers> byTier;
+    for (std::size_t i = 0; i < count; ++i) {
+        byTier[groups.list[i].tier].push_back(static_cast<std::uint32_t>(i));
+    }
+    // Close pairs of groups, as (later group, earlier group).
+    std::vector<std::uint64_t> close;
+    std::mutex closeLock;
+    std::atomic<std::size_t> candidates{0};
+    std::vector<std::uint32_t> postingStart;
+    std::vector<std::uint32_t> postings;
+    for (std::size_t ta = 0; ta < kTiers; ++ta) {
+        for (std::size_t tb = ta; tb < kTiers; ++tb) {
+            const std::vector<std::uint32_t>& as = byTier[ta];
+            const std::vector<std::uint32_t>& bs = byTier[tb];
+            if (as.empty() || bs.empty()) {
+                continue;
+            }
+            // The first keys of every group of tier tb, by key.
+            postingStart.assign(keys.keyRanks() + 1, 0);
+            for (const std::uint32_t b : bs) {
+                const Group& g = groups.list[b];
+                for (const std::uint32_t r : keys.ranks(g).first(PrefixOf(g, ta, most))) {
+                    ++postingStart[r + 1];
+                }
+            }
+            for (std::size_t r = 0; r < keys.keyRanks(); ++r) {
+                postingStart[r + 1] += postingStart[r];
+            }
+            postings.resize(postingStart.back());
+            {
+                std::vector<std::uint32_t> fill(postingStart.begin(), postingStart.end() - 1);
+                for (const std::uint32_t b : bs) {
+                    const Group& g = groups.list[b];
+                    for (const std::uint32_t r : keys.ranks(g).first(PrefixOf(g, ta, most))) {
+                        postings[fill[r]++] = b;
+                    }
+                }
+            }
+            std::vector<std::uint32_t> shareNone;
+            for (const std::uint32_t b : bs) {
+                if (MayShareNone(groups.list[b], ta, most)) {
+                    shareNone.push_back(b);
+                }
+            }
+            constexpr std::size_t kChunk = 256;
+            ParallelFor(threads, (as.size() + kChunk - 1) / kChunk, [&](std::size_t c) {
+                std::vector<std::uint32_t> found;
+                std::vector<std::uint64_t> kept;
+                std::size_t counted = 0;
+                for (std::size_t k = c * kChunk; k < std::min(as.size(), (c + 1) * kChunk); ++k) {
+                    const std::uint32_t a = as[k];
+                    const Group& ga = groups.list[a];
+                    // Within one tier each pair is taken from its earlier group.
+                    const std::uint32_t least = ta == tb ? a + 1 : 0;
+                    found.clear();
+                    for (const std::uint32_t r : keys.ranks(ga).first(PrefixOf(ga, tb, most))) {
+                        for (std::uint32_t p = postingStart[r]; p < postingStart[r + 1]; ++p) {
+                            if (postings[p] >= least) {
+                                found.push_back(postings[p]);
+                            }
+                        }
+                    }
+                    if (MayShareNone(ga, tb, most)) {
+                        for (const std::uint32_t b : shareNone) {
+                            const Group& gb = groups.list[b];
+                            if (b >= least && Outside(ga.keyWindows, gb.drops) <= most &&
+                                Outside(gb.keyWindows, ga.drops) <= most) {
+                                found.push_back(b);
+                            }
+                        }
+                    }
+                    std::sort(found.begin(), found.end());
+                    found.erase(std::unique(found.begin(), found.end()), found.end());
+                    for (const std::uint32_t b : found) {
+                        ++counted;
+                        if (counter.count(ga.taxon, groups.list[b].taxon).diffs <= most) {
+                            const std::uint32_t later = std::max(a, b);
+                            const std::uint32_t earlier = std::min(a, b);
+                            kept.push_back(std::uint64_t{later} << 32 | earlier);
+                        }
+                    }
+                }
+                candidates.fetch_add(counted, std::memory_order_relaxed);
+                const std::lock_guard<std::mutex> lock(closeLock);
+                close.insert(close.end(), kept.begin(), kept.end());
+            });
+        }
+    }
+    if (tally != nullptr) {
+        tally->groups = count;
+        tally->candidates = candidates.load();
+    }
+    // Every pair of taxa of two close groups, and of one group, is close.
+    std::vector<std::uint64_t> pairs;
+    const auto membersOf = [&](std::uint32_t g) {
+        return std::span<const std::uint32_t>(groups.members.data() + groups.memberStart[g],
+                                              groups.members.data() + groups.memberStart[g + 1]);
+    };
+    for (std::uint32_t g = 0; g < count; ++g) {
+        const std::span<const std::uint32_t> m = membersOf(g);
+        for (std::size_t x = 1; x < m.size(); ++x) {
+            for (std::size_t y = 0; y < x; ++y) {
+                pairs.push_back(std::uint64_t{m[x]} << 32 | m[y]);
+            }
+        }
+    }
+    for (const std::uint64_t p : close) {
+        for (const std::uint32_t x : membersOf(static_cast<std::uint32_t>(p >> 32))) {
+            for (const std::uint32_t y : membersOf(static_cast<std::uint32_t>(p))) {
+                pairs.push_back(x > y ? std::uint64_t{x} << 32 | y : std::uint64_t{y} << 32 | x);
+            }
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<TaxonPair> out(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        out[i] = {static_cast<std::uint32_t>(pairs[i] >> 32), static_cast<std::uint32_t>(pairs[i])};
+    }
+    return out;
+}
+
+}  // namespace tavlo
