@@ -66,6 +66,10 @@ const char* const kUsage =
     "                   out unless --stats names it\n"
     "  --min-similarity X\n"
     "                   with --similarity: only the pairs at least X alike\n"
+    "  --pair-search S  how --max-distance finds its pairs: auto (by the\n"
+    "                   alignment's diversity, the default), every (count every\n"
+    "                   pair) or differences (from each taxon's differences from\n"
+    "                   the first); the files are the same every way\n"
     "  --strict         refuse a PHYLIP header whose site count differs from the\n"
     "                   sites read (default: a warning)\n"
     "  --force          replace an existing OUT that holds an alignment in the\n"
@@ -289,6 +293,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
             }
             o.formats.pairLimit = *text;
             limitOption = a;
+        } else if (a == "--pair-search") {
+            const std::optional<std::string> text = takeValue();
+            if (text && *text == "auto") {
+                o.run.pairSearch = RunOptions::PairSearch::Measured;
+            } else if (text && *text == "every") {
+                o.run.pairSearch = RunOptions::PairSearch::CountEvery;
+            } else if (text && *text == "differences") {
+                o.run.pairSearch = RunOptions::PairSearch::FromDifferences;
+            } else {
+                return Misuse("--pair-search needs auto, every or differences" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
         } else if (a == "--heatmap") {
             const std::optional<std::string> file = takeValue();
             if (!file || file->empty()) {

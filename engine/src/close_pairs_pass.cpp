@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "count/distance_model.h"
 #include "count/pair_counts.h"
@@ -14,6 +15,9 @@
 #include "output/matrix_layout.h"
 #include "output/matrix_value.h"
 #include "output/number_format.h"
+#include "sparse/close_pair_search.h"
+#include "sparse/difference_counts.h"
+#include "sparse/matrix_differences.h"
 
 namespace tavlo {
 
@@ -38,81 +42,147 @@ void AppendPair(std::string& out, std::string_view name, std::string_view other,
     AppendCount(out, diffs, 0);
 }
 
+// Decides which pairs are kept and writes their lines, whichever way they
+// were found.
+class ClosePairWriter {
+public:
+    ClosePairWriter(TextWriter& matrixFile, TextWriter* statisticsFile,
+                    const ProcessSettings& settings, const SiteMatrix& names,
+                    const PairLimit& limit, const SiteRules& rules)
+        : matrixFile_(matrixFile),
+          statisticsFile_(statisticsFile),
+          names_(names),
+          limit_(limit),
+          model_(rules.model),
+          scale_(settings.asPercent ? 100.0 : 1.0),
+          bound_(std::strtod(limit.text().c_str(), nullptr)),
+          values_(settings, rules.model) {
+        if (statisticsFile != nullptr) {
+            statisticsFile->write(StatisticsTitle(rules));
+            statisticsFile->lineEnd();
+            statisticsFile->lineEnd();
+        }
+        const std::unique_ptr<MatrixLayoutWriter> header =
+            MakeLayoutWriter(MatrixLayout::Long, names, settings, rules);
+        header->begin(matrixFile);
+    }
+
+    [[nodiscard]] bool keeps(const PairCount& pair) const {
+        if (model_ == DistanceModel::P) {
+            return limit_.keeps(pair.diffs, pair.compared);
+        }
+        // A corrected distance has no exact fraction, so it is compared as
+        // the double that the matrix writes rounded.
+        const double d = CorrectedDistance(pair, model_);
+        return !std::isnan(d) && scale_ * d <= bound_;
+    }
+
+    // Writes pair (e, j), j < e, when it is kept.
+    void offer(std::size_t e, std::size_t j, const PairCount& pair) {
+        if (!keeps(pair)) {
+            return;
+        }
+        const std::string_view name = Trimmed(names_.labels[e]);
+        const std::string_view other = Trimmed(names_.labels[j]);
+        std::string& text = matrixFile_.buffer();
+        AppendPair(text, name, other, pair.diffs);
+        text.push_back('\t');
+        AppendCount(text, pair.compared, 0);
+        text.push_back('\t');
+        value_.clear();
+        values_.appendRow(value_, &pair, 1);
+        text.append(Unpadded(value_));
+        if (model_ == DistanceModel::K2p) {
+            text.push_back('\t');
+            AppendCount(text, pair.transitions, 0);
+            text.push_back('\t');
+            AppendCount(text, pair.diffs - pair.transitions, 0);
+        }
+        text.append(kLineEnd);
+        matrixFile_.commit();
+        if (statisticsFile_ != nullptr) {
+            std::string& stat = statisticsFile_->buffer();
+            AppendPair(stat, name, other, pair.diffs);
+            stat.push_back('/');
+            AppendCount(stat, pair.compared, 0);
+            stat.append(kLineEnd);
+            statisticsFile_->commit();
+        }
+    }
+
+private:
+    TextWriter& matrixFile_;
+    TextWriter* statisticsFile_;
+    const SiteMatrix& names_;
+    const PairLimit& limit_;
+    DistanceModel model_;
+    double scale_;
+    double bound_;
+    MatrixValueWriter values_;
+    std::string value_;
+};
+
+// The differences pay where a taxon differs from the first at a small share
+// of the sites and the limit is below what a taxon differs by: then the
+// keys of a close pair are rare and most pairs are never compared.
+bool DifferencesPay(const SiteMatrix& matrix, std::uint64_t most) {
+    const auto sites = static_cast<double>(matrix.siteCount());
+    const double stretches = SampledStretches(matrix);
+    return matrix.siteCount() < Difference::kLongestRun && stretches * 32 <= sites &&
+           static_cast<double>(most) <= stretches + 16;
+}
+
+void WriteFromDifferences(ClosePairWriter& writer, const DifferenceSet& differences,
+                          const RuledSites& sites, std::uint64_t most, unsigned threads,
+                          RunProgress* progress) {
+    const DifferenceCounter counter(differences, sites.rules);
+    const std::vector<TaxonPair> pairs = FindClosePairs(counter, most, threads);
+    for (const TaxonPair& p : pairs) {
+        writer.offer(p.later, p.earlier, counter.count(p.later, p.earlier));
+    }
+    if (progress != nullptr) {
+        const std::size_t taxa = differences.taxa();
+        progress->pairsCounted(taxa * (taxa - 1) / 2, taxa * (taxa - 1) / 2);
+    }
+}
+
 }  // namespace
 
 void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                     const PairLimit& limit, RunProgress* progress, const ValueFile* valueFile,
-                    const RuledSites* sites) {
+                    const RuledSites* sites, RunOptions::PairSearch way) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
-    // A corrected distance has no exact fraction, so it is compared as the
-    // double that the matrix writes rounded.
-    const double scale = settings.asPercent ? 100.0 : 1.0;
-    const double bound = std::strtod(limit.text().c_str(), nullptr);
-    const auto keeps = [&](const PairCount& pair) {
-        if (model == DistanceModel::P) {
-            return limit.keeps(pair.diffs, pair.compared);
-        }
-        const double d = CorrectedDistance(pair, model);
-        return !std::isnan(d) && scale * d <= bound;
-    };
-    if (statisticsFile != nullptr) {
-        statisticsFile->write(StatisticsTitle(ruled.rules));
-        statisticsFile->lineEnd();
-        statisticsFile->lineEnd();
-    }
-    const std::unique_ptr<MatrixLayoutWriter> header =
-        MakeLayoutWriter(MatrixLayout::Long, matrix, settings, ruled.rules);
-    header->begin(matrixFile);
+    ClosePairWriter writer(matrixFile, statisticsFile, settings, matrix, limit, ruled.rules);
     const std::size_t taxa = matrix.rows();
     if (taxa < 2) {
         return;
     }
-    MatrixValueWriter values(settings, model);
+    const bool everyValue = valueFile != nullptr && valueFile->row;
+    const std::uint64_t most = limit.mostDifferences(matrix.siteCount());
+    using Way = RunOptions::PairSearch;
+    if (!everyValue &&
+        (way == Way::FromDifferences || (way == Way::Measured && DifferencesPay(matrix, most)))) {
+        // The cells are recoded for the rules already.
+        WriteFromDifferences(writer, MatrixDifferences(matrix, threads), ruled, most, threads,
+                             progress);
+        return;
+    }
     RuledPairCounter counter(matrix, ruled, threads);
     PairCounts counts;
     counts.reserve(LargestRowBlock(taxa));
-    std::string value;
     for (std::size_t first = 1; first < taxa;) {
         const std::size_t last = RowBlockEnd(first, taxa);
         counter.countRows(first, last, counts);
         for (std::size_t e = first; e < last; ++e) {
             const PairCount* row = &counts[TriangleOffset(first, e, 0)];
-            const std::string_view name = Trimmed(matrix.labels[e]);
             for (std::size_t j = 0; j < e; ++j) {
-                if (!keeps(row[j])) {
-                    continue;
-                }
-                const std::string_view other = Trimmed(matrix.labels[j]);
-                std::string& text = matrixFile.buffer();
-                AppendPair(text, name, other, row[j].diffs);
-                text.push_back('\t');
-                AppendCount(text, row[j].compared, 0);
-                text.push_back('\t');
-                value.clear();
-                values.appendRow(value, &row[j], 1);
-                text.append(Unpadded(value));
-                if (model == DistanceModel::K2p) {
-                    text.push_back('\t');
-                    AppendCount(text, row[j].transitions, 0);
-                    text.push_back('\t');
-                    AppendCount(text, row[j].diffs - row[j].transitions, 0);
-                }
-                text.append(kLineEnd);
-                matrixFile.commit();
-                if (statisticsFile != nullptr) {
-                    std::string& stat = statisticsFile->buffer();
-                    AppendPair(stat, name, other, row[j].diffs);
-                    stat.push_back('/');
-                    AppendCount(stat, row[j].compared, 0);
-                    stat.append(kLineEnd);
-                    statisticsFile->commit();
-                }
+                writer.offer(e, j, row[j]);
             }
         }
-        if (valueFile != nullptr && valueFile->row) {
+        if (everyValue) {
             SendRowValues(counts, first, last, settings, *valueFile, model);
         }
         first = last;
@@ -120,6 +190,19 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
             progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
         }
     }
+}
+
+void ClosePairsOfDifferences(TextWriter& matrixFile, TextWriter* statisticsFile,
+                             const ProcessSettings& settings, const SiteMatrix& names,
+                             const DifferenceSet& differences, unsigned threads,
+                             const PairLimit& limit, RunProgress* progress,
+                             const RuledSites& sites) {
+    ClosePairWriter writer(matrixFile, statisticsFile, settings, names, limit, sites.rules);
+    if (differences.taxa() < 2) {
+        return;
+    }
+    WriteFromDifferences(writer, differences, sites, limit.mostDifferences(differences.sites()),
+                         threads, progress);
 }
 
 }  // namespace tavlo

@@ -1,7 +1,9 @@
-// The distance pass of a run that writes only close pairs: every pair is
-// counted as in the full pass, a block of rows at a time, and only the pairs
-// within the limit are written, so that the files grow with the close pairs,
-// not with the square of the taxa.
+// The distance pass of a run that writes only close pairs. A diverse
+// alignment has every pair counted as in the full pass, a block of rows at a
+// time; one whose taxa differ little from the first is searched through each
+// taxon's differences, so that most pairs are never compared. Either way
+// only the pairs within the limit are written, with the same bytes, so that
+// the files grow with the close pairs, not with the square of the taxa.
 #pragma once
 
 #include "base/run_progress.h"
@@ -9,6 +11,7 @@
 #include "base/text_writer.h"
 #include "count/site_rules.h"
 #include "output/pair_limit.h"
+#include "sparse/difference_set.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -16,10 +19,20 @@ namespace tavlo {
 // Writes the matrix file in the Long layout, its header first, and, when
 // `statisticsFile` is given, the statistics file: its title, then one line of
 // both names and "differences/compared" for each pair written. The pairs are
-// counted under the site rules of `sites` when given.
+// counted under the site rules of `sites` when given; a value file, which
+// takes every pair's value, has every pair counted.
 void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                     const PairLimit& limit, RunProgress* progress = nullptr,
-                    const ValueFile* valueFile = nullptr, const RuledSites* sites = nullptr);
+                    const ValueFile* valueFile = nullptr, const RuledSites* sites = nullptr,
+                    RunOptions::PairSearch way = RunOptions::PairSearch::Measured);
+
+// The same from the taxa's differences alone, recoded as the rules of
+// `sites` ask; `names` gives the taxa's labels.
+void ClosePairsOfDifferences(TextWriter& matrixFile, TextWriter* statisticsFile,
+                             const ProcessSettings& settings, const SiteMatrix& names,
+                             const DifferenceSet& differences, unsigned threads,
+                             const PairLimit& limit, RunProgress* progress,
+                             const RuledSites& sites);
 
 }  // namespace tavlo

@@ -312,7 +312,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         if (limit != nullptr) {
             ClosePairsPass(pdist, withStatistics ? &stat : nullptr, settings, matrix,
                            options.threads, *limit, &progress, withValueFile ? &valueFile : nullptr,
-                           &ruled);
+                           &ruled, options.pairSearch);
         } else {
             // The cells go back to the system as soon as the counters have
             // recoded them: the result files' pages then come from memory the

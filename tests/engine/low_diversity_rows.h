@@ -19,7 +19,7 @@ inline std::vector<std::string> LowDiversityRows(std::size_t rows, std::size_t s
                                                  std::uint64_t seed) {
     std::mt19937_64 rng(seed);
     const std::string bases = "ACGT";
-    const std::string others = "NRYKM?-Uacgtn*X";
+    const std::string others = "NRYKM?-UacgtnBX";
     std::uniform_int_distribution<std::size_t> site(0, sites - 1);
     std::uniform_int_distribution<std::size_t> base(0, bases.size() - 1);
     std::uniform_int_distribution<std::size_t> other(0, others.size() - 1);

@@ -42,6 +42,11 @@ struct RunOptions {
     // run onto the same names has held them for a second; called on the
     // thread that runs ProcessRun.
     std::function<void(const std::string& text)> notice = nullptr;
+    // How a run with a pair limit finds its close pairs: as the alignment's
+    // measured diversity says, by counting every pair, or from each taxon's
+    // differences from the first. The files are the same every way.
+    enum class PairSearch { Measured, CountEvery, FromDifferences };
+    PairSearch pairSearch = PairSearch::Measured;
 };
 
 // The layout of the distance matrix file; the statistics file is the same in

@@ -57,4 +57,15 @@ bool PairLimit::keeps(std::uint64_t diffs, std::uint64_t compared) const {
     return similarity_ ? left >= right : left <= right;
 }
 
+std::uint64_t PairLimit::mostDifferences(std::uint64_t sites) const {
+    using Wide = unsigned __int128;
+    // p <= numerator_ / scale_, or 1 - p >= it for similarities.
+    const std::uint64_t allowed =
+        similarity_ ? (numerator_ >= scale_ ? 0 : scale_ - numerator_) : numerator_;
+    const Wide most = static_cast<Wide>(allowed) * sites / scale_;
+    // One more, for a corrected distance compared as a double a rounding
+    // below its exact value.
+    return most >= static_cast<Wide>(sites) ? sites : static_cast<std::uint64_t>(most) + 1;
+}
+
 }  // namespace tavlo

@@ -21,6 +21,11 @@ public:
     // compared sites never is.
     [[nodiscard]] bool keeps(std::uint64_t diffs, std::uint64_t compared) const;
 
+    // The most differences that a pair kept of at most `sites` compared
+    // sites can have, under any model: a corrected distance is never below
+    // the p-distance, so the p-distance's bound holds for all of them.
+    [[nodiscard]] std::uint64_t mostDifferences(std::uint64_t sites) const;
+
     // The limit as it was given.
     [[nodiscard]] const std::string& text() const { return text_; }
 

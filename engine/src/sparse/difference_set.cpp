@@ -1,6 +1,8 @@
 #include "sparse/difference_set.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace tavlo {
@@ -14,7 +16,21 @@ void DifferenceSet::addTaxon(const char* cells) {
     const char* ref = reference_.data();
     std::size_t s = 0;
     while (s < sites) {
-        // Most sites equal the reference: find the next that does not.
+        // Most sites equal the reference: find the next that does not, eight
+        // at a time.
+        while (s + 8 <= sites) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, cells + s, 8);
+            std::memcpy(&y, ref + s, 8);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    s += static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+                }
+                break;
+            }
+            s += 8;
+        }
         while (s < sites && cells[s] == ref[s]) {
             ++s;
         }
@@ -39,6 +55,14 @@ void DifferenceSet::addTaxon(const char* cells) {
 void DifferenceSet::addTaxon(std::span<const Difference> stretches) {
     entries_.insert(entries_.end(), stretches.begin(), stretches.end());
     starts_.push_back(entries_.size());
+}
+
+void DifferenceSet::addTaxa(const DifferenceSet& part) {
+    const std::uint64_t at = entries_.size();
+    entries_.insert(entries_.end(), part.entries_.begin(), part.entries_.end());
+    for (std::size_t t = 1; t < part.starts_.size(); ++t) {
+        starts_.push_back(at + part.starts_[t]);
+    }
 }
 
 DifferenceSet DifferenceSet::recoded(const CodeTable& code) const {

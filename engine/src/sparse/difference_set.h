@@ -45,6 +45,9 @@ public:
     // Adds the next taxon from its stretches, as addTaxon() would make them.
     void addTaxon(std::span<const Difference> stretches);
 
+    // Adds the taxa of `part`, a set of the same reference, after these.
+    void addTaxa(const DifferenceSet& part);
+
     [[nodiscard]] std::size_t taxa() const { return starts_.size() - 1; }
     [[nodiscard]] std::size_t sites() const { return reference_.size(); }
     [[nodiscard]] const std::string& reference() const { return reference_; }

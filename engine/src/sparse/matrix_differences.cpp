@@ -1,0 +1,49 @@
+#include "sparse/matrix_differences.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/parallel_for.h"
+
+namespace tavlo {
+
+DifferenceSet MatrixDifferences(const SiteMatrix& matrix, unsigned threads) {
+    std::string reference(matrix.rows() > 0 ? matrix.row(0) : nullptr,
+                          matrix.rows() > 0 ? matrix.siteCount() : 0);
+    DifferenceSet set(reference);
+    constexpr std::size_t kRowsPerPart = 1024;
+    const std::size_t parts = (matrix.rows() + kRowsPerPart - 1) / kRowsPerPart;
+    std::vector<DifferenceSet> made(parts, DifferenceSet(std::string()));
+    ParallelFor(ResolveThreads(threads), parts, [&](std::size_t p) {
+        DifferenceSet part(reference);
+        for (std::size_t r = p * kRowsPerPart; r < std::min(matrix.rows(), (p + 1) * kRowsPerPart);
+             ++r) {
+            part.addTaxon(matrix.row(r));
+        }
+        made[p] = std::move(part);
+    });
+    for (DifferenceSet& part : made) {
+        set.addTaxa(part);
+        part = DifferenceSet(std::string());
+    }
+    return set;
+}
+
+double SampledStretches(const SiteMatrix& matrix) {
+    const std::size_t rows = matrix.rows();
+    if (rows == 0) {
+        return 0;
+    }
+    constexpr std::size_t kSample = 256;
+    const std::size_t step = std::max<std::size_t>(1, rows / kSample);
+    DifferenceSet sample(std::string(matrix.row(0), matrix.siteCount()));
+    std::size_t taken = 0;
+    for (std::size_t r = 0; r < rows; r += step) {
+        sample.addTaxon(matrix.row(r));
+        ++taken;
+    }
+    return static_cast<double>(sample.stretches()) / static_cast<double>(taken);
+}
+
+}  // namespace tavlo

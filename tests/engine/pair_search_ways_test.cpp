@@ -1,0 +1,123 @@
+// A run with a pair limit writes the same bytes whether it counts every pair
+// or searches the taxa's differences, under every site rule, model and form
+// of the limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "low_diversity_rows.h"
+#include "tavlo/tavlo.h"
+
+namespace tavlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct LimitCase {
+    const char* name;
+    const char* limit;
+    bool percent;
+    bool similarity;
+};
+
+const LimitCase kLimits[] = {
+    {"distance", "0.004", false, false},  {"percent", "0.4", true, false},
+    {"similarity", "0.996", false, true}, {"none_close", "0", false, false},
+    {"most", "0.05", false, false},
+};
+
+using WayCase = std::tuple<SiteDrop, bool, DistanceModel, LimitCase>;
+
+class PairSearchWaysTest : public testing::TestWithParam<WayCase> {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tavlo_ways_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // Low diversity, with identical copies, unknown runs, gaps, small
+        // letters and ambiguity codes.
+        std::vector<std::string> rows = LowDiversityRows(400, 1500, 11);
+        for (std::size_t r = 0; r < 40; ++r) {
+            rows.push_back(rows[r * 3]);
+        }
+        std::ofstream fasta(dir_ / "in.fa", std::ios::binary);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            fasta << ">taxon_" << r << "\n" << rows[r] << "\n";
+        }
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_P(PairSearchWaysTest, WriteTheSameBytes) {
+    const auto& [drop, ignoreCase, model, limit] = GetParam();
+    if (model != DistanceModel::P && limit.similarity) {
+        GTEST_SKIP() << "similarities are for the p-distance only";
+    }
+    ProcessSettings settings;
+    settings.asPercent = limit.percent;
+    settings.asSimilarity = limit.similarity;
+    settings.decimalPlaces = 6;
+    FormatOptions formats;
+    formats.layout = MatrixLayout::Long;
+    formats.pairLimit = limit.limit;
+    formats.siteRules = {ignoreCase, drop, model};
+    std::vector<std::string> written;
+    for (const RunOptions::PairSearch way :
+         {RunOptions::PairSearch::CountEvery, RunOptions::PairSearch::FromDifferences}) {
+        const std::string tag = way == RunOptions::PairSearch::CountEvery ? "every" : "diff";
+        formats.statistics.kind = StatisticsTarget::Kind::Path;
+        formats.statistics.path = (dir_ / (tag + ".stat")).string();
+        RunOptions options;
+        options.threads = 3;
+        options.pairSearch = way;
+        const ProcessResult result =
+            ProcessRun((dir_ / "in.fa").string(), (dir_ / (tag + ".out")).string(),
+                       (dir_ / (tag + ".long")).string(), settings, options, formats);
+        ASSERT_TRUE(result.ok) << tag << ": " << result.outcome.reason << " line "
+                               << result.outcome.line;
+        written.push_back(Slurp(dir_ / (tag + ".long")) + "\n--\n" + Slurp(dir_ / (tag + ".stat")) +
+                          "\n--\n" + Slurp(dir_ / (tag + ".out")));
+    }
+    EXPECT_EQ(written[0], written[1]);
+    // Every case but the empty one keeps pairs other than identical ones.
+    if (std::string(limit.name) != "none_close") {
+        EXPECT_GT(std::count(written[0].begin(), written[0].end(), '\n'), 500);
+    }
+}
+
+std::string NameOf(const testing::TestParamInfo<PairSearchWaysTest::ParamType>& info) {
+    const char* drops[] = {"both_gaps", "any_gap", "non_acgt", "ambiguous"};
+    const char* models[] = {"p", "jc69", "k2p"};
+    return std::string(drops[static_cast<int>(std::get<0>(info.param))]) +
+           (std::get<1>(info.param) ? "_folded_" : "_") +
+           models[static_cast<int>(std::get<2>(info.param))] + "_" + std::get<3>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PairSearchWaysTest,
+                         testing::Combine(testing::Values(SiteDrop::BothGaps, SiteDrop::AnyGap,
+                                                          SiteDrop::NonAcgt, SiteDrop::Ambiguous),
+                                          testing::Bool(),
+                                          testing::Values(DistanceModel::P, DistanceModel::Jc69,
+                                                          DistanceModel::K2p),
+                                          testing::ValuesIn(kLimits)),
+                         NameOf);
+
+}  // namespace
+}  // namespace tavlo
