@@ -1,12 +1,9 @@
 #include "close_pairs_pass.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "count/distance_model.h"
 #include "count/pair_counts.h"
 #include "count/ruled_pair_counts.h"
 #include "count/site_rules.h"
@@ -47,17 +44,7 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
-    // A corrected distance has no exact fraction, so it is compared as the
-    // double that the matrix writes rounded.
-    const double scale = settings.asPercent ? 100.0 : 1.0;
-    const double bound = std::strtod(limit.text().c_str(), nullptr);
-    const auto keeps = [&](const PairCount& pair) {
-        if (model == DistanceModel::P) {
-            return limit.keeps(pair.diffs, pair.compared);
-        }
-        const double d = CorrectedDistance(pair, model);
-        return !std::isnan(d) && scale * d <= bound;
-    };
+    const auto keeps = [&](const PairCount& pair) { return limit.keeps(pair); };
     if (statisticsFile != nullptr) {
         statisticsFile->write(StatisticsTitle(ruled.rules));
         statisticsFile->lineEnd();

@@ -436,6 +436,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"statistics file", StatisticsPath(pdistFile, formats)},
     };
     PairLimit limit;
+    limit.useModel(formats.siteRules.model);
     if (!formats.pairLimit.empty()) {
         if (formats.layout != MatrixLayout::Long) {
             return Refused(StatusKind::LimitNeedsLongLayout);

@@ -114,7 +114,7 @@ TEST(PairLimitTest, ComparesExactlyInTheValueForm) {
         PairLimit limit;
         std::string problem;
         ASSERT_TRUE(limit.parse(c.text, s, problem)) << c.text;
-        EXPECT_EQ(limit.keeps(c.diffs, c.compared), c.kept) << c.text;
+        EXPECT_EQ(limit.keeps({c.diffs, c.compared, 0}), c.kept) << c.text;
     }
     PairLimit limit;
     std::string problem;

@@ -1,5 +1,10 @@
 #include "output/pair_limit.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "count/distance_model.h"
+
 namespace tavlo {
 
 namespace {
@@ -12,6 +17,7 @@ constexpr int kMostDigits = 17;
 bool PairLimit::parse(const std::string& text, const ProcessSettings& settings,
                       std::string& problem) {
     text_ = text;
+    valueLimited_ = false;
     numerator_ = 0;
     scale_ = 1;
     int digits = 0;
@@ -42,13 +48,26 @@ bool PairLimit::parse(const std::string& text, const ProcessSettings& settings,
     if (settings.asPercent) {
         scale_ *= 100;
     }
+    percent_ = settings.asPercent;
+    bound_ = std::strtod(text.c_str(), nullptr);
+    valueLimited_ = true;
     return true;
 }
 
-bool PairLimit::keeps(std::uint64_t diffs, std::uint64_t compared) const {
-    if (compared == 0) {
+bool PairLimit::keeps(const PairCount& pair) const {
+    if (pair.compared == 0) {
         return false;
     }
+    return !valueLimited_ || valueWithin(pair);
+}
+
+bool PairLimit::valueWithin(const PairCount& pair) const {
+    if (model_ != DistanceModel::P) {
+        const double d = CorrectedDistance(pair, model_);
+        return !std::isnan(d) && (percent_ ? 100.0 : 1.0) * d <= bound_;
+    }
+    const std::uint64_t diffs = pair.diffs;
+    const std::uint64_t compared = pair.compared;
     using Wide = unsigned __int128;
     // value = part / compared against numerator_ / scale_, crosswise.
     const std::uint64_t part = similarity_ ? compared - diffs : diffs;
