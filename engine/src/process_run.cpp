@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -389,6 +390,11 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     return done;
 }
 
+// True for a run that writes only the close pairs.
+bool Limited(const FormatOptions& formats) {
+    return !formats.pairLimit.empty() || formats.maxDifferences >= 0;
+}
+
 // The statistics file's name for a run: beside the matrix, where it is given,
 // or none (empty). A run that writes only close pairs writes their
 // statistics only where asked.
@@ -401,7 +407,7 @@ std::string StatisticsPath(const std::string& pdistFile, const FormatOptions& fo
         case StatisticsTarget::Kind::BesideMatrix:
             break;
     }
-    return formats.pairLimit.empty() ? StatisticsFileName(pdistFile) : std::string();
+    return Limited(formats) ? std::string() : StatisticsFileName(pdistFile);
 }
 
 }  // namespace
@@ -436,11 +442,14 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"statistics file", StatisticsPath(pdistFile, formats)},
     };
     PairLimit limit;
+    if (Limited(formats) && formats.layout != MatrixLayout::Long) {
+        return Refused(StatusKind::LimitNeedsLongLayout);
+    }
     limit.useModel(formats.siteRules.model);
+    if (formats.maxDifferences >= 0) {
+        limit.limitDifferences(static_cast<std::uint64_t>(formats.maxDifferences));
+    }
     if (!formats.pairLimit.empty()) {
-        if (formats.layout != MatrixLayout::Long) {
-            return Refused(StatusKind::LimitNeedsLongLayout);
-        }
         std::string problem;
         if (!limit.parse(formats.pairLimit, settings, problem)) {
             StatusMessage m{StatusKind::BadLimit};
@@ -453,8 +462,8 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (pdistFile == kStandardStream && outFile == kStandardStream) {
         return Refused(StatusKind::NoStandardMatrix);
     }
-    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix &&
-        formats.pairLimit.empty() && (pdistFile == kStandardStream || IsStream(pdistFile))) {
+    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix && !Limited(formats) &&
+        (pdistFile == kStandardStream || IsStream(pdistFile))) {
         StatusMessage m = status::About(StatusKind::NoStatisticsBeside, files[kPdist]);
         m.alternative = pdistFile != kStandardStream;
         return Refused(std::move(m));
@@ -511,7 +520,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     }
     try {
         return Run(files, valueName, settings, options, formats,
-                   formats.pairLimit.empty() ? nullptr : &limit);
+                   Limited(formats) ? &limit : nullptr);
     } catch (const NotEnoughMemory& e) {
         return Refused(status::NotEnoughRoom(files[kIn], e));
     } catch (const std::bad_alloc&) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "close_pairs_pass.h"
+#include "count/site_rules.h"
 #include "native_line_ends.h"
 #include "output/matrix_value.h"
 #include "output/pair_limit.h"
@@ -88,6 +90,91 @@ TEST(ClosePairsPassTest, WritesExactlyThePairsWithinTheLimit) {
     EXPECT_GT(kept, 2000U);
     EXPECT_EQ(matrixText, NativeLineEnds(matrixWanted));
     EXPECT_EQ(statisticsText, NativeLineEnds(statisticsWanted));
+}
+
+// Clusters with some cells in small letters or N, for the site rules to
+// tell apart.
+SiteMatrix MixedClusters(std::size_t taxa) {
+    SiteMatrix m = Clusters(taxa);
+    for (std::size_t t = 0; t < taxa; ++t) {
+        char& cell = m.row(t)[(t * 7) % m.siteCount()];
+        cell = (t % 3 == 0) ? 'N' : static_cast<char>(cell | 0x20);
+    }
+    return m;
+}
+
+// The first four columns of every line written: both names, differences and
+// compared sites.
+std::vector<std::string> PairsWritten(const std::string& text) {
+    std::vector<std::string> pairs;
+    std::size_t at = text.find('\n') + 1;  // past the header
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        std::size_t tab = 0;
+        for (int k = 0; k < 4 && tab != std::string::npos; ++k) {
+            tab = line.find('\t', tab + (k == 0 ? 0 : 1));
+        }
+        pairs.push_back(line.substr(0, tab));
+        at = end + 1;
+    }
+    return pairs;
+}
+
+// The most differences alone, under several rules and models, and with a
+// limit on the values: the pairs written are those that plain counting
+// under the same rules finds within every limit.
+TEST(ClosePairsPassTest, KeepsExactlyThePairsWithinTheMostDifferences) {
+    struct Case {
+        SiteRules rules;
+        std::uint64_t most;
+        const char* value;  // a limit on the values too, or none
+    };
+    const Case cases[] = {
+        {{}, 3, nullptr},
+        {{}, 2, nullptr},
+        {{true, SiteDrop::AnyGap, DistanceModel::P}, 1, "0.06"},
+        {{false, SiteDrop::Ambiguous, DistanceModel::P}, 3, "0.1"},
+        {{true, SiteDrop::NonAcgt, DistanceModel::K2p}, 2, nullptr},
+    };
+    constexpr std::size_t kTaxa = 700;
+    const SiteMatrix plain = MixedClusters(kTaxa);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.most << " " << (c.value ? c.value : "-") << " "
+                                        << static_cast<int>(c.rules.drop));
+        SiteMatrix m = MixedClusters(kTaxa);
+        const RuledSites ruled = ApplySiteRules(m, c.rules, false, 3);
+        const ProcessSettings settings;
+        PairLimit limit;
+        limit.useModel(c.rules.model);
+        limit.limitDifferences(c.most);
+        std::string problem;
+        ASSERT_TRUE(c.value == nullptr || limit.parse(c.value, settings, problem));
+        std::string matrixText;
+        TextWriter matrixFile;
+        matrixFile.attachMemory(&matrixText);
+        ClosePairsPass(matrixFile, nullptr, settings, m, 3, limit, nullptr, nullptr, &ruled);
+        std::string ignored;
+        matrixFile.close(ignored);
+
+        std::vector<std::string> wanted;
+        for (std::size_t e = 1; e < kTaxa; ++e) {
+            for (std::size_t j = 0; j < e; ++j) {
+                const PairCount p =
+                    CountPairPlain(plain.row(e), plain.row(j), plain.siteCount(), c.rules, false);
+                const bool valueWithin =
+                    c.value == nullptr ||
+                    static_cast<double>(p.diffs) <=
+                        std::strtod(c.value, nullptr) * static_cast<double>(p.compared);
+                if (p.compared > 0 && p.diffs <= c.most && valueWithin) {
+                    wanted.push_back("T" + std::to_string(e) + "\tT" + std::to_string(j) + "\t" +
+                                     std::to_string(p.diffs) + "\t" + std::to_string(p.compared));
+                }
+            }
+        }
+        EXPECT_GT(wanted.size(), 50U) << "too few pairs to show a fault";
+        EXPECT_EQ(PairsWritten(matrixText), wanted);
+    }
 }
 
 TEST(PairLimitTest, ComparesExactlyInTheValueForm) {

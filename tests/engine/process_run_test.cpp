@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "native_line_ends.h"
 #include "tavlo/status_text.h"
@@ -210,6 +211,32 @@ TEST_F(ProcessRunTest, SiteRulesRefusedChangeNoFile) {
     EXPECT_TRUE(CheckInput(protein, {}, formats).ok);
     formats.siteRules.drop = SiteDrop::NonAcgt;
     EXPECT_FALSE(CheckInput(protein, {}, formats).ok);
+}
+
+// Refusals of a run that writes only the close pairs, each with the options
+// that cause it.
+TEST_F(ProcessRunTest, CloseRunRefusalsChangeNoFile) {
+    PlantOldResults();
+    struct Refusal {
+        const char* name;
+        FormatOptions formats;
+        const char* text;
+    };
+    std::vector<Refusal> refusals;
+    {
+        Refusal r{"most differences in another layout", {}, "needs the long layout"};
+        r.formats.maxDifferences = 2;
+        r.formats.layout = MatrixLayout::Square;
+        refusals.push_back(r);
+    }
+    const auto before = Folder();
+    for (const Refusal& r : refusals) {
+        const ProcessResult run = ProcessRun(in(), out(), pdist(), {}, {}, r.formats);
+        EXPECT_FALSE(run.ok) << r.name;
+        EXPECT_EQ(Text(run).rfind("Error: ", 0), 0U) << Text(run);
+        EXPECT_NE(Text(run).find(r.text), std::string::npos) << r.name << ": " << Text(run);
+        EXPECT_EQ(Folder(), before) << r.name;
+    }
 }
 
 TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {

@@ -147,6 +147,10 @@ struct FormatOptions {
     // the Long layout, which it needs. The statistics file is then written
     // only where `statistics` names a path, and lists the same pairs.
     std::string pairLimit;
+    // When not negative, only the pairs with at most this many differences
+    // (under the site rules) are written, as for `pairLimit`, and with it
+    // only the pairs within both. A pair without compared sites never is.
+    long long maxDifferences = -1;  // -1: none
     ValueFile valueFile;
     // A PHYLIP header whose site count differs from the sites read refuses
     // the run; by default the run goes on with a warning.

@@ -58,6 +58,9 @@ bool PairLimit::keeps(const PairCount& pair) const {
     if (pair.compared == 0) {
         return false;
     }
+    if (diffsLimited_ && pair.diffs > mostDiffs_) {
+        return false;
+    }
     return !valueLimited_ || valueWithin(pair);
 }
 

@@ -1,7 +1,7 @@
 // The limits of a run that writes only close pairs: a decimal number in the
 // value form of the settings, held as an exact fraction, so that a pair is
-// kept or left out by its counts, never by a rounded value. One function
-// decides whether a pair is kept.
+// kept or left out by its counts, never by a rounded value, and a most
+// number of differences. One function decides whether a pair is kept.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,16 @@ public:
     // the matrix writes rounded. The p-distance unless told.
     void useModel(DistanceModel model) { model_ = model; }
 
+    // Keeps only the pairs of at most `most` differences as well.
+    void limitDifferences(std::uint64_t most) {
+        mostDiffs_ = most;
+        diffsLimited_ = true;
+    }
+
     // True when the pair is within every limit of the run: its value at most
-    // the limit for distances, at least it for similarities. A pair without
-    // compared sites never is.
+    // the limit for distances, at least it for similarities, and its
+    // differences at most the most allowed. A pair without compared sites
+    // never is.
     [[nodiscard]] bool keeps(const PairCount& pair) const;
 
     // The limit on the values as it was given; empty when there is none.
@@ -43,6 +50,8 @@ private:
     double bound_ = 0;  // the limit for a corrected distance, in the value form
     bool percent_ = false;
     DistanceModel model_ = DistanceModel::P;
+    std::uint64_t mostDiffs_ = 0;
+    bool diffsLimited_ = false;
 };
 
 }  // namespace tavlo
