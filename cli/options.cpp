@@ -69,6 +69,10 @@ const char* const kUsage =
     "  --max-differences K\n"
     "                   write only the pairs with at most K differences, in the\n"
     "                   long layout; with --max-distance, the pairs within both\n"
+    "  --clusters FILE  write the single-linkage clusters of the taxa to FILE, two\n"
+    "                   taxa linked when their pair is written (needs\n"
+    "                   --max-differences or --max-distance): taxon, cluster\n"
+    "                   (1 the largest) and its size, a line each\n"
     "  --strict         refuse a PHYLIP header whose site count differs from the\n"
     "                   sites read (default: a warning)\n"
     "  --force          replace an existing OUT that holds an alignment in the\n"
@@ -312,6 +316,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
             }
             o.formats.maxDifferences = most;
             differencesOption = a;
+        } else if (a == "--clusters") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty()) {
+                return Misuse("--clusters needs a file name");
+            }
+            o.formats.clustersFile = *file;
         } else if (a == "--heatmap") {
             const std::optional<std::string> file = takeValue();
             if (!file || file->empty()) {

@@ -40,7 +40,7 @@ void AppendPair(std::string& out, std::string_view name, std::string_view other,
 void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                     const PairLimit& limit, RunProgress* progress, const ValueFile* valueFile,
-                    const RuledSites* sites) {
+                    const RuledSites* sites, TaxonClusters* clusters) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
@@ -71,6 +71,9 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
             for (std::size_t j = 0; j < e; ++j) {
                 if (!keeps(row[j])) {
                     continue;
+                }
+                if (clusters != nullptr) {
+                    clusters->link(e, j);
                 }
                 const std::string_view other = Trimmed(matrix.labels[j]);
                 std::string& text = matrixFile.buffer();

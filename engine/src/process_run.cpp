@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "output/pair_limit.h"
 #include "output/result_files.h"
 #include "output/standard_output.h"
+#include "output/taxon_clusters.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -166,6 +169,7 @@ struct Destinations {
     TextWriter discarded;              // a writer attached to nothing drops what it gets
     std::size_t toStandardOutput = 0;  // kOut or kPdist, or 0 for neither
     PendingFile valueFile;             // only when the format options ask for one
+    PendingFile clustersFile;          // likewise
 
     TextWriter& writer(std::size_t role) {
         if (role == toStandardOutput) {
@@ -213,10 +217,11 @@ std::string WriteValueFile(const ValueFile& valueFile, PendingFile& file) {
 }
 
 ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueName,
-                  const ProcessSettings& settings, const RunOptions& options,
-                  const FormatOptions& formats, const PairLimit* limit) {
+                  const NamedFile& clustersName, const ProcessSettings& settings,
+                  const RunOptions& options, const FormatOptions& formats, const PairLimit* limit) {
     const ValueFile& valueFile = formats.valueFile;
     const bool withValueFile = !valueFile.path.empty();
+    const bool withClusters = !clustersName.path.empty();
     // Names are cut to PHYLIP's 10 characters only for a PHYLIP file that
     // keeps them; every other file takes them whole.
     const bool fastaOut = formats.outFormat == AlignmentFormat::Fasta;
@@ -253,6 +258,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     if (withValueFile && !d.valueFile.create(valueName.path, reason)) {
         return Refused(status::About(StatusKind::CannotCreate, valueName, reason));
+    }
+    if (withClusters && !d.clustersFile.create(clustersName.path, reason)) {
+        return Refused(status::About(StatusKind::CannotCreate, clustersName, reason));
     }
     TextWriter& out = d.writer(kOut);
     TextWriter& pdist = d.writer(kPdist);
@@ -311,9 +319,21 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         const std::unique_ptr<MatrixLayoutWriter> layout =
             MakeLayoutWriter(formats.layout, matrix, settings, rules);
         if (limit != nullptr) {
+            std::optional<TaxonClusters> clusters;
+            if (withClusters) {
+                clusters.emplace(matrix.rows());
+            }
             ClosePairsPass(pdist, withStatistics ? &stat : nullptr, settings, matrix,
                            options.threads, *limit, &progress, withValueFile ? &valueFile : nullptr,
-                           &ruled);
+                           &ruled, clusters ? &*clusters : nullptr);
+            if (clusters) {
+                std::vector<std::string_view> names;
+                names.reserve(matrix.rows());
+                for (const std::string& label : matrix.labels) {
+                    names.push_back(Trimmed(label));
+                }
+                d.clustersFile.writer().write(ClustersText(*clusters, names));
+            }
         } else {
             // The cells go back to the system as soon as the counters have
             // recoded them: the result files' pages then come from memory the
@@ -347,6 +367,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (withValueFile) {
         d.valueFile.finishBehind();
     }
+    if (withClusters) {
+        d.clustersFile.finishBehind();
+    }
     std::vector<PendingFile*> committed;
     std::vector<NamedFile> names;
     for (std::size_t i = 0; i < d.results.size(); ++i) {
@@ -365,6 +388,13 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         }
         committed.push_back(&d.valueFile);
         names.push_back(valueName);
+    }
+    if (withClusters) {
+        if (!d.clustersFile.finish(reason)) {
+            return refused(status::About(StatusKind::CannotWrite, clustersName, reason));
+        }
+        committed.push_back(&d.clustersFile);
+        names.push_back(clustersName);
     }
     const CommitOutcome outcome = CommitAll(committed, [&](std::size_t i) {
         if (options.notice) {
@@ -458,6 +488,15 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
             return Refused(std::move(m));
         }
     }
+    const NamedFile clustersName{"clusters file", formats.clustersFile};
+    if (!clustersName.path.empty()) {
+        if (!Limited(formats)) {
+            return Refused(StatusKind::ClustersNeedLimit);
+        }
+        if (clustersName.path == kStandardStream) {
+            return Refused(StatusKind::ClustersOnStandardOutput);
+        }
+    }
     const NamedFile valueName{formats.valueFile.role, formats.valueFile.path};
     if (pdistFile == kStandardStream && outFile == kStandardStream) {
         return Refused(StatusKind::NoStandardMatrix);
@@ -474,24 +513,21 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     // Standard input and output are no files of the set; a shell has already
     // opened whatever they stand for.
     std::vector<NamedFile> named;
-    std::vector<std::size_t> index;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].path != kStandardStream && !files[i].path.empty()) {
-            named.push_back(files[i]);
-            index.push_back(i);
+    for (const NamedFile& f : files) {
+        if (f.path != kStandardStream && !f.path.empty()) {
+            named.push_back(f);
         }
     }
-    if (!valueName.path.empty()) {
-        named.push_back(valueName);
+    for (const NamedFile* extra : {&valueName, &clustersName}) {
+        if (!extra->path.empty()) {
+            named.push_back(*extra);
+        }
     }
     std::size_t a = 0;
     std::size_t b = 0;
     if (FindSameFile(named, a, b)) {
-        const auto shown = [&](std::size_t k) {
-            return k < index.size() ? files[index[k]] : valueName;
-        };
-        StatusMessage m = status::About(StatusKind::SameFile, shown(b));
-        m.other = {shown(a).role, shown(a).path};
+        StatusMessage m = status::About(StatusKind::SameFile, named[b]);
+        m.other = {named[a].role, named[a].path};
         return Refused(std::move(m));
     }
     if (outFile == kStandardStream) {
@@ -499,12 +535,12 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         // there, the alignment would be lost to the replaced file or mixed
         // with the file being read.
         const platform::FileIdentity out = StandardStreamIdentity(1);
-        for (const std::size_t i : {kIn, kPdist, kStat}) {
-            const platform::FileIdentity f = files[i].path == kStandardStream
+        for (const NamedFile* name : {&files[kIn], &files[kPdist], &files[kStat], &clustersName}) {
+            const platform::FileIdentity f = name->path == kStandardStream
                                                  ? StandardStreamIdentity(0)
-                                                 : platform::IdentityOf(files[i].path);
+                                                 : platform::IdentityOf(name->path);
             if (out.exists && f.exists && out.volume == f.volume && out.index == f.index) {
-                return Refused(status::About(StatusKind::StandardOutputIsFile, files[i]));
+                return Refused(status::About(StatusKind::StandardOutputIsFile, *name));
             }
         }
     }
@@ -519,7 +555,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         }
     }
     try {
-        return Run(files, valueName, settings, options, formats,
+        return Run(files, valueName, clustersName, settings, options, formats,
                    Limited(formats) ? &limit : nullptr);
     } catch (const NotEnoughMemory& e) {
         return Refused(status::NotEnoughRoom(files[kIn], e));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "close_pairs_pass.h"
@@ -11,6 +13,7 @@
 #include "native_line_ends.h"
 #include "output/matrix_value.h"
 #include "output/pair_limit.h"
+#include "output/taxon_clusters.h"
 #include "plain_counts.h"
 
 namespace tavlo {
@@ -123,7 +126,8 @@ std::vector<std::string> PairsWritten(const std::string& text) {
 
 // The most differences alone, under several rules and models, and with a
 // limit on the values: the pairs written are those that plain counting
-// under the same rules finds within every limit.
+// under the same rules finds within every limit, and they alone link the
+// taxa of the clusters.
 TEST(ClosePairsPassTest, KeepsExactlyThePairsWithinTheMostDifferences) {
     struct Case {
         SiteRules rules;
@@ -153,11 +157,19 @@ TEST(ClosePairsPassTest, KeepsExactlyThePairsWithinTheMostDifferences) {
         std::string matrixText;
         TextWriter matrixFile;
         matrixFile.attachMemory(&matrixText);
-        ClosePairsPass(matrixFile, nullptr, settings, m, 3, limit, nullptr, nullptr, &ruled);
+        TaxonClusters clusters(kTaxa);
+        ClosePairsPass(matrixFile, nullptr, settings, m, 3, limit, nullptr, nullptr, &ruled,
+                       &clusters);
         std::string ignored;
         matrixFile.close(ignored);
 
         std::vector<std::string> wanted;
+        // Each taxon's lowest linked taxon, by relabelling until none changes.
+        std::vector<std::size_t> first(kTaxa);
+        for (std::size_t t = 0; t < kTaxa; ++t) {
+            first[t] = t;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> links;
         for (std::size_t e = 1; e < kTaxa; ++e) {
             for (std::size_t j = 0; j < e; ++j) {
                 const PairCount p =
@@ -169,11 +181,30 @@ TEST(ClosePairsPassTest, KeepsExactlyThePairsWithinTheMostDifferences) {
                 if (p.compared > 0 && p.diffs <= c.most && valueWithin) {
                     wanted.push_back("T" + std::to_string(e) + "\tT" + std::to_string(j) + "\t" +
                                      std::to_string(p.diffs) + "\t" + std::to_string(p.compared));
+                    links.emplace_back(e, j);
                 }
             }
         }
         EXPECT_GT(wanted.size(), 50U) << "too few pairs to show a fault";
         EXPECT_EQ(PairsWritten(matrixText), wanted);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const auto& [e, j] : links) {
+                if (first[e] != first[j]) {
+                    first[e] = first[j] = std::min(first[e], first[j]);
+                    changed = true;
+                }
+            }
+        }
+        // One number for each lowest taxon, and as many numbers as them.
+        const std::vector<std::size_t> numbers = clusters.numbers();
+        std::size_t firsts = 0;
+        for (std::size_t t = 0; t < kTaxa; ++t) {
+            EXPECT_EQ(numbers[t], numbers[first[t]]) << t;
+            firsts += first[t] == t ? 1 : 0;
+        }
+        EXPECT_EQ(*std::max_element(numbers.begin(), numbers.end()), firsts);
+        EXPECT_LT(firsts, kTaxa - 50) << "too few links to show a fault";
     }
 }
 

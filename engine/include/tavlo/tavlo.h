@@ -151,6 +151,15 @@ struct FormatOptions {
     // (under the site rules) are written, as for `pairLimit`, and with it
     // only the pairs within both. A pair without compared sites never is.
     long long maxDifferences = -1;  // -1: none
+    // When not empty, the single-linkage clusters of the taxa go to this
+    // file, written and committed with the other files, all or none: two taxa
+    // are linked when their pair is kept, so a run needs pairLimit or
+    // maxDifferences for it, and it cannot be "-". The file holds the header
+    // "taxon\tcluster\tsize", then a line for each taxon in the input's order:
+    // its trimmed name, its cluster's number and size. Clusters are numbered
+    // from 1 by size, the largest first, clusters of one size in the order of
+    // their first taxon; a taxon without a kept pair is a cluster of size 1.
+    std::string clustersFile;
     ValueFile valueFile;
     // A PHYLIP header whose site count differs from the sites read refuses
     // the run; by default the run goes on with a warning.
@@ -184,6 +193,8 @@ enum class StatusKind {
     AllNamesMissing,
     StatisticsNameMissing,       // StatisticsTarget::Path with no path
     StatisticsOnStandardOutput,  // the statistics file "-"
+    ClustersOnStandardOutput,    // the clusters file "-"
+    ClustersNeedLimit,           // a clusters file with neither limit
     DecimalPlacesOutOfRange,     // number: the decimal places given
     SimilarityOfModel,           // model: the corrected distance asked for
     LimitNeedsLongLayout,
