@@ -66,7 +66,14 @@ const char* const kUsage =
     "                   out unless --stats names it\n"
     "  --min-similarity X\n"
     "                   with --similarity: only the pairs at least X alike\n"
-    "  --pair-search S  how --max-distance finds its pairs: auto (by the\n"
+    "  --max-differences K\n"
+    "                   write only the pairs with at most K differences, in the\n"
+    "                   long layout; with --max-distance, the pairs within both\n"
+    "  --clusters FILE  write the single-linkage clusters of the taxa to FILE, two\n"
+    "                   taxa linked when their pair is written (needs\n"
+    "                   --max-differences or --max-distance): taxon, cluster\n"
+    "                   (1 the largest) and its size, a line each\n"
+    "  --pair-search S  how a limit finds its pairs: auto (by the\n"
     "                   alignment's diversity, the default), every (count every\n"
     "                   pair) or differences (from each taxon's differences from\n"
     "                   the first); the files are the same every way\n"
@@ -168,6 +175,15 @@ bool IsDecimal(const std::string& text) {
     return digit;
 }
 
+// A count of differences: digits only, within a long long.
+bool ParseCount(const std::string& text, long long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
 Options Misuse(std::string problem) {
     Options o;
     o.action = Options::Action::Misuse;
@@ -182,7 +198,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     bool optionsEnded = false;
     bool layoutGiven = false;
-    std::string limitOption;  // the option that set a limit on the values
+    std::string limitOption;        // the option that set a limit on the values
+    std::string differencesOption;  // the option that set the most differences
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
@@ -305,6 +322,22 @@ Options ParseOptions(const std::vector<std::string>& args) {
                 return Misuse("--pair-search needs auto, every or differences" +
                               (text ? ", got '" + *text + "'" : std::string()));
             }
+        } else if (a == "--max-differences") {
+            const std::optional<std::string> text = takeValue();
+            long long most = 0;
+            if (!text || !ParseCount(*text, most)) {
+                return Misuse("--max-differences needs a whole number from 0 to " +
+                              std::to_string(LLONG_MAX) +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.formats.maxDifferences = most;
+            differencesOption = a;
+        } else if (a == "--clusters") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty()) {
+                return Misuse("--clusters needs a file name");
+            }
+            o.formats.clustersFile = *file;
         } else if (a == "--heatmap") {
             const std::optional<std::string> file = takeValue();
             if (!file || file->empty()) {
@@ -369,8 +402,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (limitOption == "--min-similarity" && !similarity) {
             return Misuse("--min-similarity needs --similarity; for distances use --max-distance");
         }
+    }
+    if (!limitOption.empty() || !differencesOption.empty()) {
         if (layoutGiven && o.formats.layout != MatrixLayout::Long) {
-            return Misuse(limitOption +
+            return Misuse((limitOption.empty() ? differencesOption : limitOption) +
                           " writes the long layout only; give --format long or leave "
                           "--format out");
         }

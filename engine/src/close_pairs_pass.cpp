@@ -1,13 +1,10 @@
 #include "close_pairs_pass.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "count/distance_model.h"
 #include "count/pair_counts.h"
 #include "count/ruled_pair_counts.h"
 #include "count/site_rules.h"
@@ -48,14 +45,13 @@ class ClosePairWriter {
 public:
     ClosePairWriter(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& names,
-                    const PairLimit& limit, const SiteRules& rules)
+                    const PairLimit& limit, const SiteRules& rules, TaxonClusters* clusters)
         : matrixFile_(matrixFile),
           statisticsFile_(statisticsFile),
           names_(names),
           limit_(limit),
+          clusters_(clusters),
           model_(rules.model),
-          scale_(settings.asPercent ? 100.0 : 1.0),
-          bound_(std::strtod(limit.text().c_str(), nullptr)),
           values_(settings, rules.model) {
         if (statisticsFile != nullptr) {
             statisticsFile->write(StatisticsTitle(rules));
@@ -67,20 +63,13 @@ public:
         header->begin(matrixFile);
     }
 
-    [[nodiscard]] bool keeps(const PairCount& pair) const {
-        if (model_ == DistanceModel::P) {
-            return limit_.keeps(pair.diffs, pair.compared);
-        }
-        // A corrected distance has no exact fraction, so it is compared as
-        // the double that the matrix writes rounded.
-        const double d = CorrectedDistance(pair, model_);
-        return !std::isnan(d) && scale_ * d <= bound_;
-    }
-
     // Writes pair (e, j), j < e, when it is kept.
     void offer(std::size_t e, std::size_t j, const PairCount& pair) {
-        if (!keeps(pair)) {
+        if (!limit_.keeps(pair)) {
             return;
+        }
+        if (clusters_ != nullptr) {
+            clusters_->link(e, j);
         }
         const std::string_view name = Trimmed(names_.labels[e]);
         const std::string_view other = Trimmed(names_.labels[j]);
@@ -115,9 +104,8 @@ private:
     TextWriter* statisticsFile_;
     const SiteMatrix& names_;
     const PairLimit& limit_;
+    TaxonClusters* clusters_;
     DistanceModel model_;
-    double scale_;
-    double bound_;
     MatrixValueWriter values_;
     std::string value_;
 };
@@ -151,11 +139,12 @@ void WriteFromDifferences(ClosePairWriter& writer, const DifferenceSet& differen
 void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                     const PairLimit& limit, RunProgress* progress, const ValueFile* valueFile,
-                    const RuledSites* sites, RunOptions::PairSearch way) {
+                    const RuledSites* sites, TaxonClusters* clusters, RunOptions::PairSearch way) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
-    ClosePairWriter writer(matrixFile, statisticsFile, settings, matrix, limit, ruled.rules);
+    ClosePairWriter writer(matrixFile, statisticsFile, settings, matrix, limit, ruled.rules,
+                           clusters);
     const std::size_t taxa = matrix.rows();
     if (taxa < 2) {
         return;
@@ -195,9 +184,10 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
 void ClosePairsOfDifferences(TextWriter& matrixFile, TextWriter* statisticsFile,
                              const ProcessSettings& settings, const SiteMatrix& names,
                              const DifferenceSet& differences, unsigned threads,
-                             const PairLimit& limit, RunProgress* progress,
-                             const RuledSites& sites) {
-    ClosePairWriter writer(matrixFile, statisticsFile, settings, names, limit, sites.rules);
+                             const PairLimit& limit, RunProgress* progress, const RuledSites& sites,
+                             TaxonClusters* clusters) {
+    ClosePairWriter writer(matrixFile, statisticsFile, settings, names, limit, sites.rules,
+                           clusters);
     if (differences.taxa() < 2) {
         return;
     }

@@ -11,6 +11,7 @@
 #include "base/text_writer.h"
 #include "count/site_rules.h"
 #include "output/pair_limit.h"
+#include "output/taxon_clusters.h"
 #include "sparse/difference_set.h"
 #include "tavlo/tavlo.h"
 
@@ -20,11 +21,13 @@ namespace tavlo {
 // `statisticsFile` is given, the statistics file: its title, then one line of
 // both names and "differences/compared" for each pair written. The pairs are
 // counted under the site rules of `sites` when given; a value file, which
-// takes every pair's value, has every pair counted.
+// takes every pair's value, has every pair counted. Each pair written links
+// its two taxa in `clusters` when given.
 void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                     const PairLimit& limit, RunProgress* progress = nullptr,
                     const ValueFile* valueFile = nullptr, const RuledSites* sites = nullptr,
+                    TaxonClusters* clusters = nullptr,
                     RunOptions::PairSearch way = RunOptions::PairSearch::Measured);
 
 // The same from the taxa's differences alone, recoded as the rules of
@@ -32,7 +35,7 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
 void ClosePairsOfDifferences(TextWriter& matrixFile, TextWriter* statisticsFile,
                              const ProcessSettings& settings, const SiteMatrix& names,
                              const DifferenceSet& differences, unsigned threads,
-                             const PairLimit& limit, RunProgress* progress,
-                             const RuledSites& sites);
+                             const PairLimit& limit, RunProgress* progress, const RuledSites& sites,
+                             TaxonClusters* clusters = nullptr);
 
 }  // namespace tavlo

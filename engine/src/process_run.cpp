@@ -1,9 +1,12 @@
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "output/pair_limit.h"
 #include "output/result_files.h"
 #include "output/standard_output.h"
+#include "output/taxon_clusters.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -165,6 +169,7 @@ struct Destinations {
     TextWriter discarded;              // a writer attached to nothing drops what it gets
     std::size_t toStandardOutput = 0;  // kOut or kPdist, or 0 for neither
     PendingFile valueFile;             // only when the format options ask for one
+    PendingFile clustersFile;          // likewise
 
     TextWriter& writer(std::size_t role) {
         if (role == toStandardOutput) {
@@ -212,10 +217,11 @@ std::string WriteValueFile(const ValueFile& valueFile, PendingFile& file) {
 }
 
 ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueName,
-                  const ProcessSettings& settings, const RunOptions& options,
-                  const FormatOptions& formats, const PairLimit* limit) {
+                  const NamedFile& clustersName, const ProcessSettings& settings,
+                  const RunOptions& options, const FormatOptions& formats, const PairLimit* limit) {
     const ValueFile& valueFile = formats.valueFile;
     const bool withValueFile = !valueFile.path.empty();
+    const bool withClusters = !clustersName.path.empty();
     // Names are cut to PHYLIP's 10 characters only for a PHYLIP file that
     // keeps them; every other file takes them whole.
     const bool fastaOut = formats.outFormat == AlignmentFormat::Fasta;
@@ -252,6 +258,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     if (withValueFile && !d.valueFile.create(valueName.path, reason)) {
         return Refused(status::About(StatusKind::CannotCreate, valueName, reason));
+    }
+    if (withClusters && !d.clustersFile.create(clustersName.path, reason)) {
+        return Refused(status::About(StatusKind::CannotCreate, clustersName, reason));
     }
     TextWriter& out = d.writer(kOut);
     TextWriter& pdist = d.writer(kPdist);
@@ -310,9 +319,21 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         const std::unique_ptr<MatrixLayoutWriter> layout =
             MakeLayoutWriter(formats.layout, matrix, settings, rules);
         if (limit != nullptr) {
+            std::optional<TaxonClusters> clusters;
+            if (withClusters) {
+                clusters.emplace(matrix.rows());
+            }
             ClosePairsPass(pdist, withStatistics ? &stat : nullptr, settings, matrix,
                            options.threads, *limit, &progress, withValueFile ? &valueFile : nullptr,
-                           &ruled, options.pairSearch);
+                           &ruled, clusters ? &*clusters : nullptr, options.pairSearch);
+            if (clusters) {
+                std::vector<std::string_view> names;
+                names.reserve(matrix.rows());
+                for (const std::string& label : matrix.labels) {
+                    names.push_back(Trimmed(label));
+                }
+                d.clustersFile.writer().write(ClustersText(*clusters, names));
+            }
         } else {
             // The cells go back to the system as soon as the counters have
             // recoded them: the result files' pages then come from memory the
@@ -346,6 +367,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (withValueFile) {
         d.valueFile.finishBehind();
     }
+    if (withClusters) {
+        d.clustersFile.finishBehind();
+    }
     std::vector<PendingFile*> committed;
     std::vector<NamedFile> names;
     for (std::size_t i = 0; i < d.results.size(); ++i) {
@@ -364,6 +388,13 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         }
         committed.push_back(&d.valueFile);
         names.push_back(valueName);
+    }
+    if (withClusters) {
+        if (!d.clustersFile.finish(reason)) {
+            return refused(status::About(StatusKind::CannotWrite, clustersName, reason));
+        }
+        committed.push_back(&d.clustersFile);
+        names.push_back(clustersName);
     }
     const CommitOutcome outcome = CommitAll(committed, [&](std::size_t i) {
         if (options.notice) {
@@ -389,6 +420,11 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     return done;
 }
 
+// True for a run that writes only the close pairs.
+bool Limited(const FormatOptions& formats) {
+    return !formats.pairLimit.empty() || formats.maxDifferences >= 0;
+}
+
 // The statistics file's name for a run: beside the matrix, where it is given,
 // or none (empty). A run that writes only close pairs writes their
 // statistics only where asked.
@@ -401,7 +437,7 @@ std::string StatisticsPath(const std::string& pdistFile, const FormatOptions& fo
         case StatisticsTarget::Kind::BesideMatrix:
             break;
     }
-    return formats.pairLimit.empty() ? StatisticsFileName(pdistFile) : std::string();
+    return Limited(formats) ? std::string() : StatisticsFileName(pdistFile);
 }
 
 }  // namespace
@@ -436,10 +472,14 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         NamedFile{"statistics file", StatisticsPath(pdistFile, formats)},
     };
     PairLimit limit;
+    if (Limited(formats) && formats.layout != MatrixLayout::Long) {
+        return Refused(StatusKind::LimitNeedsLongLayout);
+    }
+    limit.useModel(formats.siteRules.model);
+    if (formats.maxDifferences >= 0) {
+        limit.limitDifferences(static_cast<std::uint64_t>(formats.maxDifferences));
+    }
     if (!formats.pairLimit.empty()) {
-        if (formats.layout != MatrixLayout::Long) {
-            return Refused(StatusKind::LimitNeedsLongLayout);
-        }
         std::string problem;
         if (!limit.parse(formats.pairLimit, settings, problem)) {
             StatusMessage m{StatusKind::BadLimit};
@@ -448,12 +488,21 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
             return Refused(std::move(m));
         }
     }
+    const NamedFile clustersName{"clusters file", formats.clustersFile};
+    if (!clustersName.path.empty()) {
+        if (!Limited(formats)) {
+            return Refused(StatusKind::ClustersNeedLimit);
+        }
+        if (clustersName.path == kStandardStream) {
+            return Refused(StatusKind::ClustersOnStandardOutput);
+        }
+    }
     const NamedFile valueName{formats.valueFile.role, formats.valueFile.path};
     if (pdistFile == kStandardStream && outFile == kStandardStream) {
         return Refused(StatusKind::NoStandardMatrix);
     }
-    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix &&
-        formats.pairLimit.empty() && (pdistFile == kStandardStream || IsStream(pdistFile))) {
+    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix && !Limited(formats) &&
+        (pdistFile == kStandardStream || IsStream(pdistFile))) {
         StatusMessage m = status::About(StatusKind::NoStatisticsBeside, files[kPdist]);
         m.alternative = pdistFile != kStandardStream;
         return Refused(std::move(m));
@@ -464,24 +513,21 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     // Standard input and output are no files of the set; a shell has already
     // opened whatever they stand for.
     std::vector<NamedFile> named;
-    std::vector<std::size_t> index;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].path != kStandardStream && !files[i].path.empty()) {
-            named.push_back(files[i]);
-            index.push_back(i);
+    for (const NamedFile& f : files) {
+        if (f.path != kStandardStream && !f.path.empty()) {
+            named.push_back(f);
         }
     }
-    if (!valueName.path.empty()) {
-        named.push_back(valueName);
+    for (const NamedFile* extra : {&valueName, &clustersName}) {
+        if (!extra->path.empty()) {
+            named.push_back(*extra);
+        }
     }
     std::size_t a = 0;
     std::size_t b = 0;
     if (FindSameFile(named, a, b)) {
-        const auto shown = [&](std::size_t k) {
-            return k < index.size() ? files[index[k]] : valueName;
-        };
-        StatusMessage m = status::About(StatusKind::SameFile, shown(b));
-        m.other = {shown(a).role, shown(a).path};
+        StatusMessage m = status::About(StatusKind::SameFile, named[b]);
+        m.other = {named[a].role, named[a].path};
         return Refused(std::move(m));
     }
     if (outFile == kStandardStream) {
@@ -489,12 +535,12 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         // there, the alignment would be lost to the replaced file or mixed
         // with the file being read.
         const platform::FileIdentity out = StandardStreamIdentity(1);
-        for (const std::size_t i : {kIn, kPdist, kStat}) {
-            const platform::FileIdentity f = files[i].path == kStandardStream
+        for (const NamedFile* name : {&files[kIn], &files[kPdist], &files[kStat], &clustersName}) {
+            const platform::FileIdentity f = name->path == kStandardStream
                                                  ? StandardStreamIdentity(0)
-                                                 : platform::IdentityOf(files[i].path);
+                                                 : platform::IdentityOf(name->path);
             if (out.exists && f.exists && out.volume == f.volume && out.index == f.index) {
-                return Refused(status::About(StatusKind::StandardOutputIsFile, files[i]));
+                return Refused(status::About(StatusKind::StandardOutputIsFile, *name));
             }
         }
     }
@@ -509,8 +555,8 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         }
     }
     try {
-        return Run(files, valueName, settings, options, formats,
-                   formats.pairLimit.empty() ? nullptr : &limit);
+        return Run(files, valueName, clustersName, settings, options, formats,
+                   Limited(formats) ? &limit : nullptr);
     } catch (const NotEnoughMemory& e) {
         return Refused(status::NotEnoughRoom(files[kIn], e));
     } catch (const std::bad_alloc&) {

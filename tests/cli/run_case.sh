@@ -119,6 +119,23 @@ cases=(
   "limit_form_mismatch|2|--similarity --max-distance 0.9 a b c||stderr~with --similarity the limit is --min-similarity"
   "limit_min_needs_similarity|2|--min-similarity 0.9 a b c||stderr~--min-similarity needs --similarity"
   "limit_not_decimal|2|--max-distance -0.1 a b c||stderr~--max-distance needs a decimal number such as 0.01, got '-0.1'"
+  "most_differences|0|--max-differences 1 --stats @T/stat @D/close.fa @T/out @T/dist|dist=close.0125.long.dist stat=close.0125.stat.txt absent=dist_stat.txt"
+  "most_differences_cut_distance|0|--max-differences 1 --max-distance 0.3 @D/close.fa @T/out @T/dist|dist=close.0125.long.dist absent=dist_stat.txt"
+  "most_differences_distance_cut|0|--max-differences=2 --max-distance 0.125 @D/close.fa @T/out @T/dist|dist=close.0125.long.dist absent=dist_stat.txt"
+  "most_differences_needs_long|2|--max-differences 1 --format csv a b c||stderr~--max-differences writes the long layout only"
+  "most_differences_negative|2|--max-differences -1 a b c||stderr~Error: --max-differences needs a whole number from 0 to 9223372036854775807, got '-1'|stderr~Usage: tavlo-process"
+  "most_differences_word|2|--max-differences x a b c||stderr~--max-differences needs a whole number from 0 to 9223372036854775807, got 'x'|stderr~Usage: tavlo-process"
+  "most_differences_fraction|2|--max-differences=1.5 a b c||stderr~got '1.5'|stderr~Usage: tavlo-process"
+  "most_differences_overflow|2|--max-differences 9223372036854775808 a b c||stderr~got '9223372036854775808'|stderr~Usage: tavlo-process"
+  "clusters_file|0|--max-differences 1 --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv absent=dist_stat.txt stdout=success.txt"
+  "clusters_at_distance|0|--max-distance=0.125 --clusters=@T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv"
+  "clusters_within_both|0|--max-differences 2 --max-distance 0.125 --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv"
+  "clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs, as a kept pair links its taxa. Please give --max-differences K or --max-distance X"
+  "clusters_same_as_pdist|1|+@D/clusters.tsv>@T/dist --max-differences 1 --clusters @T/dist @D/clusters.fa /dev/null @T/dist|dist=clusters.tsv|stderr~the clusters file @T/dist is the same file as the p-distances file"
+  "clusters_standard_output|1|--max-differences 1 --clusters - @D/clusters.fa @T/out @T/dist|absent=out absent=dist|stderr~Error: the clusters file cannot be standard output ('-')"
+  "clusters_missing_value|2|--clusters||stderr~Error: --clusters needs a file name|stderr~Usage: tavlo-process"
+  "clusters_refused_run|1|+@D/clusters.tsv>@T/clusters --max-differences 1 --clusters @T/clusters @D/unequal.fa @T/out @T/dist|clusters=clusters.tsv absent=out absent=dist|stderr~expected 12 sites"
+  "most_differences_missing|2|--max-differences||stderr~Error: --max-differences needs a whole number from 0 to 9223372036854775807|stderr!got"
 )
 
 if [ "${1:-}" = "--list" ]; then

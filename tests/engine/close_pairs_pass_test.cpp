@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "close_pairs_pass.h"
+#include "count/site_rules.h"
 #include "native_line_ends.h"
 #include "output/matrix_value.h"
 #include "output/pair_limit.h"
+#include "output/taxon_clusters.h"
 #include "plain_counts.h"
 
 namespace tavlo {
@@ -90,6 +95,119 @@ TEST(ClosePairsPassTest, WritesExactlyThePairsWithinTheLimit) {
     EXPECT_EQ(statisticsText, NativeLineEnds(statisticsWanted));
 }
 
+// Clusters with some cells in small letters or N, for the site rules to
+// tell apart.
+SiteMatrix MixedClusters(std::size_t taxa) {
+    SiteMatrix m = Clusters(taxa);
+    for (std::size_t t = 0; t < taxa; ++t) {
+        char& cell = m.row(t)[(t * 7) % m.siteCount()];
+        cell = (t % 3 == 0) ? 'N' : static_cast<char>(cell | 0x20);
+    }
+    return m;
+}
+
+// The first four columns of every line written: both names, differences and
+// compared sites.
+std::vector<std::string> PairsWritten(const std::string& text) {
+    std::vector<std::string> pairs;
+    std::size_t at = text.find('\n') + 1;  // past the header
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        std::size_t tab = 0;
+        for (int k = 0; k < 4 && tab != std::string::npos; ++k) {
+            tab = line.find('\t', tab + (k == 0 ? 0 : 1));
+        }
+        pairs.push_back(line.substr(0, tab));
+        at = end + 1;
+    }
+    return pairs;
+}
+
+// The most differences alone, under several rules and models, and with a
+// limit on the values: the pairs written are those that plain counting
+// under the same rules finds within every limit, and they alone link the
+// taxa of the clusters.
+TEST(ClosePairsPassTest, KeepsExactlyThePairsWithinTheMostDifferences) {
+    struct Case {
+        SiteRules rules;
+        std::uint64_t most;
+        const char* value;  // a limit on the values too, or none
+    };
+    const Case cases[] = {
+        {{}, 3, nullptr},
+        {{}, 2, nullptr},
+        {{true, SiteDrop::AnyGap, DistanceModel::P}, 1, "0.06"},
+        {{false, SiteDrop::Ambiguous, DistanceModel::P}, 3, "0.1"},
+        {{true, SiteDrop::NonAcgt, DistanceModel::K2p}, 2, nullptr},
+    };
+    constexpr std::size_t kTaxa = 700;
+    const SiteMatrix plain = MixedClusters(kTaxa);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.most << " " << (c.value ? c.value : "-") << " "
+                                        << static_cast<int>(c.rules.drop));
+        SiteMatrix m = MixedClusters(kTaxa);
+        const RuledSites ruled = ApplySiteRules(m, c.rules, false, 3);
+        const ProcessSettings settings;
+        PairLimit limit;
+        limit.useModel(c.rules.model);
+        limit.limitDifferences(c.most);
+        std::string problem;
+        ASSERT_TRUE(c.value == nullptr || limit.parse(c.value, settings, problem));
+        std::string matrixText;
+        TextWriter matrixFile;
+        matrixFile.attachMemory(&matrixText);
+        TaxonClusters clusters(kTaxa);
+        ClosePairsPass(matrixFile, nullptr, settings, m, 3, limit, nullptr, nullptr, &ruled,
+                       &clusters);
+        std::string ignored;
+        matrixFile.close(ignored);
+
+        std::vector<std::string> wanted;
+        // Each taxon's lowest linked taxon, by relabelling until none changes.
+        std::vector<std::size_t> first(kTaxa);
+        for (std::size_t t = 0; t < kTaxa; ++t) {
+            first[t] = t;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> links;
+        for (std::size_t e = 1; e < kTaxa; ++e) {
+            for (std::size_t j = 0; j < e; ++j) {
+                const PairCount p =
+                    CountPairPlain(plain.row(e), plain.row(j), plain.siteCount(), c.rules, false);
+                const bool valueWithin =
+                    c.value == nullptr ||
+                    static_cast<double>(p.diffs) <=
+                        std::strtod(c.value, nullptr) * static_cast<double>(p.compared);
+                if (p.compared > 0 && p.diffs <= c.most && valueWithin) {
+                    wanted.push_back("T" + std::to_string(e) + "\tT" + std::to_string(j) + "\t" +
+                                     std::to_string(p.diffs) + "\t" + std::to_string(p.compared));
+                    links.emplace_back(e, j);
+                }
+            }
+        }
+        EXPECT_GT(wanted.size(), 50U) << "too few pairs to show a fault";
+        EXPECT_EQ(PairsWritten(matrixText), wanted);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const auto& [e, j] : links) {
+                if (first[e] != first[j]) {
+                    first[e] = first[j] = std::min(first[e], first[j]);
+                    changed = true;
+                }
+            }
+        }
+        // One number for each lowest taxon, and as many numbers as them.
+        const std::vector<std::size_t> numbers = clusters.numbers();
+        std::size_t firsts = 0;
+        for (std::size_t t = 0; t < kTaxa; ++t) {
+            EXPECT_EQ(numbers[t], numbers[first[t]]) << t;
+            firsts += first[t] == t ? 1 : 0;
+        }
+        EXPECT_EQ(*std::max_element(numbers.begin(), numbers.end()), firsts);
+        EXPECT_LT(firsts, kTaxa - 50) << "too few links to show a fault";
+    }
+}
+
 TEST(PairLimitTest, ComparesExactlyInTheValueForm) {
     struct Case {
         const char* text;
@@ -114,7 +232,7 @@ TEST(PairLimitTest, ComparesExactlyInTheValueForm) {
         PairLimit limit;
         std::string problem;
         ASSERT_TRUE(limit.parse(c.text, s, problem)) << c.text;
-        EXPECT_EQ(limit.keeps(c.diffs, c.compared), c.kept) << c.text;
+        EXPECT_EQ(limit.keeps({c.diffs, c.compared, 0}), c.kept) << c.text;
     }
     PairLimit limit;
     std::string problem;

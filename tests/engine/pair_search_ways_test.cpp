@@ -67,9 +67,6 @@ protected:
 
 TEST_P(PairSearchWaysTest, WriteTheSameBytes) {
     const auto& [drop, ignoreCase, model, limit] = GetParam();
-    if (model != DistanceModel::P && limit.similarity) {
-        GTEST_SKIP() << "similarities are for the p-distance only";
-    }
     ProcessSettings settings;
     settings.asPercent = limit.percent;
     settings.asSimilarity = limit.similarity;
@@ -110,14 +107,27 @@ std::string NameOf(const testing::TestParamInfo<PairSearchWaysTest::ParamType>& 
            models[static_cast<int>(std::get<2>(info.param))] + "_" + std::get<3>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PairSearchWaysTest,
-                         testing::Combine(testing::Values(SiteDrop::BothGaps, SiteDrop::AnyGap,
-                                                          SiteDrop::NonAcgt, SiteDrop::Ambiguous),
-                                          testing::Bool(),
-                                          testing::Values(DistanceModel::P, DistanceModel::Jc69,
-                                                          DistanceModel::K2p),
-                                          testing::ValuesIn(kLimits)),
-                         NameOf);
+// Every rule and model with every form of the limit; similarities are for
+// the p-distance only.
+std::vector<WayCase> EveryWay() {
+    std::vector<WayCase> ways;
+    for (const SiteDrop drop :
+         {SiteDrop::BothGaps, SiteDrop::AnyGap, SiteDrop::NonAcgt, SiteDrop::Ambiguous}) {
+        for (const bool folded : {false, true}) {
+            for (const DistanceModel model :
+                 {DistanceModel::P, DistanceModel::Jc69, DistanceModel::K2p}) {
+                for (const LimitCase& limit : kLimits) {
+                    if (model == DistanceModel::P || !limit.similarity) {
+                        ways.emplace_back(drop, folded, model, limit);
+                    }
+                }
+            }
+        }
+    }
+    return ways;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PairSearchWaysTest, testing::ValuesIn(EveryWay()), NameOf);
 
 }  // namespace
 }  // namespace tavlo

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "native_line_ends.h"
 #include "tavlo/status_text.h"
@@ -210,6 +211,92 @@ TEST_F(ProcessRunTest, SiteRulesRefusedChangeNoFile) {
     EXPECT_TRUE(CheckInput(protein, {}, formats).ok);
     formats.siteRules.drop = SiteDrop::NonAcgt;
     EXPECT_FALSE(CheckInput(protein, {}, formats).ok);
+}
+
+// Refusals of a run that writes only the close pairs, each with the options
+// that cause it.
+TEST_F(ProcessRunTest, CloseRunRefusalsChangeNoFile) {
+    PlantOldResults();
+    const std::string clusters = (dir_ / "clusters.tsv").string();
+    Spit(clusters, "old clusters\n");
+    struct Refusal {
+        const char* name;
+        FormatOptions formats;
+        std::string text;
+    };
+    std::vector<Refusal> refusals;
+    refusals.reserve(16);  // each row's options are set through a reference
+    const auto refusal = [&](const char* name, const std::string& clustersFile,
+                             long long maxDifferences, const std::string& text) -> FormatOptions& {
+        Refusal& r = refusals.emplace_back(Refusal{name, {}, text});
+        r.formats.layout = MatrixLayout::Long;
+        r.formats.clustersFile = clustersFile;
+        r.formats.maxDifferences = maxDifferences;
+        return r.formats;
+    };
+    refusal("most differences in another layout", "", 2, "needs the long layout").layout =
+        MatrixLayout::Square;
+    refusal("clusters in another layout", clusters, 2, "needs the long layout").layout =
+        MatrixLayout::Tsv;
+    refusal("clusters without a limit", clusters, -1,
+            "Error: the clusters file needs a limit on the pairs, as a kept pair links its taxa. "
+            "Please give --max-differences K or --max-distance X");
+    refusal("clusters on standard output", "-", 2,
+            "Error: the clusters file cannot be standard output ('-').");
+    refusal("clusters as the matrix", pdist(), 2,
+            "the clusters file " + pdist() + " is the same file as the p-distances file");
+    refusal("clusters as the input", (dir_ / "." / "in.phy").string(), 2,
+            "is the same file as the infile");
+    refusal("clusters in no folder", (dir_ / "nowhere" / "c.tsv").string(), 2,
+            "Error: cannot create clusters file");
+    FormatOptions& statistics =
+        refusal("clusters as the statistics", clusters, 2, "is the same file as the statistics");
+    statistics.statistics = {StatisticsTarget::Kind::Path, clusters};
+    FormatOptions& value = refusal("clusters and a bad limit", clusters, 2, "found '0.1x'");
+    value.pairLimit = "0.1x";
+    const auto before = Folder();
+    for (const Refusal& r : refusals) {
+        const ProcessResult run = ProcessRun(in(), out(), pdist(), {}, {}, r.formats);
+        EXPECT_FALSE(run.ok) << r.name;
+        EXPECT_EQ(Text(run).rfind("Error: ", 0), 0U) << Text(run);
+        EXPECT_NE(Text(run).find(r.text), std::string::npos) << r.name << ": " << Text(run);
+        EXPECT_EQ(Folder(), before) << r.name;
+    }
+}
+
+// The clusters file takes its place with the other results or not at all:
+// a run that fails once the pairs are counted, here on a full disk, leaves
+// the earlier file as it was.
+TEST_F(ProcessRunTest, ClustersFileIsCommittedWithTheOtherResults) {
+    PlantOldResults();
+    const std::string clusters = (dir_ / "clusters.tsv").string();
+    Spit(clusters, "old clusters\n");
+    FormatOptions formats;
+    formats.maxDifferences = 2;
+    formats.clustersFile = clusters;
+    formats.layout = MatrixLayout::Long;
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", dir_ / "full");
+        formats.statistics = {StatisticsTarget::Kind::Path, (dir_ / "full").string()};
+        const auto before = Folder();
+        const ProcessResult run = ProcessRun(in(), out(), pdist(), {}, {}, formats);
+        EXPECT_FALSE(run.ok);
+        EXPECT_NE(Text(run).find("(No space left on device)"), std::string::npos) << Text(run);
+        EXPECT_EQ(Folder(), before);
+        fs::remove(dir_ / "full");
+        formats.statistics = {};
+    }
+    const ProcessResult run = ProcessRun(in(), out(), pdist(), {}, {}, formats);
+    ASSERT_TRUE(run.ok) << Text(run);
+    EXPECT_EQ(Slurp(clusters), NativeLineEnds("taxon\tcluster\tsize\n"
+                                              "Alpha\t1\t2\n"
+                                              "Beta\t1\t2\n"
+                                              "Gamma\t2\t1\n"));
+    EXPECT_EQ(Slurp(pdist()), NativeLineEnds("taxon1\ttaxon2\tdifferences\tcompared\tvalue\n"
+                                             "Beta\tAlpha\t2\t12\t0.1667\n"));
+    // The statistics stay aside under a limit, and no helper file is left.
+    EXPECT_EQ(Slurp(stat()), "old stat\n");
+    EXPECT_EQ(Folder().size(), 5U);
 }
 
 TEST_F(ProcessRunTest, SecondRunReplacesTheResults) {

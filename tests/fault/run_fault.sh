@@ -57,6 +57,7 @@ cases=(
   "new_names_through_linked_folder|-|ln -s . here|@T/in.phy @T/fresh @T/here/fresh|is the same file as the outfile"
   "control_characters_in_name|-|:|@T/\$'a\\nNo error. Processed succesfully.' @T/out @T/dist|Error: cannot open infile @T/a\\nNo error. Processed succesfully. (No such file or directory)"
   "last_rename_refused_mount|root|printf 'mounted\\n' >m && mount --bind m dist_stat.txt|@T/in.phy @T/out @T/dist|Error: cannot replace statistics file @T/dist_stat.txt (Device or resource busy). No file was changed."
+  "clusters_rename_refused_mount|root|printf 'old clusters\\n' >clusters && printf 'mounted\\n' >m && mount --bind m clusters|--max-differences 2 --stats @T/dist_stat.txt --clusters @T/clusters @T/in.phy @T/out @T/dist|Error: cannot replace clusters file @T/clusters (Device or resource busy). No file was changed."
   "last_rename_refused_immutable|root|chattr +i dist_stat.txt 2>/dev/null \|\| skip the file system has no immutable files|@T/in.phy @T/out @T/dist|Error: cannot replace statistics file @T/dist_stat.txt (Operation not permitted). No file was changed."
   "last_rename_refused_sticky|nobody|chmod 1777 . && chown 65534:65534 in.phy out dist && chmod 666 dist_stat.txt|@T/in.phy @T/out @T/dist|Error: cannot replace statistics file @T/dist_stat.txt (Operation not permitted). No file was changed."
   "fifo_written_through|-|mkfifo fifo && { cat fifo >got; touch got.done; } &|@T/in.phy @T/fifo @T/dist|ok eventually test -e got.done && [ -p fifo ] && cmp got in.phy"

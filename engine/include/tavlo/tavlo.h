@@ -152,6 +152,19 @@ struct FormatOptions {
     // the Long layout, which it needs. The statistics file is then written
     // only where `statistics` names a path, and lists the same pairs.
     std::string pairLimit;
+    // When not negative, only the pairs with at most this many differences
+    // (under the site rules) are written, as for `pairLimit`, and with it
+    // only the pairs within both. A pair without compared sites never is.
+    long long maxDifferences = -1;  // -1: none
+    // When not empty, the single-linkage clusters of the taxa go to this
+    // file, written and committed with the other files, all or none: two taxa
+    // are linked when their pair is kept, so a run needs pairLimit or
+    // maxDifferences for it, and it cannot be "-". The file holds the header
+    // "taxon\tcluster\tsize", then a line for each taxon in the input's order:
+    // its trimmed name, its cluster's number and size. Clusters are numbered
+    // from 1 by size, the largest first, clusters of one size in the order of
+    // their first taxon; a taxon without a kept pair is a cluster of size 1.
+    std::string clustersFile;
     ValueFile valueFile;
     // A PHYLIP header whose site count differs from the sites read refuses
     // the run; by default the run goes on with a warning.
@@ -185,6 +198,8 @@ enum class StatusKind {
     AllNamesMissing,
     StatisticsNameMissing,       // StatisticsTarget::Path with no path
     StatisticsOnStandardOutput,  // the statistics file "-"
+    ClustersOnStandardOutput,    // the clusters file "-"
+    ClustersNeedLimit,           // a clusters file with neither limit
     DecimalPlacesOutOfRange,     // number: the decimal places given
     SimilarityOfModel,           // model: the corrected distance asked for
     LimitNeedsLongLayout,

@@ -1,5 +1,11 @@
 #include "output/pair_limit.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "count/distance_model.h"
+
 namespace tavlo {
 
 namespace {
@@ -12,6 +18,7 @@ constexpr int kMostDigits = 17;
 bool PairLimit::parse(const std::string& text, const ProcessSettings& settings,
                       std::string& problem) {
     text_ = text;
+    valueLimited_ = false;
     numerator_ = 0;
     scale_ = 1;
     int digits = 0;
@@ -42,13 +49,29 @@ bool PairLimit::parse(const std::string& text, const ProcessSettings& settings,
     if (settings.asPercent) {
         scale_ *= 100;
     }
+    percent_ = settings.asPercent;
+    bound_ = std::strtod(text.c_str(), nullptr);
+    valueLimited_ = true;
     return true;
 }
 
-bool PairLimit::keeps(std::uint64_t diffs, std::uint64_t compared) const {
-    if (compared == 0) {
+bool PairLimit::keeps(const PairCount& pair) const {
+    if (pair.compared == 0) {
         return false;
     }
+    if (diffsLimited_ && pair.diffs > mostDiffs_) {
+        return false;
+    }
+    return !valueLimited_ || valueWithin(pair);
+}
+
+bool PairLimit::valueWithin(const PairCount& pair) const {
+    if (model_ != DistanceModel::P) {
+        const double d = CorrectedDistance(pair, model_);
+        return !std::isnan(d) && (percent_ ? 100.0 : 1.0) * d <= bound_;
+    }
+    const std::uint64_t diffs = pair.diffs;
+    const std::uint64_t compared = pair.compared;
     using Wide = unsigned __int128;
     // value = part / compared against numerator_ / scale_, crosswise.
     const std::uint64_t part = similarity_ ? compared - diffs : diffs;
@@ -58,14 +81,20 @@ bool PairLimit::keeps(std::uint64_t diffs, std::uint64_t compared) const {
 }
 
 std::uint64_t PairLimit::mostDifferences(std::uint64_t sites) const {
-    using Wide = unsigned __int128;
-    // p <= numerator_ / scale_, or 1 - p >= it for similarities.
-    const std::uint64_t allowed =
-        similarity_ ? (numerator_ >= scale_ ? 0 : scale_ - numerator_) : numerator_;
-    const Wide most = static_cast<Wide>(allowed) * sites / scale_;
-    // One more, for a corrected distance compared as a double a rounding
-    // below its exact value.
-    return most >= static_cast<Wide>(sites) ? sites : static_cast<std::uint64_t>(most) + 1;
+    std::uint64_t most = sites;
+    if (valueLimited_) {
+        using Wide = unsigned __int128;
+        // p <= numerator_ / scale_, or 1 - p >= it for similarities.
+        const std::uint64_t allowed =
+            similarity_ ? (numerator_ >= scale_ ? 0 : scale_ - numerator_) : numerator_;
+        const Wide byValue = static_cast<Wide>(allowed) * sites / scale_;
+        // One more, for a corrected distance compared as a double a rounding
+        // below its exact value.
+        if (byValue < static_cast<Wide>(sites)) {
+            most = static_cast<std::uint64_t>(byValue) + 1;
+        }
+    }
+    return diffsLimited_ ? std::min(most, mostDiffs_) : most;
 }
 
 }  // namespace tavlo
