@@ -65,7 +65,9 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     }
     matrixFile.write(std::to_string(matrix.rows()));
     matrixFile.lineEnd();
-    WriteInterleavedOnThreads(out, matrix, mode, parallel_.threads);
+    if (!out.discards()) {
+        WriteInterleavedOnThreads(out, matrix, mode, parallel_.threads);
+    }
     return outcome;
 }
 

@@ -262,7 +262,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (withClusters && !d.clustersFile.create(clustersName.path, reason)) {
         return Refused(status::About(StatusKind::CannotCreate, clustersName, reason));
     }
-    TextWriter& out = d.writer(kOut);
+    // The null device keeps nothing: the alignment is not even formatted
+    // for it.
+    TextWriter& out = IsNullDevice(files[kOut].path) ? d.discarded : d.writer(kOut);
     TextWriter& pdist = d.writer(kPdist);
     auto refused = [&](StatusMessage outcome) {
         ProcessResult result = Refused(std::move(outcome));
@@ -306,7 +308,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     SaturatedPairs saturated;
     if (!writeFailed) {
-        if (fastaOut) {
+        if (fastaOut && !out.discards()) {
             WriteFasta(out, matrix, settings.mode);
         }
         // The alignment is complete: it goes to the disk while the pairs

@@ -197,8 +197,9 @@ void TestStatusMessages::initTestCase() {
     const QString late =
         Input(QStringLiteral("refused_late.phy"),
               "2 400000\nA         " + sites + "\nB         " + sites + "\n\nACGT\nACG\n");
+    // The null device is not written at all; /dev/zero keeps nothing either.
     m_runs.push_back(RunWith(StatusKind::BadInput, QStringLiteral("output to a device"), late,
-                             QStringLiteral("/dev/null"), pdist));
+                             QStringLiteral("/dev/zero"), pdist));
     QCOMPARE(m_runs.back().result.additions.size(), std::size_t{1});
     QVERIFY(m_runs.back().result.additions.front().kind == StatusKind::WrittenThrough);
     const QString fasta = Input(QStringLiteral("mine.fa"), ">Alpha\nACGT\n>Beta\nACGA\n");

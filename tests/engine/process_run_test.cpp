@@ -395,16 +395,18 @@ TEST_F(ProcessRunTest, ADeviceIsSaidToHoldPartOfAResultOnlyWhereSomeWentToIt) {
 #ifdef _WIN32
     GTEST_SKIP() << "the null device is NUL, not a path";
 #else
-    const std::string received = "/dev/null is not a file and may have received part";
+    // The null device is not written at all, so another device that keeps
+    // nothing stands in.
+    const std::string received = "/dev/zero is not a file and may have received part";
     // A header refused before anything was written.
     Spit(in(), "x y\nAlpha     ACGT\n");
-    ProcessResult r = ProcessRun(in(), "/dev/null", pdist(), {});
+    ProcessResult r = ProcessRun(in(), "/dev/zero", pdist(), {});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(Text(r).find(received), std::string::npos) << Text(r);
     // A second block cut short after the first went on its way.
     const std::string sites(200000, 'A');
     Spit(in(), "2 400000\nAlpha     " + sites + "\nBeta      " + sites + "\n\n" + sites + "\n");
-    r = ProcessRun(in(), "/dev/null", pdist(), {});
+    r = ProcessRun(in(), "/dev/zero", pdist(), {});
     EXPECT_FALSE(r.ok);
     EXPECT_NE(Text(r).find(received), std::string::npos) << Text(r);
     EXPECT_FALSE(fs::exists(pdist()));

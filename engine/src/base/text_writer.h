@@ -89,6 +89,9 @@ public:
     // Nothing may be written in between.
     void closeBehind(std::function<bool(std::string&)> then = nullptr);
     bool closed(std::string& error);
+    // True while attached to nothing: what it is given goes nowhere, so a
+    // caller may leave it unformatted.
+    [[nodiscard]] bool discards() const { return file_ == nullptr && sink_ == nullptr; }
     // True once any byte went past the buffer to the stream.
     [[nodiscard]] bool delivered() const { return delivered_; }
 
