@@ -19,6 +19,15 @@ using WindowMask = std::array<std::uint64_t, kWindows / 64>;
 // Taxa fall in tiers by their drop windows: none, 1, 2, 3-4, 5-8, ... 129-256.
 constexpr std::size_t kTiers = 10;
 
+// The set bits of a word, without asking for the processor's instruction,
+// which the portable build may not use.
+inline std::uint64_t Bits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+}
+
 std::size_t TierOf(std::size_t dropWindows) {
     return dropWindows == 0 ? 0 : static_cast<std::size_t>(std::bit_width(dropWindows - 1)) + 1;
 }
@@ -34,7 +43,7 @@ void Mark(WindowMask& mask, std::size_t window) {
 std::uint64_t Outside(const WindowMask& keys, const WindowMask& drops) {
     std::uint64_t n = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        n += static_cast<std::uint64_t>(std::popcount(keys[i] & ~drops[i]));
+        n += Bits(keys[i] & ~drops[i]);
     }
     return n;
 }
@@ -50,6 +59,16 @@ struct Group {
     // The most keys in any TierWindows(t) windows, for every tier t.
     std::array<std::uint32_t, kTiers> top{};
 };
+
+// Windows where one of two taxa has keys and the other none, while neither
+// drops a site: each holds at least one difference of the pair.
+std::uint64_t KeyedAlone(const Group& a, const Group& b) {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < a.drops.size(); ++i) {
+        n += Bits((a.keyWindows[i] ^ b.keyWindows[i]) & ~(a.drops[i] | b.drops[i]));
+    }
+    return n;
+}
 
 struct Groups {
     std::vector<Group> list;                 // by first taxon
@@ -255,6 +274,13 @@ bool MayShareNone(const Group& g, std::size_t tier, std::uint64_t most) {
     return g.keys <= most + g.top[tier];
 }
 
+// A number of its own for every pass of every search, for the marks of the
+// groups found, which the threads keep from one search to the next.
+std::uint64_t NextPass() {
+    static std::atomic<std::uint64_t> passes{0};
+    return passes.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uint64_t most,
@@ -311,7 +337,14 @@ std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uin
                 }
             }
             constexpr std::size_t kChunk = 256;
+            const std::uint64_t pass = NextPass();
             ParallelFor(threads, (as.size() + kChunk - 1) / kChunk, [&](std::size_t c) {
+                // The last taxon of this pass that found each group, so that a
+                // group found through several keys is counted once.
+                thread_local std::vector<std::uint64_t> foundBy;
+                if (foundBy.size() < count) {
+                    foundBy.assign(count, 0);
+                }
                 std::vector<std::uint32_t> found;
                 std::vector<std::uint64_t> kept;
                 std::size_t counted = 0;
@@ -321,27 +354,34 @@ std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uin
                     // Within one tier each pair is taken from its earlier group.
                     const std::uint32_t least = ta == tb ? a + 1 : 0;
                     found.clear();
+                    const std::uint64_t stamp = pass << 32 | a;
+                    const auto take = [&](std::uint32_t b) {
+                        if (b >= least && foundBy[b] != stamp) {
+                            foundBy[b] = stamp;
+                            found.push_back(b);
+                        }
+                    };
                     for (const std::uint32_t r : keys.ranks(ga).first(PrefixOf(ga, tb, most))) {
                         for (std::uint32_t p = postingStart[r]; p < postingStart[r + 1]; ++p) {
-                            if (postings[p] >= least) {
-                                found.push_back(postings[p]);
-                            }
+                            take(postings[p]);
                         }
                     }
                     if (MayShareNone(ga, tb, most)) {
                         for (const std::uint32_t b : shareNone) {
                             const Group& gb = groups.list[b];
-                            if (b >= least && Outside(ga.keyWindows, gb.drops) <= most &&
+                            if (Outside(ga.keyWindows, gb.drops) <= most &&
                                 Outside(gb.keyWindows, ga.drops) <= most) {
-                                found.push_back(b);
+                                take(b);
                             }
                         }
                     }
-                    std::sort(found.begin(), found.end());
-                    found.erase(std::unique(found.begin(), found.end()), found.end());
                     for (const std::uint32_t b : found) {
+                        const Group& gb = groups.list[b];
+                        if (KeyedAlone(ga, gb) > most) {
+                            continue;
+                        }
                         ++counted;
-                        if (counter.count(ga.taxon, groups.list[b].taxon).diffs <= most) {
+                        if (counter.count(ga.taxon, gb.taxon).diffs <= most) {
                             const std::uint32_t later = std::max(a, b);
                             const std::uint32_t earlier = std::min(a, b);
                             kept.push_back(std::uint64_t{later} << 32 | earlier);

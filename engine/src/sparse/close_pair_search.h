@@ -16,7 +16,9 @@
 // K + top_q(a) + 1 keys of a, and likewise of b. Pairs that share no key at
 // all have at most K + top_q(a) keys in a and K + top_q'(b) in b, and a has
 // at most K key windows where b drops nothing; these few are compared
-// whole. Identical taxa are grouped first and compared once.
+// whole. A window where one taxon has keys and the other none, and neither
+// drops a site, holds a difference: a pair with more than K such windows is
+// passed over uncounted. Identical taxa are grouped first and compared once.
 #pragma once
 
 #include <cstddef>
