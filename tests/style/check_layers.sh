@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Lists every include of the engine that runs up its stage folders: each
 # folder of engine/src may include only the folders below it, in the order
-# platform, base, input, convert, count, output, and the files directly in
-# engine/src any of them.
+# platform, base, input, convert, count, sparse, output, and the files
+# directly in engine/src any of them.
 set -u
 cd "${1:-.}/engine/src" || exit 1
 rank() {
     case "$1" in
         platform) echo 0 ;; base) echo 1 ;; input) echo 2 ;; convert) echo 3 ;;
-        count) echo 4 ;; output) echo 5 ;; top) echo 6 ;; *) echo 9 ;;
+        count) echo 4 ;; sparse) echo 5 ;; output) echo 6 ;; top) echo 7 ;; *) echo 9 ;;
     esac
 }
 status=0
