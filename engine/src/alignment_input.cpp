@@ -11,8 +11,28 @@
 #include "convert/parallel_interleaved.h"
 #include "input/input_source.h"
 #include "platform/read_at.h"
+#include "sparse/difference_reading.h"
 
 namespace tavlo {
+
+namespace {
+
+// The labels and whole names of the taxa read from FASTA input; false, with
+// the outcome refused, when two labels would be the same.
+bool NameTaxa(std::vector<NamedTaxon>& taxa, bool fullNames, SiteMatrix& matrix,
+              ConversionOutcome& outcome) {
+    if (!MakeLabels(taxa, LabelWidth(taxa, fullNames), matrix.labels, outcome)) {
+        outcome.ok = false;
+        return false;
+    }
+    matrix.names.reserve(taxa.size());
+    for (NamedTaxon& t : taxa) {
+        matrix.names.push_back(std::move(t.name));
+    }
+    return true;
+}
+
+}  // namespace
 
 bool AlignmentInput::open(const std::string& path, const FormatOptions& formats,
                           std::string& error) {
@@ -52,22 +72,36 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     std::vector<NamedTaxon> taxa;
     ConversionOutcome outcome = ParallelReadFasta(reader_, plain_.get(), mode, likelyBytes_, matrix,
                                                   taxa, parallel_, atError_, told_);
-    if (!outcome.ok) {
+    if (!outcome.ok || !NameTaxa(taxa, formats_.fullNames, matrix, outcome)) {
         return outcome;
-    }
-    if (!MakeLabels(taxa, LabelWidth(taxa, formats_.fullNames), matrix.labels, outcome)) {
-        outcome.ok = false;
-        return outcome;
-    }
-    matrix.names.reserve(taxa.size());
-    for (NamedTaxon& t : taxa) {
-        matrix.names.push_back(std::move(t.name));
     }
     matrixFile.write(std::to_string(matrix.rows()));
     matrixFile.lineEnd();
     if (!out.discards()) {
         WriteInterleavedOnThreads(out, matrix, mode, parallel_.threads);
     }
+    return outcome;
+}
+
+ConversionOutcome AlignmentInput::readDifferences(std::unique_ptr<DifferenceSet>& set,
+                                                  SiteMatrix& names) {
+    set.reset();
+    if (!fasta_) {
+        ConversionOutcome refused;
+        refused.problem = "expected FASTA input, whose differences alone can be read";
+        return refused;
+    }
+    names.holdNoCells(0, 0);
+    names.labels.clear();
+    names.names.clear();
+    std::vector<NamedTaxon> taxa;
+    ConversionOutcome outcome =
+        ReadFastaDifferences(reader_, plain_.get(), set, taxa, parallel_, atError_, told_);
+    if (!outcome.ok || !NameTaxa(taxa, formats_.fullNames, names, outcome)) {
+        set.reset();
+        return outcome;
+    }
+    names.holdNoCells(taxa.size(), outcome.siteCount);
     return outcome;
 }
 

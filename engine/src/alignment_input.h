@@ -18,6 +18,7 @@
 #include "convert/parallel_conversion.h"
 #include "input/line_reader.h"
 #include "input/relaxed_phylip.h"
+#include "sparse/difference_set.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -33,6 +34,17 @@ public:
     ConversionOutcome convert(TextWriter& out, TextWriter& matrixFile, ConversionMode mode,
                               SiteMatrix& matrix);
 
+    // Reads the whole input, which must be FASTA (fasta()), as differences
+    // from its first record, never holding more than a few rows of cells:
+    // `set` takes every record in normal form (a '.' takes the first
+    // record's site at its place), the first as its reference and taxon 0,
+    // and `names` the labels, names, rows() and siteCount() that convert()
+    // would give it, but no cells. The outcome, refusals included, is
+    // convert()'s in PointToNormal; `set` is null unless it is ok. PHYLIP
+    // input is not read: the outcome then says so, at line 0.
+    ConversionOutcome readDifferences(std::unique_ptr<DifferenceSet>& set, SiteMatrix& names);
+
+    // True when the opened input is FASTA, known once open() returns.
     [[nodiscard]] bool fasta() const { return fasta_; }
     [[nodiscard]] bool relaxed() const { return formats_.relaxed; }
     // The bytes the input will likely give, or 0 when not known.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "input/input_source.h"
 #include "input/relaxed_phylip.h"
 #include "memory_source.h"
+#include "sparse/difference_reading.h"
 
 namespace tavlo {
 namespace {
@@ -134,6 +136,32 @@ FastaRead ReadText(const std::string& text, ConversionMode mode, std::size_t lik
     in.openMemory(text);
     r.outcome = ReadFasta(in, mode, likely, r.matrix, r.taxa);
     return r;
+}
+
+TEST(FastaDifferences, GzipInputGivesTheDenseRows) {
+    std::string text = Alignment(700, 300);
+    text += ">last\n" + std::string(300, '.') + "\n";
+    const FastaRead dense = ReadText(text, ConversionMode::PointToNormal, 0);
+    ASSERT_TRUE(dense.outcome.ok);
+    for (const unsigned threads : {1U, 4U}) {
+        LineReader in;
+        in.openSource(Inflating(MemorySource(Gzip(text))), 0);
+        ParallelConversionSettings settings;
+        settings.threads = threads;
+        std::unique_ptr<DifferenceSet> set;
+        std::vector<NamedTaxon> taxa;
+        std::string readError;
+        const ConversionOutcome outcome =
+            ReadFastaDifferences(in, nullptr, set, taxa, settings, readError);
+        ASSERT_TRUE(outcome.ok) << outcome.problem;
+        ASSERT_EQ(set->taxa(), dense.matrix.rows());
+        for (std::size_t t = 0; t < set->taxa(); ++t) {
+            std::string cells;
+            set->appendCells(t, cells);
+            ASSERT_EQ(cells, dense.row(t)) << t;
+            ASSERT_EQ(taxa[t].name, dense.taxa[t].name) << t;
+        }
+    }
 }
 
 TEST(FastaReader, RecordsOnOneLineOrManyFillTheSameRows) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lists every include of the engine that runs up its stage folders: each
 # folder of engine/src may include only the folders below it, in the order
-# platform, base, input, convert, count, sparse, output, and the files directly in
-# engine/src any of them.
+# platform, base, input, convert, count, sparse, output, and the files
+# directly in engine/src any of them.
 set -u
 cd "${1:-.}/engine/src" || exit 1
 rank() {

@@ -48,6 +48,15 @@ public:
     // siteCount(), labels and names stay, row() must not be called again.
     void releaseCells();
 
+    // `rows` rows of `sites` sites and no cells: the names and counts of
+    // taxa whose sites are held elsewhere (as differences, say); row() must
+    // not be called.
+    void holdNoCells(std::size_t rows, std::size_t sites) {
+        releaseCells();
+        rows_ = rows;
+        siteCount_ = sites;
+    }
+
     [[nodiscard]] std::size_t rows() const { return rows_; }
     [[nodiscard]] std::size_t stride() const { return stride_; }
     [[nodiscard]] std::size_t siteCount() const { return siteCount_; }

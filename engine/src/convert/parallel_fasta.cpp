@@ -148,9 +148,10 @@ struct ChunkWork {
 };
 
 // Reads the records [first, end) of the rest, read again into a room of its
-// own, into their rows; true when they are read as planned.
+// own, into their rows, or into `window` when there is one; true when they
+// are read as planned.
 bool ReadChunk(const ChunkWork& w, std::size_t first, std::size_t end,
-               std::vector<NamedTaxon>& names) {
+               std::vector<NamedTaxon>& names, ChunkWindow* window) {
     const Layout& layout = w.layout;
     const std::size_t from = layout.starts[first];
     const std::size_t to = end < layout.starts.size() ? layout.starts[end] : layout.size;
@@ -163,7 +164,10 @@ bool ReadChunk(const ChunkWork& w, std::size_t first, std::size_t end,
     LineReader in;
     in.openMemory({bytes, to - from}, layout.lines[first]);
     names.reserve(end - first);
-    FastaReader reader(w.mode, 0, w.matrix, names);
+    FastaReader reader(w.mode, 0, window != nullptr ? window->matrix() : w.matrix, names);
+    if (window != nullptr) {
+        reader.sendRowsTo(window->sink());
+    }
     // Rows after row 0, the first record's.
     return reader.readRecords(in, 1 + first, w.sites, w.firstName) && names.size() == end - first &&
            in.lineNumber() == endLine;
@@ -176,8 +180,12 @@ ConversionOutcome ParallelReadFasta(LineReader& in, const RandomAccessInput* who
                                     SiteMatrix& matrix, std::vector<NamedTaxon>& taxa,
                                     const ParallelConversionSettings& settings,
                                     std::string& readError,
-                                    const std::function<void(std::size_t)>& told) {
+                                    const std::function<void(std::size_t)>& told,
+                                    WindowedRecords* windowed) {
     FastaReader reader(mode, likelyBytes, matrix, taxa);
+    if (windowed != nullptr) {
+        reader.sendRowsTo(windowed->sink());
+    }
     const bool held = reader.readFirstRecord(in);
     const unsigned threads = ResolveThreads(settings.threads);
     if (!held || whole == nullptr || threads < 2 || in.sourceEnded() ||
@@ -207,17 +215,26 @@ ConversionOutcome ParallelReadFasta(LineReader& in, const RandomAccessInput* who
     std::vector<std::size_t> first;
     std::vector<std::vector<NamedTaxon>> names;
     std::size_t accepted = 0;
+    // Windows of chunks read ahead of one still read, until their turn.
+    std::vector<std::unique_ptr<ChunkWindow>> windows;
+    std::size_t windowsAccepted = 0;
     try {
         if (!FindRecords(*whole, threads, settings.pieceBytes, reader.heldLine(), rooms, layout)) {
             return oneThreadFrom(0, reader.heldLine());
         }
-        // Every row at once, as the one-thread reader would end with.
-        matrix.resizeRows(1 + layout.starts.size());
+        if (windowed == nullptr) {
+            // Every row at once, as the one-thread reader would end with.
+            matrix.resizeRows(1 + layout.starts.size());
+        }
         const std::size_t target = std::max(
             settings.leastChunkBytes, layout.size / (std::size_t{64} * std::max(threads, 1U)));
         first = PlanChunks(layout, target);
         const std::size_t chunks = first.size() - 1;
         names.resize(chunks);
+        if (windowed != nullptr) {
+            windows.resize(chunks);
+        }
+        std::mutex acceptLock;
         const ChunkWork work{*whole, layout, mode, matrix, rooms, reader.sites(), firstName};
         // Chunks after one that failed are read again on one thread anyway.
         std::atomic<std::size_t> failedAt{chunks};
@@ -229,11 +246,24 @@ ConversionOutcome ParallelReadFasta(LineReader& in, const RandomAccessInput* who
             if (c > failedAt.load(std::memory_order_relaxed)) {
                 return;
             }
-            if (!ReadChunk(work, first[c], first[c + 1], names[c])) {
+            std::unique_ptr<ChunkWindow> window =
+                windowed != nullptr ? windowed->openChunk() : nullptr;
+            if (!ReadChunk(work, first[c], first[c + 1], names[c], window.get())) {
                 std::size_t seen = failedAt.load();
                 while (c < seen && !failedAt.compare_exchange_weak(seen, c)) {
                 }
                 return;
+            }
+            if (windowed != nullptr) {
+                // The chunks read whole go to the records in order as soon as
+                // every chunk before them has, so that few wait in memory.
+                const std::lock_guard<std::mutex> lock(acceptLock);
+                windows[c] = std::move(window);
+                while (windowsAccepted < chunks && windows[windowsAccepted] != nullptr) {
+                    windowed->accept(*windows[windowsAccepted]);
+                    windows[windowsAccepted].reset();
+                    ++windowsAccepted;
+                }
             }
             std::size_t upTo = 0;
             {
@@ -264,6 +294,10 @@ ConversionOutcome ParallelReadFasta(LineReader& in, const RandomAccessInput* who
             std::move(names[c].begin(), names[c].end(), std::back_inserter(taxa));
         }
     } catch (const std::bad_alloc&) {
+        if (windowsAccepted > 0) {
+            // The records already taken cannot be taken back.
+            throw;
+        }
         // Without the room for the plan, one thread still can.
         taxa.resize(1);
         return oneThreadFrom(0, reader.heldLine());

@@ -60,6 +60,12 @@ bool FastaReader::startRecord(const Line& line, std::size_t lineNumber) {
     }
     taxa_.push_back({std::string(text.substr(start, end - start)), lineNumber});
     filled_ = 0;
+    taken_ = false;
+    if (sink_ != nullptr) {
+        row_ = records() > 1 ? sink_->rowFor() : 0;
+        return true;
+    }
+    row_ = records() - 1;
     if (fixedRows_) {
         // A piece that holds more records than were counted in it is not
         // the piece that was planned.
@@ -79,19 +85,22 @@ bool FastaReader::endRecord() {
         const std::size_t likely =
             likelyBytes_ > 0 ? std::min<std::size_t>(likelyBytes_ / (sites_ + 3) + 1, 1U << 20)
                              : 64;
-        matrix_.resetRows(likely, sites_);
-        matrix_.resizeRows(1);
+        const std::size_t window = sink_ != nullptr ? sink_->windowRows() : 1;
+        matrix_.resetRows(sink_ != nullptr ? window : likely, sites_);
+        matrix_.resizeRows(window);
         std::memcpy(matrix_.row(0), first_.data(), sites_);
         std::string().swap(first_);
         firstName_ = taxa_.front().name;
         sized_ = true;
         filled_ = sites_;
-        return true;
-    }
-    if (filled_ != sites_) {
+    } else if (filled_ != sites_) {
         return refuse(taxa_.back().line, "expected " + std::to_string(sites_) + " sites in " +
                                              record() + " as in the first record ('" + firstName_ +
                                              "'), found " + std::to_string(filled_));
+    }
+    if (sink_ != nullptr && !taken_) {
+        taken_ = true;
+        sink_->take(matrix_.row(row_), sites_);
     }
     return true;
 }
@@ -124,8 +133,8 @@ bool FastaReader::addSites(const Line& line, std::size_t lineNumber) {
                                              std::to_string(lineNumber));
     }
     const bool restore = mode_ == ConversionMode::PointToNormal;
-    CopySites(text.data(), text.size(), matrix_.row(records() - 1) + filled_,
-              matrix_.row(0) + filled_, restore);
+    CopySites(text.data(), text.size(), matrix_.row(row_) + filled_, matrix_.row(0) + filled_,
+              restore);
     filled_ += text.size();
     return true;
 }
@@ -191,8 +200,12 @@ bool FastaReader::readFirstRecord(LineReader& in) {
 void FastaReader::resumeAfter() {
     holding_ = false;
     returnLines_ = 0;
-    // The last record was read whole.
+    // The last record was read whole, and taken where there is a sink.
     filled_ = sites_;
+    if (sink_ != nullptr) {
+        taken_ = true;
+        return;
+    }
     matrix_.resizeRows(records());
 }
 

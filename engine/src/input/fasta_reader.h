@@ -24,6 +24,27 @@ namespace tavlo {
 ConversionOutcome ReadFasta(LineReader& in, ConversionMode mode, std::size_t likelyBytes,
                             SiteMatrix& matrix, std::vector<NamedTaxon>& taxa);
 
+// Takes each record as soon as it is read whole, for a reader whose matrix
+// holds only a window of rows: row 0, the first record's, which later
+// records' dots read, and the rows that rowFor() hands out.
+class RecordSink {
+public:
+    RecordSink() = default;
+    virtual ~RecordSink() = default;
+    RecordSink(const RecordSink&) = delete;
+    RecordSink& operator=(const RecordSink&) = delete;
+
+    // The rows that the matrix is sized to once the first record is read,
+    // row 0 included.
+    [[nodiscard]] virtual std::size_t windowRows() const = 0;
+    // The row that the next record after the first is read into; it may
+    // wait until that row is free again.
+    virtual std::size_t rowFor() = 0;
+    // A record read whole: its `sites` cells, in row 0 for the first record
+    // and in the row that rowFor() gave for the others.
+    virtual void take(const char* cells, std::size_t sites) = 0;
+};
+
 // The reader behind ReadFasta, in steps, so that the records after the first
 // can be read elsewhere (on several threads) and the reading can go on from
 // any record's start on another reader.
@@ -66,6 +87,12 @@ public:
 
     [[nodiscard]] const ConversionOutcome& outcome() const { return outcome_; }
 
+    // From now on every record goes to `sink` once read whole, in a window
+    // of rows that the sink hands out, and the matrix never holds more rows
+    // than that window: before the first record is read, or before
+    // readRecords() on a matrix that has the window and row 0 already.
+    void sendRowsTo(RecordSink& sink) { sink_ = &sink; }
+
 private:
     enum class Step { Refused, Ended, Held };
     // Takes the lines of `in` up to its end, or with `hold` up to the line
@@ -100,6 +127,11 @@ private:
     bool fixedRows_ = false;
     std::size_t sites_ = 0;
     std::size_t filled_ = 0;  // sites of the current record
+    std::size_t row_ = 0;     // the row of the current record
+    RecordSink* sink_ = nullptr;
+    // The sink has the current record: a record is ended again when the line
+    // after it is read from a held line or on another reader.
+    bool taken_ = false;
     // Lines that ended at a lone carriage return, which the line reader
     // does not count.
     std::size_t returnLines_ = 0;
