@@ -11,7 +11,8 @@ build=build/fuzz
 
 # The dialog's integer entry is fuzzed too, so its platform library is built.
 cmake --preset fuzz -DTAVLO_BUILD_APP=ON >/dev/null
-cmake --build --preset fuzz --target process_run_fuzzer integer_entry_fuzzer
+cmake --build --preset fuzz --target process_run_fuzzer integer_entry_fuzzer \
+  difference_path_fuzzer
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -19,7 +20,7 @@ findings=$build/findings
 mkdir -p "$findings"
 
 # target | longest input in bytes
-targets=("process_run|4096" "integer_entry|64")
+targets=("process_run|4096" "integer_entry|64" "difference_path|1024")
 failed=0
 for row in "${targets[@]}"; do
   IFS='|' read -r target max_len <<<"$row"

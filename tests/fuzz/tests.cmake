@@ -1,6 +1,6 @@
 # The fuzz targets replay their seed corpus and every regression fixture in
 # the ordinary test suite, with any compiler, through a plain main().
-foreach(target process_run integer_entry)
+foreach(target process_run integer_entry difference_path)
   add_executable(${target}_replay ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzzer.cpp
                                   ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
   tavlo_warnings(${target}_replay)
@@ -12,6 +12,7 @@ foreach(target process_run integer_entry)
   endforeach()
 endforeach()
 target_link_libraries(process_run_replay PRIVATE tavlo_engine_internals)
+target_link_libraries(difference_path_replay PRIVATE tavlo_engine_internals)
 target_link_libraries(integer_entry_replay PRIVATE tavlo_cli_options)
 if(TARGET tavlo_platform)
   target_link_libraries(integer_entry_replay PRIVATE tavlo_platform)
