@@ -14,6 +14,7 @@
 #include "output/number_format.h"
 #include "sparse/close_pair_search.h"
 #include "sparse/difference_counts.h"
+#include "sparse/difference_probe.h"
 #include "sparse/matrix_differences.h"
 
 namespace tavlo {
@@ -113,11 +114,10 @@ private:
 // The differences pay where a taxon differs from the first at a small share
 // of the sites and the limit is below what a taxon differs by: then the
 // keys of a close pair are rare and most pairs are never compared.
-bool DifferencesPay(const SiteMatrix& matrix, std::uint64_t most) {
-    const auto sites = static_cast<double>(matrix.siteCount());
-    const double stretches = SampledStretches(matrix);
-    return matrix.siteCount() < Difference::kLongestRun && stretches * 32 <= sites &&
-           static_cast<double>(most) <= stretches + 16;
+bool DifferencesPayFor(const SiteMatrix& matrix, std::uint64_t most) {
+    return matrix.siteCount() < Difference::kLongestRun &&
+           DifferencesPay(SampledStretches(matrix), static_cast<double>(matrix.siteCount()),
+                          static_cast<double>(most));
 }
 
 void WriteFromDifferences(ClosePairWriter& writer, const DifferenceSet& differences,
@@ -152,8 +152,8 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
     const bool everyValue = valueFile != nullptr && valueFile->row;
     const std::uint64_t most = limit.mostDifferences(matrix.siteCount());
     using Way = RunOptions::PairSearch;
-    if (!everyValue &&
-        (way == Way::FromDifferences || (way == Way::Measured && DifferencesPay(matrix, most)))) {
+    if (!everyValue && (way == Way::FromDifferences ||
+                        (way == Way::Measured && DifferencesPayFor(matrix, most)))) {
         // The cells are recoded for the rules already.
         WriteFromDifferences(writer, MatrixDifferences(matrix, threads), ruled, most, threads,
                              progress);

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +29,9 @@
 #include "output/result_files.h"
 #include "output/standard_output.h"
 #include "output/taxon_clusters.h"
+#include "sparse/difference_probe.h"
+#include "sparse/difference_set.h"
+#include "sparse/matrix_differences.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -198,6 +203,47 @@ RuledSites RuleSites(SiteMatrix& matrix, const SiteRules& rules, const ProcessSe
     return ApplySiteRules(matrix, rules, protein, threads);
 }
 
+// The same for a run that read the taxa's differences: the set is recoded
+// in place.
+RuledSites RuleDifferences(DifferenceSet& differences, const SiteRules& rules,
+                           const ProcessSettings& settings, std::string& problem) {
+    RuledSites ruled;
+    ruled.rules = rules;
+    if (DefaultRules(rules)) {
+        return ruled;
+    }
+    const bool protein = DifferencesReadAsProtein(differences);
+    problem = SiteRulesProblem(rules, settings, protein);
+    if (problem.empty()) {
+        differences = differences.recoded(SiteCode(rules, protein));
+    }
+    return ruled;
+}
+
+// True where a run reads its input as the taxa's differences alone: it
+// keeps only close pairs, writes no alignment and no picture of every
+// value, reads FASTA in normal form, and its taxa differ little, as a look
+// at the input's start tells (standard input, which cannot be looked at,
+// is read so and its cells made again where that was wrong).
+bool ReadsDifferences(const std::string& inPath, const AlignmentInput& in,
+                      const ProcessSettings& settings, const RunOptions& options,
+                      const FormatOptions& formats, const PairLimit* limit, bool withValueFile,
+                      bool outDiscarded) {
+    using Way = RunOptions::PairSearch;
+    if (limit == nullptr || !in.fasta() || !outDiscarded || withValueFile ||
+        settings.mode != ConversionMode::PointToNormal || options.pairSearch == Way::CountEvery ||
+        formats.layout != MatrixLayout::Long) {
+        return false;
+    }
+    if (options.pairSearch == Way::FromDifferences || inPath == kStandardStream) {
+        return true;
+    }
+    std::size_t sites = 0;
+    const double stretches = ProbeStretches(inPath, sites);
+    return sites > 0 && DifferencesPay(stretches, static_cast<double>(sites),
+                                       static_cast<double>(limit->mostDifferences(sites)));
+}
+
 std::vector<std::string> TrimmedLabels(const SiteMatrix& matrix) {
     std::vector<std::string> names;
     names.reserve(matrix.labels.size());
@@ -279,9 +325,16 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
 
     SiteMatrix matrix;
     matrix.useThreads(options.threads);
-    const ConversionOutcome converted = in.convert(
-        fastaOut ? d.discarded : out, StartsWithTaxonCount(formats.layout) ? pdist : d.discarded,
-        settings.mode, matrix);
+    // A close-pairs run that keeps no alignment may read its input as the
+    // taxa's differences alone, never holding all their sites.
+    std::unique_ptr<DifferenceSet> differences;
+    const ConversionOutcome converted =
+        ReadsDifferences(files[kIn].path, in, settings, options, formats, limit, withValueFile,
+                         out.discards())
+            ? in.readDifferences(differences, matrix)
+            : in.convert(fastaOut ? d.discarded : out,
+                         StartsWithTaxonCount(formats.layout) ? pdist : d.discarded, settings.mode,
+                         matrix);
     if (!in.readError().empty()) {
         return refused(status::About(StatusKind::CannotRead, files[kIn], in.readError()));
     }
@@ -296,8 +349,20 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             status::BadInput(files[kIn], converted.headerLine, SiteCountProblem(converted)));
     }
     const SiteRules& rules = formats.siteRules;
+    if (differences != nullptr && options.pairSearch != RunOptions::PairSearch::FromDifferences &&
+        !DifferencesPay(static_cast<double>(differences->stretches()) /
+                            static_cast<double>(std::max<std::size_t>(1, differences->taxa())),
+                        static_cast<double>(differences->sites()),
+                        static_cast<double>(limit->mostDifferences(differences->sites())))) {
+        // Standard input could not be looked at ahead: its taxa turned out
+        // too diverse for their differences, which become cells again.
+        FillCells(*differences, matrix);
+        differences.reset();
+    }
     std::string problem;
-    const RuledSites ruled = RuleSites(matrix, rules, settings, options.threads, problem);
+    const RuledSites ruled = differences != nullptr
+                                 ? RuleDifferences(*differences, rules, settings, problem)
+                                 : RuleSites(matrix, rules, settings, options.threads, problem);
     if (!problem.empty()) {
         return refused(status::About(StatusKind::RulesRefused, files[kIn], problem));
     }
@@ -325,9 +390,16 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             if (withClusters) {
                 clusters.emplace(matrix.rows());
             }
-            ClosePairsPass(pdist, withStatistics ? &stat : nullptr, settings, matrix,
-                           options.threads, *limit, &progress, withValueFile ? &valueFile : nullptr,
-                           &ruled, clusters ? &*clusters : nullptr, options.pairSearch);
+            if (differences != nullptr) {
+                ClosePairsOfDifferences(pdist, withStatistics ? &stat : nullptr, settings, matrix,
+                                        *differences, options.threads, *limit, &progress, ruled,
+                                        clusters ? &*clusters : nullptr);
+            } else {
+                ClosePairsPass(pdist, withStatistics ? &stat : nullptr, settings, matrix,
+                               options.threads, *limit, &progress,
+                               withValueFile ? &valueFile : nullptr, &ruled,
+                               clusters ? &*clusters : nullptr, options.pairSearch);
+            }
             if (clusters) {
                 std::vector<std::string_view> names;
                 names.reserve(matrix.rows());

@@ -19,6 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+constexpr const char* kNullDevice = "NUL";
+#else
+constexpr const char* kNullDevice = "/dev/null";
+#endif
+
 std::string Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream text;
@@ -76,23 +82,38 @@ TEST_P(PairSearchWaysTest, WriteTheSameBytes) {
     formats.pairLimit = limit.limit;
     formats.siteRules = {ignoreCase, drop, model};
     std::vector<std::string> written;
-    for (const RunOptions::PairSearch way :
-         {RunOptions::PairSearch::CountEvery, RunOptions::PairSearch::FromDifferences}) {
-        const std::string tag = way == RunOptions::PairSearch::CountEvery ? "every" : "diff";
+    // Counting every pair; the differences of the site matrix, as a run that
+    // writes its alignment has them; and the differences read straight from
+    // the input, as a run onto the null device reads them.
+    struct Way {
+        const char* tag;
+        RunOptions::PairSearch search;
+        bool keepsAlignment;
+    };
+    for (const Way& way : {Way{"every", RunOptions::PairSearch::CountEvery, true},
+                           Way{"diff", RunOptions::PairSearch::FromDifferences, true},
+                           Way{"read", RunOptions::PairSearch::FromDifferences, false},
+                           Way{"auto", RunOptions::PairSearch::Measured, false}}) {
+        const std::string tag = way.tag;
         formats.statistics.kind = StatisticsTarget::Kind::Path;
         formats.statistics.path = (dir_ / (tag + ".stat")).string();
         RunOptions options;
         options.threads = 3;
-        options.pairSearch = way;
-        const ProcessResult result =
-            ProcessRun((dir_ / "in.fa").string(), (dir_ / (tag + ".out")).string(),
-                       (dir_ / (tag + ".long")).string(), settings, options, formats);
+        options.pairSearch = way.search;
+        const ProcessResult result = ProcessRun(
+            (dir_ / "in.fa").string(),
+            way.keepsAlignment ? (dir_ / (tag + ".out")).string() : std::string(kNullDevice),
+            (dir_ / (tag + ".long")).string(), settings, options, formats);
         ASSERT_TRUE(result.ok) << tag << ": " << result.outcome.reason << " line "
                                << result.outcome.line;
-        written.push_back(Slurp(dir_ / (tag + ".long")) + "\n--\n" + Slurp(dir_ / (tag + ".stat")) +
-                          "\n--\n" + Slurp(dir_ / (tag + ".out")));
+        written.push_back(Slurp(dir_ / (tag + ".long")) + "\n--\n" + Slurp(dir_ / (tag + ".stat")));
+        if (way.keepsAlignment) {
+            written.back() += "\n--\n" + Slurp(dir_ / (tag + ".out"));
+        }
     }
     EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(written[0].substr(0, written[2].size()), written[2]);
+    EXPECT_EQ(written[2], written[3]);
     // Every case but the empty one keeps pairs other than identical ones.
     if (std::string(limit.name) != "none_close") {
         EXPECT_GT(std::count(written[0].begin(), written[0].end(), '\n'), 500);

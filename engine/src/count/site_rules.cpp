@@ -52,7 +52,10 @@ CodeTable Unchanged() {
 
 bool ReadsAsProtein(const SiteMatrix& matrix, unsigned threads) {
     const bool small = matrix.rows() * matrix.siteCount() < BitPlanes::kParallelCells;
-    const ByteSet used = BytesInUse(matrix, small ? 1 : ResolveThreads(threads));
+    return HoldsProteinLetter(BytesInUse(matrix, small ? 1 : ResolveThreads(threads)));
+}
+
+bool HoldsProteinLetter(const ByteSet& used) {
     for (const char letter : std::string_view("EFIJLOPQZ")) {
         const auto upper = static_cast<std::uint8_t>(letter);
         if (used[upper] || used[upper + ('a' - 'A')]) {

@@ -22,6 +22,8 @@ inline constexpr char kAmbiguousMark = '?';
 // True when a cell holds a letter that no nucleotide code uses (E, F, I, J,
 // L, O, P, Q or Z, in either case).
 bool ReadsAsProtein(const SiteMatrix& matrix, unsigned threads);
+// The same for the bytes found in use.
+bool HoldsProteinLetter(const ByteSet& used);
 
 // Why the rules cannot run on this input with these settings, or an empty
 // text when they can.

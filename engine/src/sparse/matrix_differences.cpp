@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "count/site_rules.h"
 
 namespace tavlo {
 
@@ -28,6 +29,34 @@ DifferenceSet MatrixDifferences(const SiteMatrix& matrix, unsigned threads) {
         part = DifferenceSet(std::string());
     }
     return set;
+}
+
+void FillCells(const DifferenceSet& set, SiteMatrix& matrix) {
+    std::vector<std::string> labels = std::move(matrix.labels);
+    std::vector<std::string> names = std::move(matrix.names);
+    matrix.reset(set.taxa(), set.sites());
+    matrix.setSiteCount(set.sites());
+    matrix.labels = std::move(labels);
+    matrix.names = std::move(names);
+    std::string cells;
+    for (std::size_t t = 0; t < set.taxa(); ++t) {
+        cells.clear();
+        set.appendCells(t, cells);
+        std::copy(cells.begin(), cells.end(), matrix.row(t));
+    }
+}
+
+bool DifferencesReadAsProtein(const DifferenceSet& set) {
+    ByteSet used{};
+    for (const char c : set.reference()) {
+        used[static_cast<std::uint8_t>(c)] = true;
+    }
+    for (std::size_t t = 0; t < set.taxa(); ++t) {
+        for (const Difference& d : set.of(t)) {
+            used[d.letter()] = true;
+        }
+    }
+    return HoldsProteinLetter(used);
 }
 
 double SampledStretches(const SiteMatrix& matrix) {

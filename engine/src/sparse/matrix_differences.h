@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/site_matrix.h"
+#include "count/bit_planes_kernels.h"
 #include "sparse/difference_set.h"
 
 namespace tavlo {
@@ -10,6 +11,14 @@ namespace tavlo {
 // Every row of `matrix` as its stretches of differences from row 0, on up to
 // `threads` threads (0: one per core).
 DifferenceSet MatrixDifferences(const SiteMatrix& matrix, unsigned threads);
+
+// Fills the cells of `matrix`, which holds the taxa's names and counts but
+// no cells, with every taxon of `set`: for a run that read the differences
+// and then found its alignment too diverse for them.
+void FillCells(const DifferenceSet& set, SiteMatrix& matrix);
+
+// True when a cell of `set` holds a letter that no nucleotide code uses.
+bool DifferencesReadAsProtein(const DifferenceSet& set);
 
 // The mean stretches of a row, from up to 256 rows spread over the matrix.
 double SampledStretches(const SiteMatrix& matrix);
