@@ -327,7 +327,8 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             }
             ClosePairsPass(pdist, withStatistics ? &stat : nullptr, settings, matrix,
                            options.threads, *limit, &progress, withValueFile ? &valueFile : nullptr,
-                           &ruled, clusters ? &*clusters : nullptr, options.pairSearch);
+                           &ruled, clusters ? &*clusters : nullptr, options.pairSearch,
+                           formats.nearest);
             if (clusters) {
                 std::vector<std::string_view> names;
                 names.reserve(matrix.rows());
@@ -427,6 +428,10 @@ bool Limited(const FormatOptions& formats) {
     return !formats.pairLimit.empty() || formats.maxDifferences >= 0;
 }
 
+// True for a run that writes only some pairs, in the long layout: those
+// within a limit, or each taxon's nearest.
+bool CloseOnly(const FormatOptions& formats) { return Limited(formats) || formats.nearest > 0; }
+
 // The statistics file's name for a run: beside the matrix, where it is given,
 // or none (empty). A run that writes only close pairs writes their
 // statistics only where asked.
@@ -439,7 +444,7 @@ std::string StatisticsPath(const std::string& pdistFile, const FormatOptions& fo
         case StatisticsTarget::Kind::BesideMatrix:
             break;
     }
-    return Limited(formats) ? std::string() : StatisticsFileName(pdistFile);
+    return CloseOnly(formats) ? std::string() : StatisticsFileName(pdistFile);
 }
 
 }  // namespace
@@ -477,6 +482,9 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (Limited(formats) && formats.layout != MatrixLayout::Long) {
         return Refused(StatusKind::LimitNeedsLongLayout);
     }
+    if (formats.nearest > 0 && formats.layout != MatrixLayout::Long) {
+        return Refused(StatusKind::NearestNeedsLongLayout);
+    }
     limit.useModel(formats.siteRules.model);
     if (formats.maxDifferences >= 0) {
         limit.limitDifferences(static_cast<std::uint64_t>(formats.maxDifferences));
@@ -503,7 +511,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (pdistFile == kStandardStream && outFile == kStandardStream) {
         return Refused(StatusKind::NoStandardMatrix);
     }
-    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix && !Limited(formats) &&
+    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix && !CloseOnly(formats) &&
         (pdistFile == kStandardStream || IsStream(pdistFile))) {
         StatusMessage m = status::About(StatusKind::NoStatisticsBeside, files[kPdist]);
         m.alternative = pdistFile != kStandardStream;
@@ -558,7 +566,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     }
     try {
         return Run(files, valueName, clustersName, settings, options, formats,
-                   Limited(formats) ? &limit : nullptr);
+                   CloseOnly(formats) ? &limit : nullptr);
     } catch (const NotEnoughMemory& e) {
         return Refused(status::NotEnoughRoom(files[kIn], e));
     } catch (const std::bad_alloc&) {
