@@ -73,6 +73,11 @@ const char* const kUsage =
     "                   taxa linked when their pair is written (needs\n"
     "                   --max-differences or --max-distance): taxon, cluster\n"
     "                   (1 the largest) and its size, a line each\n"
+    "  --nearest K      write only each taxon's K nearest taxa (all tied with the\n"
+    "                   K-th too), among the pairs within the limits if any, in\n"
+    "                   the long layout: a line per taxon and neighbour, the taxon\n"
+    "                   first, nearest first; PDIST_stat.txt is left out unless\n"
+    "                   --stats names it\n"
     "  --pair-search S  how a limit finds its pairs: auto (by the\n"
     "                   alignment's diversity, the default), every (count every\n"
     "                   pair) or differences (from each taxon's differences from\n"
@@ -332,6 +337,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
             }
             o.formats.maxDifferences = most;
             differencesOption = a;
+        } else if (a == "--nearest") {
+            const std::optional<std::string> text = takeValue();
+            long long most = 0;
+            if (!text || !ParseCount(*text, most) || most < 1) {
+                return Misuse("--nearest needs a whole number from 1 to " +
+                              std::to_string(LLONG_MAX) +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.formats.nearest = static_cast<std::size_t>(most);
         } else if (a == "--clusters") {
             const std::optional<std::string> file = takeValue();
             if (!file || file->empty()) {
@@ -408,6 +422,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
             return Misuse((limitOption.empty() ? differencesOption : limitOption) +
                           " writes the long layout only; give --format long or leave "
                           "--format out");
+        }
+        o.formats.layout = MatrixLayout::Long;
+    }
+    if (o.formats.nearest > 0) {
+        if (layoutGiven && o.formats.layout != MatrixLayout::Long) {
+            return Misuse(
+                "--nearest writes the long layout only; give --format long or leave --format out");
         }
         o.formats.layout = MatrixLayout::Long;
     }

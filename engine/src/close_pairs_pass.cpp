@@ -1,6 +1,7 @@
 #include "close_pairs_pass.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "distance_pass.h"
 #include "output/matrix_layout.h"
 #include "output/matrix_value.h"
+#include "output/nearest_taxa.h"
 #include "output/number_format.h"
 #include "sparse/close_pair_search.h"
 #include "sparse/difference_counts.h"
@@ -46,7 +48,8 @@ class ClosePairWriter {
 public:
     ClosePairWriter(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& names,
-                    const PairLimit& limit, const SiteRules& rules, TaxonClusters* clusters)
+                    const PairLimit& limit, const SiteRules& rules, TaxonClusters* clusters,
+                    std::size_t nearest = 0)
         : matrixFile_(matrixFile),
           statisticsFile_(statisticsFile),
           names_(names),
@@ -54,6 +57,9 @@ public:
           clusters_(clusters),
           model_(rules.model),
           values_(settings, rules.model) {
+        if (nearest > 0) {
+            nearest_.emplace(names.rows(), nearest, rules.model);
+        }
         if (statisticsFile != nullptr) {
             statisticsFile->write(StatisticsTitle(rules));
             statisticsFile->lineEnd();
@@ -64,7 +70,8 @@ public:
         header->begin(matrixFile);
     }
 
-    // Writes pair (e, j), j < e, when it is kept.
+    // Writes pair (e, j), j < e, when it is kept, or holds it for the
+    // nearest taxa.
     void offer(std::size_t e, std::size_t j, const PairCount& pair) {
         if (!limit_.keeps(pair)) {
             return;
@@ -72,6 +79,24 @@ public:
         if (clusters_ != nullptr) {
             clusters_->link(e, j);
         }
+        if (nearest_) {
+            nearest_->offer(e, j, pair);
+            return;
+        }
+        write(e, j, pair);
+    }
+
+    // Writes each taxon's nearest taxa, once every pair was offered.
+    void finish() {
+        if (nearest_) {
+            nearest_->take([this](std::size_t taxon, std::size_t neighbour, const PairCount& pair) {
+                write(taxon, neighbour, pair);
+            });
+        }
+    }
+
+private:
+    void write(std::size_t e, std::size_t j, const PairCount& pair) {
         const std::string_view name = Trimmed(names_.labels[e]);
         const std::string_view other = Trimmed(names_.labels[j]);
         std::string& text = matrixFile_.buffer();
@@ -100,7 +125,6 @@ public:
         }
     }
 
-private:
     TextWriter& matrixFile_;
     TextWriter* statisticsFile_;
     const SiteMatrix& names_;
@@ -109,6 +133,7 @@ private:
     DistanceModel model_;
     MatrixValueWriter values_;
     std::string value_;
+    std::optional<NearestTaxa> nearest_;
 };
 
 // The differences pay where a taxon differs from the first at a small share
@@ -139,24 +164,29 @@ void WriteFromDifferences(ClosePairWriter& writer, const DifferenceSet& differen
 void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                     const PairLimit& limit, RunProgress* progress, const ValueFile* valueFile,
-                    const RuledSites* sites, TaxonClusters* clusters, RunOptions::PairSearch way) {
+                    const RuledSites* sites, TaxonClusters* clusters, RunOptions::PairSearch way,
+                    std::size_t nearest) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
     ClosePairWriter writer(matrixFile, statisticsFile, settings, matrix, limit, ruled.rules,
-                           clusters);
+                           clusters, nearest);
     const std::size_t taxa = matrix.rows();
     if (taxa < 2) {
         return;
     }
     const bool everyValue = valueFile != nullptr && valueFile->row;
     const std::uint64_t most = limit.mostDifferences(matrix.siteCount());
+    // The nearest taxa of a limit that leaves no pair out come from every
+    // pair, a block at a time: the search would hold all of the pairs.
+    const bool everyPair = everyValue || (nearest > 0 && most >= matrix.siteCount());
     using Way = RunOptions::PairSearch;
-    if (!everyValue && (way == Way::FromDifferences ||
-                        (way == Way::Measured && DifferencesPayFor(matrix, most)))) {
+    if (!everyPair && (way == Way::FromDifferences ||
+                       (way == Way::Measured && DifferencesPayFor(matrix, most)))) {
         // The cells are recoded for the rules already.
         WriteFromDifferences(writer, MatrixDifferences(matrix, threads), ruled, most, threads,
                              progress);
+        writer.finish();
         return;
     }
     RuledPairCounter counter(matrix, ruled, threads);
@@ -179,20 +209,22 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
             progress->pairsCounted(last * (last - 1) / 2, taxa * (taxa - 1) / 2);
         }
     }
+    writer.finish();
 }
 
 void ClosePairsOfDifferences(TextWriter& matrixFile, TextWriter* statisticsFile,
                              const ProcessSettings& settings, const SiteMatrix& names,
                              const DifferenceSet& differences, unsigned threads,
                              const PairLimit& limit, RunProgress* progress, const RuledSites& sites,
-                             TaxonClusters* clusters) {
+                             TaxonClusters* clusters, std::size_t nearest) {
     ClosePairWriter writer(matrixFile, statisticsFile, settings, names, limit, sites.rules,
-                           clusters);
+                           clusters, nearest);
     if (differences.taxa() < 2) {
         return;
     }
     WriteFromDifferences(writer, differences, sites, limit.mostDifferences(differences.sites()),
                          threads, progress);
+    writer.finish();
 }
 
 }  // namespace tavlo

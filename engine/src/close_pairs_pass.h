@@ -22,20 +22,24 @@ namespace tavlo {
 // both names and "differences/compared" for each pair written. The pairs are
 // counted under the site rules of `sites` when given; a value file, which
 // takes every pair's value, has every pair counted. Each pair written links
-// its two taxa in `clusters` when given.
+// its two taxa in `clusters` when given. With `nearest` above 0 only each
+// taxon's `nearest` nearest taxa among the kept pairs are written, a line
+// each, after every pair was counted (output/nearest_taxa.h).
 void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& matrix, unsigned threads,
                     const PairLimit& limit, RunProgress* progress = nullptr,
                     const ValueFile* valueFile = nullptr, const RuledSites* sites = nullptr,
                     TaxonClusters* clusters = nullptr,
-                    RunOptions::PairSearch way = RunOptions::PairSearch::Measured);
+                    RunOptions::PairSearch way = RunOptions::PairSearch::Measured,
+                    std::size_t nearest = 0);
 
 // The same from the taxa's differences alone, recoded as the rules of
-// `sites` ask; `names` gives the taxa's labels.
+// `sites` ask; `names` gives the taxa's labels. The limit must leave pairs
+// out: nearest taxa without one come from every pair counted.
 void ClosePairsOfDifferences(TextWriter& matrixFile, TextWriter* statisticsFile,
                              const ProcessSettings& settings, const SiteMatrix& names,
                              const DifferenceSet& differences, unsigned threads,
                              const PairLimit& limit, RunProgress* progress, const RuledSites& sites,
-                             TaxonClusters* clusters = nullptr);
+                             TaxonClusters* clusters = nullptr, std::size_t nearest = 0);
 
 }  // namespace tavlo

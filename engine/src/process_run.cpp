@@ -235,6 +235,10 @@ bool ReadsDifferences(const std::string& inPath, const AlignmentInput& in,
         formats.layout != MatrixLayout::Long) {
         return false;
     }
+    // The nearest taxa without a limit come from every pair counted.
+    if (formats.nearest > 0 && formats.pairLimit.empty() && formats.maxDifferences < 0) {
+        return false;
+    }
     if (options.pairSearch == Way::FromDifferences || inPath == kStandardStream) {
         return true;
     }
@@ -349,15 +353,21 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             status::BadInput(files[kIn], converted.headerLine, SiteCountProblem(converted)));
     }
     const SiteRules& rules = formats.siteRules;
-    if (differences != nullptr && options.pairSearch != RunOptions::PairSearch::FromDifferences &&
-        !DifferencesPay(static_cast<double>(differences->stretches()) /
-                            static_cast<double>(std::max<std::size_t>(1, differences->taxa())),
-                        static_cast<double>(differences->sites()),
-                        static_cast<double>(limit->mostDifferences(differences->sites())))) {
-        // Standard input could not be looked at ahead: its taxa turned out
-        // too diverse for their differences, which become cells again.
-        FillCells(*differences, matrix);
-        differences.reset();
+    if (differences != nullptr) {
+        const std::size_t sites = differences->sites();
+        const std::uint64_t most = limit->mostDifferences(sites);
+        const double stretches = static_cast<double>(differences->stretches()) /
+                                 static_cast<double>(std::max<std::size_t>(1, differences->taxa()));
+        // Standard input could not be looked at ahead: where its taxa turned
+        // out too diverse for their differences, or the nearest taxa want
+        // every pair, the differences become cells again.
+        const bool everyPair = formats.nearest > 0 && most >= sites;
+        const bool forced = options.pairSearch == RunOptions::PairSearch::FromDifferences;
+        if (everyPair || (!forced && !DifferencesPay(stretches, static_cast<double>(sites),
+                                                     static_cast<double>(most)))) {
+            FillCells(*differences, matrix);
+            differences.reset();
+        }
     }
     std::string problem;
     const RuledSites ruled = differences != nullptr
@@ -393,12 +403,12 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             if (differences != nullptr) {
                 ClosePairsOfDifferences(pdist, withStatistics ? &stat : nullptr, settings, matrix,
                                         *differences, options.threads, *limit, &progress, ruled,
-                                        clusters ? &*clusters : nullptr);
+                                        clusters ? &*clusters : nullptr, formats.nearest);
             } else {
-                ClosePairsPass(pdist, withStatistics ? &stat : nullptr, settings, matrix,
-                               options.threads, *limit, &progress,
-                               withValueFile ? &valueFile : nullptr, &ruled,
-                               clusters ? &*clusters : nullptr, options.pairSearch);
+                ClosePairsPass(
+                    pdist, withStatistics ? &stat : nullptr, settings, matrix, options.threads,
+                    *limit, &progress, withValueFile ? &valueFile : nullptr, &ruled,
+                    clusters ? &*clusters : nullptr, options.pairSearch, formats.nearest);
             }
             if (clusters) {
                 std::vector<std::string_view> names;
@@ -499,6 +509,10 @@ bool Limited(const FormatOptions& formats) {
     return !formats.pairLimit.empty() || formats.maxDifferences >= 0;
 }
 
+// True for a run that writes only some pairs, in the long layout: those
+// within a limit, or each taxon's nearest.
+bool CloseOnly(const FormatOptions& formats) { return Limited(formats) || formats.nearest > 0; }
+
 // The statistics file's name for a run: beside the matrix, where it is given,
 // or none (empty). A run that writes only close pairs writes their
 // statistics only where asked.
@@ -511,7 +525,7 @@ std::string StatisticsPath(const std::string& pdistFile, const FormatOptions& fo
         case StatisticsTarget::Kind::BesideMatrix:
             break;
     }
-    return Limited(formats) ? std::string() : StatisticsFileName(pdistFile);
+    return CloseOnly(formats) ? std::string() : StatisticsFileName(pdistFile);
 }
 
 }  // namespace
@@ -549,6 +563,9 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (Limited(formats) && formats.layout != MatrixLayout::Long) {
         return Refused(StatusKind::LimitNeedsLongLayout);
     }
+    if (formats.nearest > 0 && formats.layout != MatrixLayout::Long) {
+        return Refused(StatusKind::NearestNeedsLongLayout);
+    }
     limit.useModel(formats.siteRules.model);
     if (formats.maxDifferences >= 0) {
         limit.limitDifferences(static_cast<std::uint64_t>(formats.maxDifferences));
@@ -575,7 +592,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (pdistFile == kStandardStream && outFile == kStandardStream) {
         return Refused(StatusKind::NoStandardMatrix);
     }
-    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix && !Limited(formats) &&
+    if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix && !CloseOnly(formats) &&
         (pdistFile == kStandardStream || IsStream(pdistFile))) {
         StatusMessage m = status::About(StatusKind::NoStatisticsBeside, files[kPdist]);
         m.alternative = pdistFile != kStandardStream;
@@ -630,7 +647,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     }
     try {
         return Run(files, valueName, clustersName, settings, options, formats,
-                   Limited(formats) ? &limit : nullptr);
+                   CloseOnly(formats) ? &limit : nullptr);
     } catch (const NotEnoughMemory& e) {
         return Refused(status::NotEnoughRoom(files[kIn], e));
     } catch (const std::bad_alloc&) {

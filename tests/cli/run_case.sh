@@ -141,6 +141,14 @@ cases=(
   "clusters_missing_value|2|--clusters||stderr~Error: --clusters needs a file name|stderr~Usage: tavlo-process"
   "clusters_refused_run|1|+@D/clusters.tsv>@T/clusters --max-differences 1 --clusters @T/clusters @D/unequal.fa @T/out @T/dist|clusters=clusters.tsv absent=out absent=dist|stderr~expected 12 sites"
   "most_differences_missing|2|--max-differences||stderr~Error: --max-differences needs a whole number from 0 to 9223372036854775807|stderr!got"
+  "nearest_ties_kept|0|--nearest 1 --stats @T/stat @D/close.fa @T/out @T/dist|dist=close.nearest1.long.dist stat=close.nearest1.stat.txt absent=dist_stat.txt stdout=success.txt"
+  "nearest_within_limit|0|--nearest=1 --max-distance 0.125 --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|dist=clusters.nearest1.long.dist clusters=clusters.tsv absent=dist_stat.txt"
+  "nearest_k2p_leaves_nan_out|0|--nearest 2 --model k2p --format long @D/rules.fa /dev/null @T/dist|dist=rules.k2p.nearest2.dist absent=dist_stat.txt"
+  "nearest_needs_long|2|--nearest 2 --format tsv a b c||stderr~Error: --nearest writes the long layout only; give --format long or leave --format out|stderr~Usage: tavlo-process"
+  "nearest_zero|2|--nearest 0 a b c||stderr~Error: --nearest needs a whole number from 1 to 9223372036854775807, got '0'|stderr~Usage: tavlo-process"
+  "nearest_word|2|--nearest=two a b c||stderr~--nearest needs a whole number from 1 to 9223372036854775807, got 'two'|stderr~Usage: tavlo-process"
+  "nearest_missing|2|--nearest||stderr~Error: --nearest needs a whole number from 1 to 9223372036854775807|stderr!got"
+  "nearest_clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --nearest 2 --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs"
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -254,6 +254,14 @@ TEST_F(ProcessRunTest, CloseRunRefusalsChangeNoFile) {
     statistics.statistics = {StatisticsTarget::Kind::Path, clusters};
     FormatOptions& value = refusal("clusters and a bad limit", clusters, 2, "found '0.1x'");
     value.pairLimit = "0.1x";
+    FormatOptions& nearestCsv =
+        refusal("nearest in another layout", "", -1,
+                "Error: the nearest taxa need the long layout of the p-distances file.");
+    nearestCsv.nearest = 1;
+    nearestCsv.layout = MatrixLayout::Csv;
+    refusal("nearest and clusters without a limit", clusters, -1,
+            "Error: the clusters file needs a limit on the pairs")
+        .nearest = 3;
     const auto before = Folder();
     for (const Refusal& r : refusals) {
         const ProcessResult run = ProcessRun(in(), out(), pdist(), {}, {}, r.formats);

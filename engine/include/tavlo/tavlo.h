@@ -165,6 +165,21 @@ struct FormatOptions {
     // from 1 by size, the largest first, clusters of one size in the order of
     // their first taxon; a taxon without a kept pair is a cluster of size 1.
     std::string clustersFile;
+    // When above 0, only the `nearest` nearest taxa of each taxon are
+    // written, in the Long layout, which it needs, among the pairs kept by
+    // pairLimit and maxDifferences, or among all pairs without them; with a
+    // limit a taxon may have fewer. Nearness is the pair's value under the
+    // model: the p-distance compared exactly, a corrected distance as its
+    // double, and with asSimilarity the most similar nearest; a pair without
+    // compared sites or NaN is nobody's neighbour. Every taxon tied with the
+    // last is a neighbour too. A line is written for each taxon and
+    // neighbour, as the Long layout writes a pair, with taxon1 the taxon and
+    // taxon2 the neighbour: the taxa in the input's order, each one's
+    // neighbours nearest first, ties in the input's order, so a pair of
+    // mutual neighbours has two lines. The statistics file is written only
+    // where `statistics` names a path, and lists the same lines. The clusters
+    // still link every kept pair, and still need a limit.
+    std::size_t nearest = 0;  // 0: none
     ValueFile valueFile;
     // A PHYLIP header whose site count differs from the sites read refuses
     // the run; by default the run goes on with a warning.
@@ -203,6 +218,7 @@ enum class StatusKind {
     DecimalPlacesOutOfRange,     // number: the decimal places given
     SimilarityOfModel,           // model: the corrected distance asked for
     LimitNeedsLongLayout,
+    NearestNeedsLongLayout,   // FormatOptions::nearest with another layout
     BadLimit,                 // value: the limit given; reason: what it must be
     NoStandardMatrix,         // OUT and PDIST both "-"
     NoStatisticsBeside,       // file: PDIST; alternative: a FIFO or device, not "-"
