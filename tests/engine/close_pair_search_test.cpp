@@ -62,6 +62,42 @@ INSTANTIATE_TEST_SUITE_P(Rules, ClosePairSearchTest,
                                                           SiteDrop::NonAcgt, SiteDrop::Ambiguous),
                                           testing::Bool()));
 
+// A sample the size of a lab's week: 2,000 genomes, every pair counted
+// against the search, under the rule surveillance uses and the default.
+TEST(ClosePairSearch, FindsEveryClosePairOfTwoThousandGenomes) {
+    const std::vector<std::string> rows = LowDiversityRows(2000, 1500, 29);
+    for (const SiteRules rules : {SiteRules{true, SiteDrop::NonAcgt, DistanceModel::P},
+                                  SiteRules{false, SiteDrop::BothGaps, DistanceModel::K2p}}) {
+        const DifferenceSet set = DifferenceSetOf(rows).recoded(SiteCode(rules, false));
+        const DifferenceCounter counter(set, rules);
+        // Every pair's differences, counted once for all the limits.
+        std::vector<std::uint64_t> diffs;
+        for (std::size_t e = 1; e < rows.size(); ++e) {
+            for (std::size_t j = 0; j < e; ++j) {
+                diffs.push_back(counter.count(e, j).diffs);
+            }
+        }
+        for (const std::uint64_t most : {2, 5, 12}) {
+            std::vector<TaxonPair> want;
+            std::size_t at = 0;
+            for (std::size_t e = 1; e < rows.size(); ++e) {
+                for (std::size_t j = 0; j < e; ++j) {
+                    if (diffs[at++] <= most) {
+                        want.push_back(
+                            {static_cast<std::uint32_t>(e), static_cast<std::uint32_t>(j)});
+                    }
+                }
+            }
+            SearchTally tally;
+            const std::vector<TaxonPair> found = FindClosePairs(counter, most, 4, &tally);
+            ASSERT_TRUE(found == want)
+                << most << ": " << found.size() << " found, " << want.size() << " within";
+            // The search compares far fewer pairs than there are.
+            EXPECT_LT(tally.candidates, diffs.size() / 4);
+        }
+    }
+}
+
 // Pairs within the limit that share no key: two taxa near the reference with
 // substitutions of their own, and two far from it whose unknown runs hide
 // each other's substitutions.
