@@ -60,8 +60,10 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
         return outcome;
     }
     matrix.names.reserve(taxa.size());
+    nameLines_.reserve(taxa.size());
     for (NamedTaxon& t : taxa) {
         matrix.names.push_back(std::move(t.name));
+        nameLines_.push_back(t.line);
     }
     matrixFile.write(std::to_string(matrix.rows()));
     matrixFile.lineEnd();
