@@ -135,6 +135,14 @@ cases=(
   "clusters_standard_output|1|--max-differences 1 --clusters - @D/clusters.fa @T/out @T/dist|absent=out absent=dist|stderr~Error: the clusters file cannot be standard output ('-')"
   "clusters_missing_value|2|--clusters||stderr~Error: --clusters needs a file name|stderr~Usage: tavlo-process"
   "clusters_refused_run|1|+@D/clusters.tsv>@T/clusters --max-differences 1 --clusters @T/clusters @D/unequal.fa @T/out @T/dist|clusters=clusters.tsv absent=out absent=dist|stderr~expected 12 sites"
+  "against_tsv|0|--against @D/against.db.fa @D/three.phy @T/out @T/dist|out=three.phy dist=against.tsv.dist dist_stat.txt=against.dist_stat.txt stdout=success.txt"
+  "against_close_pairs|0|--against=@D/against.db.fa --max-differences 2 --stats @T/stat @D/three.phy /dev/null @T/dist|dist=against.close.long.dist stat=against.close.stat.txt absent=dist_stat.txt"
+  "against_phylip_refused|1|--against @D/against.db.fa --format phylip @D/three.phy @T/out @T/dist|absent=out absent=dist|stderr~not in the phylip layout, which holds one set of taxa. No file was changed."
+  "against_same_as_pdist|1|+@D/three.tsv.dist>@T/dist --against @T/dist @D/three.phy @T/out @T/dist|dist=three.tsv.dist absent=out|stderr~the database file @T/dist is the same file as the p-distances file"
+  "against_other_sites|1|--against @D/protein.fa @D/three.phy @T/out @T/dist|absent=out absent=dist|stderr~Error: the database file @D/protein.fa has 10 sites, the infile @D/three.phy has 12. No file was changed."
+  "against_name_in_both|1|--against @D/three.fa @D/three.phy @T/out @T/dist|absent=out absent=dist|stderr~Error: database file @D/three.fa, line 1: the taxon name 'Alpha' is in the infile @D/three.phy too"
+  "against_with_check|2|--check --against @D/against.db.fa @D/three.phy||stderr~--check reads IN alone"
+  "against_missing_value|2|--against||stderr~Error: --against needs a file name|stderr~Usage: tavlo-process"
   "most_differences_missing|2|--max-differences||stderr~Error: --max-differences needs a whole number from 0 to 9223372036854775807|stderr!got"
 )
 
