@@ -78,6 +78,11 @@ const char* const kUsage =
     "                   the long layout: a line per taxon and neighbour, the taxon\n"
     "                   first, nearest first; PDIST_stat.txt is left out unless\n"
     "                   --stats names it\n"
+    "  --against DB     count only the pairs of an IN taxon and a taxon of DB, an\n"
+    "                   alignment of the same sites in any format IN may have\n"
+    "                   (DB is only read): PDIST is a table of a row for each IN\n"
+    "                   taxon and a column for each DB taxon (tsv unless --format\n"
+    "                   says csv, or long: a line for each pair)\n"
     "  --pair-search S  how a limit finds its pairs: auto (by the\n"
     "                   alignment's diversity, the default), every (count every\n"
     "                   pair) or differences (from each taxon's differences from\n"
@@ -352,6 +357,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
                 return Misuse("--clusters needs a file name");
             }
             o.formats.clustersFile = *file;
+        } else if (a == "--against") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty()) {
+                return Misuse("--against needs a file name");
+            }
+            o.formats.against = *file;
         } else if (a == "--heatmap") {
             const std::optional<std::string> file = takeValue();
             if (!file || file->empty()) {
@@ -424,6 +435,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
                           "--format out");
         }
         o.formats.layout = MatrixLayout::Long;
+    } else if (!o.formats.against.empty() && !layoutGiven) {
+        // The lower triangle describes one set of taxa; two sets make a table.
+        o.formats.layout = MatrixLayout::Tsv;
+    }
+    if (o.check && !o.formats.against.empty()) {
+        return Misuse("--check reads IN alone; --against needs IN OUT PDIST");
     }
     if (o.formats.nearest > 0) {
         if (layoutGiven && o.formats.layout != MatrixLayout::Long) {

@@ -20,14 +20,17 @@ namespace {
 // The labels and whole names of the taxa read from FASTA input; false, with
 // the outcome refused, when two labels would be the same.
 bool NameTaxa(std::vector<NamedTaxon>& taxa, bool fullNames, SiteMatrix& matrix,
-              ConversionOutcome& outcome) {
+              std::vector<std::size_t>& lines, ConversionOutcome& outcome) {
     if (!MakeLabels(taxa, LabelWidth(taxa, fullNames), matrix.labels, outcome)) {
         outcome.ok = false;
         return false;
     }
     matrix.names.reserve(taxa.size());
+    lines.clear();
+    lines.reserve(taxa.size());
     for (NamedTaxon& t : taxa) {
         matrix.names.push_back(std::move(t.name));
+        lines.push_back(t.line);
     }
     return true;
 }
@@ -72,7 +75,7 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     std::vector<NamedTaxon> taxa;
     ConversionOutcome outcome = ParallelReadFasta(reader_, plain_.get(), mode, likelyBytes_, matrix,
                                                   taxa, parallel_, atError_, told_);
-    if (!outcome.ok || !NameTaxa(taxa, formats_.fullNames, matrix, outcome)) {
+    if (!outcome.ok || !NameTaxa(taxa, formats_.fullNames, matrix, nameLines_, outcome)) {
         return outcome;
     }
     matrixFile.write(std::to_string(matrix.rows()));
@@ -97,7 +100,7 @@ ConversionOutcome AlignmentInput::readDifferences(std::unique_ptr<DifferenceSet>
     std::vector<NamedTaxon> taxa;
     ConversionOutcome outcome =
         ReadFastaDifferences(reader_, plain_.get(), set, taxa, parallel_, atError_, told_);
-    if (!outcome.ok || !NameTaxa(taxa, formats_.fullNames, names, outcome)) {
+    if (!outcome.ok || !NameTaxa(taxa, formats_.fullNames, names, nameLines_, outcome)) {
         set.reset();
         return outcome;
     }

@@ -47,6 +47,11 @@ public:
     // True when the opened input is FASTA, known once open() returns.
     [[nodiscard]] bool fasta() const { return fasta_; }
     [[nodiscard]] bool relaxed() const { return formats_.relaxed; }
+    // The line of taxon `t`'s name in the input, from 1, or 0 where the
+    // reader does not keep it (PHYLIP).
+    [[nodiscard]] std::size_t nameLine(std::size_t t) const {
+        return t < nameLines_.size() ? nameLines_[t] : 0;
+    }
     // The bytes the input will likely give, or 0 when not known.
     [[nodiscard]] std::size_t likelyBytes() const { return likelyBytes_; }
     // `told` hears the bytes read so far after every read.
@@ -84,6 +89,7 @@ private:
     std::string atError_;
     FormatOptions formats_;
     RelaxedLayout relaxed_;
+    std::vector<std::size_t> nameLines_;
     std::size_t likelyBytes_ = 0;
     bool fasta_ = false;
 };

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "against_pass.h"
 #include "alignment_input.h"
 #include "base/memory_room.h"
 #include "base/run_progress.h"
@@ -352,6 +353,14 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         return refused(
             status::BadInput(files[kIn], converted.headerLine, SiteCountProblem(converted)));
     }
+    Database database;
+    const bool against = !formats.against.empty();
+    if (against) {
+        if (std::optional<StatusMessage> refusal = ReadDatabase(
+                files[kIn], matrix, formats, settings.mode, options.threads, database)) {
+            return refused(std::move(*refusal));
+        }
+    }
     const SiteRules& rules = formats.siteRules;
     if (differences != nullptr) {
         const std::size_t sites = differences->sites();
@@ -382,6 +391,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         }
     }
     SaturatedPairs saturated;
+    std::vector<StatusMessage> pairWarnings;
     if (!writeFailed) {
         if (fastaOut && !out.discards()) {
             WriteFasta(out, matrix, settings.mode);
@@ -394,8 +404,12 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         TextWriter& stat = d.writer(kStat);
         const bool withStatistics = d.pending[kStat - kOut];
         const std::unique_ptr<MatrixLayoutWriter> layout =
-            MakeLayoutWriter(formats.layout, matrix, settings, rules);
-        if (limit != nullptr) {
+            against ? nullptr : MakeLayoutWriter(formats.layout, matrix, settings, rules);
+        if (against) {
+            pairWarnings =
+                AgainstPass(pdist, withStatistics ? &stat : nullptr, settings, formats.layout,
+                            matrix, database, ruled, limit, options.threads, &progress);
+        } else if (limit != nullptr) {
             std::optional<TaxonClusters> clusters;
             if (withClusters) {
                 clusters.emplace(matrix.rows());
@@ -497,6 +511,8 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     ProcessResult done{true, StatusMessage{StatusKind::Success}, {}, {}};
     done.warnings = InputWarnings(files[kIn], in, converted, matrix);
+    done.warnings.insert(done.warnings.end(), database.warnings.begin(), database.warnings.end());
+    done.warnings.insert(done.warnings.end(), pairWarnings.begin(), pairWarnings.end());
     if (saturated.count > 0) {
         status::SaturationWarnings(saturated, matrix, rules.model, done.warnings);
     }
@@ -589,6 +605,18 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         }
     }
     const NamedFile valueName{formats.valueFile.role, formats.valueFile.path};
+    const NamedFile databaseName{kDatabaseRole, formats.against};
+    if (!databaseName.path.empty()) {
+        if (std::optional<StatusMessage> refusal = AgainstOptionsRefusal(formats)) {
+            return Refused(std::move(*refusal));
+        }
+        // Standard input can be read once, by one of the two.
+        if (databaseName.path == kStandardStream && inFile == kStandardStream) {
+            StatusMessage m = status::About(StatusKind::SameFile, databaseName);
+            m.other = {files[kIn].role, files[kIn].path};
+            return Refused(std::move(m));
+        }
+    }
     if (pdistFile == kStandardStream && outFile == kStandardStream) {
         return Refused(StatusKind::NoStandardMatrix);
     }
@@ -614,6 +642,9 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
             named.push_back(*extra);
         }
     }
+    if (!databaseName.path.empty() && databaseName.path != kStandardStream) {
+        named.push_back(databaseName);
+    }
     std::size_t a = 0;
     std::size_t b = 0;
     if (FindSameFile(named, a, b)) {
@@ -626,7 +657,8 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         // there, the alignment would be lost to the replaced file or mixed
         // with the file being read.
         const platform::FileIdentity out = StandardStreamIdentity(1);
-        for (const NamedFile* name : {&files[kIn], &files[kPdist], &files[kStat], &clustersName}) {
+        for (const NamedFile* name :
+             {&files[kIn], &files[kPdist], &files[kStat], &clustersName, &databaseName}) {
             const platform::FileIdentity f = name->path == kStandardStream
                                                  ? StandardStreamIdentity(0)
                                                  : platform::IdentityOf(name->path);

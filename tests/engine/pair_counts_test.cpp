@@ -164,6 +164,20 @@ TEST_P(PairCounterTest, EqualsPlainLoopWholeAndInBlocks) {
             ASSERT_EQ(block[k], expected[base + k]) << "block " << b << " pair " << k;
         }
     }
+
+    // Two sets of rows, every pair between them and none within either:
+    // later rows [cut, rows) against earlier rows [1, cut).
+    const std::size_t cut = std::max<std::size_t>(c.rows / 3, 1);
+    PairCounts rectangle;
+    counter.countRectangle(cut, c.rows, 1, cut, rectangle);
+    ASSERT_EQ(rectangle.size(), (c.rows - cut) * (cut - 1));
+    for (std::size_t j = 1; j < cut; ++j) {
+        for (std::size_t e = cut; e < c.rows; ++e) {
+            ASSERT_EQ(rectangle[RectangleOffset(cut, 1, c.rows - cut, e, j)],
+                      expected[TriangleOffset(0, e, j)])
+                << "pair " << e << ", " << j << " of the rectangle";
+        }
+    }
 }
 
 // Site counts sit around word (64), eight-word (512) and tile chunk (16384

@@ -114,6 +114,19 @@ TEST_P(RuledPairCounterTest, EqualsPlainLoopUnderEveryRule) {
             }
         }
     }
+    // The rows cut in two sets, as a run against a database counts them:
+    // later rows [cut, rows) against earlier rows [1, cut).
+    const std::size_t cut = std::max<std::size_t>(c.rows / 3, 1);
+    counter.countRectangle(cut, c.rows, 1, cut, counts);
+    ASSERT_EQ(counts.size(), (c.rows - cut) * (cut - 1));
+    for (std::size_t j = 1; j < cut; ++j) {
+        for (std::size_t e = cut; e < c.rows; ++e) {
+            const PairCount want =
+                CountPairPlain(original.row(e), original.row(j), c.sites, rules, protein);
+            ASSERT_EQ(counts[RectangleOffset(cut, 1, c.rows - cut, e, j)], want)
+                << "pair " << e << ", " << j << " of the rectangle";
+        }
+    }
 }
 
 std::string NameOf(const testing::TestParamInfo<RuledPairCounterTest::ParamType>& info) {

@@ -191,6 +191,24 @@ struct FormatOptions {
     bool force = false;
     AlignmentFormat outFormat = AlignmentFormat::Phylip;
     StatisticsTarget statistics;
+    // When not empty, a database file: an alignment of the same sites, in
+    // any format that IN may have, read as IN is ("-": standard input, when
+    // IN is not), and never written. Only the pairs of an IN taxon and a
+    // database taxon are counted, each as a run over both alignments
+    // together would count it, the database's point form resolved by its
+    // own first taxon. The matrix file holds them in the Tsv or Csv layout
+    // as a table, one row for each IN taxon and a column for each database
+    // taxon (the header row: an empty cell, then the database's names), or
+    // in the Long layout a line for each pair, the IN taxon first, in IN's
+    // order and then the database's; with a limit only the pairs within it.
+    // The statistics file, where written, lists the same pairs, a line of
+    // both names and "differences/compared" each. OUT is IN converted as in
+    // any run. Refused: the Phylip and Square layouts, a value file and a
+    // clusters file (each for one set of taxa), a database that is one file
+    // with IN or a result, of another site count than IN, that reads as
+    // protein where IN does not (or the other way round), or that holds a
+    // taxon name that IN holds too.
+    std::string against;
 };
 
 // What a run's outcome, an addition to it or one of its warnings says. Each
@@ -225,20 +243,26 @@ enum class StatusKind {
     SameFile,                 // file and other: two names of one file
     StandardOutputIsFile,     // file: the name that standard output also is
     OutfileHoldsOtherFormat,  // alternative: OUT holds PHYLIP, not FASTA
+    AgainstLayout,            // alternative: the square layout, not phylip
+    AgainstMakesNoFile,       // file: the value or clusters file asked for
     // Refusals and failures with the files open.
-    CannotOpen,     // file, reason
-    CannotCreate,   // file, reason
-    CannotRead,     // file, reason
-    CannotWrite,    // file, reason
-    CannotMake,     // file: a value file; reason: what it said
-    BadInput,       // file, line, reason: the fault found there
-    RulesRefused,   // file, reason: why the input cannot take the site rules
-    NotEnoughRoom,  // file; number: bytes needed; otherNumber: bytes available
-    OutOfMemory,    // file
-    SystemRefused,  // reason: the resource the system refused
-    CannotReplace,  // file: the one that could not take its place; reason
-    NotFlushed,     // reason: why the folder could not be flushed
-    CannotRecover,  // file: PDIST; reason
+    CannotOpen,         // file, reason
+    CannotCreate,       // file, reason
+    CannotRead,         // file, reason
+    CannotWrite,        // file, reason
+    CannotMake,         // file: a value file; reason: what it said
+    BadInput,           // file, line, reason: the fault found there
+    RulesRefused,       // file, reason: why the input cannot take the site rules
+    NotEnoughRoom,      // file; number: bytes needed; otherNumber: bytes available
+    OutOfMemory,        // file
+    SystemRefused,      // reason: the resource the system refused
+    CannotReplace,      // file: the one that could not take its place; reason
+    NotFlushed,         // reason: why the folder could not be flushed
+    CannotRecover,      // file: PDIST; reason
+    DatabaseSiteCount,  // file: the database; other: IN; number, otherNumber: their sites
+    DatabaseAlphabet,   // file: the database; other: IN; alternative: IN reads as protein
+    NameInBoth,         // file: the database; other: IN; taxon; number: the database's
+                        // taxon, from 1; alternative: `line` holds its line
     // Additions, which follow the outcome's text in the order given.
     WrittenThrough,              // file: a FIFO or device that got part of its result
     StandardOutputGotAlignment,  // standard output got part of the alignment

@@ -56,7 +56,9 @@ struct PairCounter::Impl {
           planes(m, t, widest, s.recodeCells, bytes),
           kernels(PickCountKernels(widest)) {}
 
-    void countTile(const Tile& t, std::size_t first, PairCounts& out) const {
+    // Counts tile `t` and hands `put` each pair (e, j) of it with its counts.
+    template <typename Put>
+    void countTile(const Tile& t, const Put& put) const {
         TileCounts acc{};
         const unsigned p = planes.planes() - 1;
         const Kernel& kernel =
@@ -66,9 +68,17 @@ struct PairCounter::Impl {
         for (std::size_t e = t.e0; e < t.e1; ++e) {
             for (std::size_t j = t.j0; j < std::min(t.j1, e); ++j) {
                 const std::size_t at = (e - t.e0) * kTileRows + (j - t.j0);
-                out[TriangleOffset(first, e, j)] = {acc.diffs[at], sites - acc.gaps[at]};
+                put(e, j, PairCount{acc.diffs[at], sites - acc.gaps[at]});
             }
         }
+    }
+
+    // Spreads the tiles over the threads when `pairs` pairs pay for them.
+    template <typename Put>
+    void countTiles(const std::vector<Tile>& tiles, std::size_t pairs, const Put& put) const {
+        const std::uint64_t work = std::uint64_t{pairs} * std::max<std::size_t>(1, planes.words());
+        ParallelFor(work < spreading.countWords ? 1 : threads, tiles.size(),
+                    [&](std::size_t i) { countTile(tiles[i], put); });
     }
 };
 
@@ -93,13 +103,30 @@ unsigned PairCounter::planes() const { return impl_->planes.planes(); }
 
 void PairCounter::countRows(std::size_t first, std::size_t last, PairCounts& out) const {
     out.resize(TriangleOffset(first, last, 0));
-    const Spreading& spreading = impl_->spreading;
-    const std::vector<Tile> tiles = TilesOf(first, last, spreading.tileRows);
-    const std::uint64_t work =
-        std::uint64_t{out.size()} * std::max<std::size_t>(1, impl_->planes.words());
-    const unsigned threads = work < spreading.countWords ? 1 : impl_->threads;
-    ParallelFor(threads, tiles.size(),
-                [&](std::size_t i) { impl_->countTile(tiles[i], first, out); });
+    const std::vector<Tile> tiles = TilesOf(first, last, impl_->spreading.tileRows);
+    impl_->countTiles(tiles, out.size(),
+                      [&out, first](std::size_t e, std::size_t j, const PairCount& c) {
+                          out[TriangleOffset(first, e, j)] = c;
+                      });
+}
+
+void PairCounter::countRectangle(std::size_t e0, std::size_t e1, std::size_t j0, std::size_t j1,
+                                 PairCounts& out) const {
+    const std::size_t width = e1 - e0;
+    out.resize(width * (j1 - j0));
+    // Every earlier row lies before every later one, so each tile counts
+    // all its pairs.
+    const std::size_t rows = impl_->spreading.tileRows;
+    std::vector<Tile> tiles;
+    for (std::size_t a = e0; a < e1; a += rows) {
+        for (std::size_t b = j0; b < j1; b += rows) {
+            tiles.push_back({a, std::min(e1, a + rows), b, std::min(j1, b + rows)});
+        }
+    }
+    impl_->countTiles(tiles, out.size(),
+                      [&out, e0, j0, width](std::size_t e, std::size_t j, const PairCount& c) {
+                          out[RectangleOffset(e0, j0, width, e, j)] = c;
+                      });
 }
 
 Kernels PlainKernels() { return KernelsOf<PlainRows>(PlaneCounts{}); }

@@ -56,6 +56,13 @@ inline std::size_t TriangleOffset(std::size_t first, std::size_t e, std::size_t 
     return e * (e - 1) / 2 - (first == 0 ? 0 : first * (first - 1) / 2) + j;
 }
 
+// Offset of pair (e, j) in a rectangle of later rows [e0, e0 + width) and
+// earlier rows from j0 on, stored earlier row after earlier row.
+inline std::size_t RectangleOffset(std::size_t e0, std::size_t j0, std::size_t width, std::size_t e,
+                                   std::size_t j) {
+    return (j - j0) * width + (e - e0);
+}
+
 // A tile of the count compares up to this many later rows with as many
 // earlier ones; tiles are what the threads share out. The larger a tile, the
 // fewer times each row's planes come from memory: at 5,000 taxa 64 rows
@@ -97,6 +104,13 @@ public:
     // (0: one per core) when the block is large enough to pay for them.
     // Several threads may call it at once, each with its own `out`.
     void countRows(std::size_t first, std::size_t last, PairCounts& out) const;
+
+    // Fills `out` with the counts of every pair of a later row e, e0 <= e <
+    // e1, and an earlier row j, j0 <= j < j1 <= e0, at RectangleOffset(): the
+    // pairs between two sets of taxa, with no pair within either. Spread
+    // over the threads as countRows().
+    void countRectangle(std::size_t e0, std::size_t e1, std::size_t j0, std::size_t j1,
+                        PairCounts& out) const;
 
     // The bits a site's code takes: as few as the distinct bytes allow.
     [[nodiscard]] unsigned planes() const;

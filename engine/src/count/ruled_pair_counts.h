@@ -20,8 +20,19 @@ public:
 
     // As PairCounter::countRows, under the rules.
     void countRows(std::size_t first, std::size_t last, PairCounts& out);
+    // As PairCounter::countRectangle, under the rules.
+    void countRectangle(std::size_t e0, std::size_t e1, std::size_t j0, std::size_t j1,
+                        PairCounts& out);
 
 private:
+    // Takes the sites of the drop rule out of pair (e, j) at `at` in `out`,
+    // and its own counters' cells at the same place, and counts its
+    // transitions.
+    void applyRules(PairCounts& out, std::size_t at, std::size_t e, std::size_t j) const;
+    [[nodiscard]] bool adjusts() const {
+        return !sites_.dropped.empty() || ambiguous_ != nullptr || classes_ != nullptr;
+    }
+
     const RuledSites& sites_;
     std::size_t siteCount_;
     PairCounter counter_;

@@ -19,8 +19,6 @@ std::string_view Trimmed(std::string_view label) {
     return end == std::string_view::npos ? std::string_view() : label.substr(0, end + 1);
 }
 
-namespace {
-
 // Appends the values of a row text as MatrixValueWriter writes it (each in
 // its padded field, a space after), each preceded by `separator`.
 void AppendValueCells(std::string& out, std::string_view row, char separator) {
@@ -70,6 +68,8 @@ void AppendCsvField(std::string& out, std::string_view text) {
     }
     out.push_back('"');
 }
+
+namespace {
 
 class LowerTriangleWriter final : public MatrixLayoutWriter {
 public:

@@ -51,6 +51,18 @@ std::unique_ptr<MatrixLayoutWriter> MakeLayoutWriter(MatrixLayout layout, const 
 // A label without the spaces that pad it to its field.
 std::string_view Trimmed(std::string_view label);
 
+// Appends the values of a row text as MatrixValueWriter writes it (each in
+// its padded field, a space after), each preceded by `separator`: the cells
+// of a tsv or csv row.
+void AppendValueCells(std::string& out, std::string_view row, char separator);
+
+// The next value of a row text from `p` on, without its padding.
+std::string_view NextValue(std::string_view row, std::size_t& p);
+
+// A name as a csv cell: quoted, its quotes doubled, when it holds a
+// separator, a quote or a line end, or starts or ends with a blank.
+void AppendCsvField(std::string& out, std::string_view text);
+
 // True for the layouts whose first line is the taxon count.
 inline bool StartsWithTaxonCount(MatrixLayout layout) {
     return layout == MatrixLayout::Phylip || layout == MatrixLayout::Square;
