@@ -1,5 +1,6 @@
 #include "sparse/difference_probe.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -11,9 +12,9 @@ namespace tavlo {
 
 namespace {
 
-// Enough to see a few hundred genomes of a virus, and to cost next to
-// nothing beside the whole input.
-constexpr std::size_t kProbeBytes = std::size_t{8} << 20;
+// Enough to see some sixty genomes of a virus, and to cost next to nothing
+// beside the whole input.
+constexpr std::size_t kProbeBytes = std::size_t{2} << 20;
 constexpr std::size_t kProbeRecords = 256;
 
 // The sites of the whole records in `text`: a record's lines after its name,
@@ -35,12 +36,13 @@ std::vector<std::string> RecordsOf(const std::string& text, bool ended) {
             records.emplace_back();
             inRecord = true;
         } else if (inRecord) {
-            for (std::size_t i = at; i < end; ++i) {
-                const char c = text[i];
-                if (c != ' ' && c != '\t' && c != '\r') {
-                    records.back().push_back(c);
-                }
-            }
+            std::string& sites = records.back();
+            const std::size_t from = sites.size();
+            sites.append(text, at, end - at);
+            sites.erase(
+                std::remove_if(sites.begin() + static_cast<std::ptrdiff_t>(from), sites.end(),
+                               [](char c) { return c == ' ' || c == '\t' || c == '\r'; }),
+                sites.end());
         }
         at = end + 1;
     }
@@ -82,6 +84,9 @@ double ProbeStretches(const std::string& path, std::size_t& sites) {
     }
     sites = records[0].size();
     DifferenceSet probe(records[0]);
+    // Past this many, the records' mean is beyond what pays whatever the rest
+    // hold: a diverse input is told from its first few records.
+    const double enough = static_cast<double>(records.size()) * static_cast<double>(sites) / 32;
     std::size_t taken = 0;
     for (const std::string& r : records) {
         if (r.size() != records[0].size() || r.find('.') != std::string::npos) {
@@ -89,6 +94,9 @@ double ProbeStretches(const std::string& path, std::size_t& sites) {
         }
         probe.addTaxon(r.data());
         ++taken;
+        if (static_cast<double>(probe.stretches()) > enough) {
+            return static_cast<double>(sites);
+        }
     }
     return taken < 2 ? -1 : static_cast<double>(probe.stretches()) / static_cast<double>(taken);
 }

@@ -10,7 +10,8 @@ namespace tavlo {
 // The mean stretches of differences from the first record of the first few
 // FASTA records of `path` (plain or gzip), with the first record's `sites`,
 // or a negative number where they cannot be looked at ahead: standard
-// input, too few records, or not FASTA.
+// input, too few records, or not FASTA. Records that differ too much for the
+// differences to pay stop the look early, with the site count.
 double ProbeStretches(const std::string& path, std::size_t& sites);
 
 // True where an alignment of `sites` sites whose taxa hold `stretches`

@@ -67,10 +67,17 @@ double SampledStretches(const SiteMatrix& matrix) {
     constexpr std::size_t kSample = 256;
     const std::size_t step = std::max<std::size_t>(1, rows / kSample);
     DifferenceSet sample(std::string(matrix.row(0), matrix.siteCount()));
+    // Past this many, the sample's mean is beyond what pays whatever the rest
+    // hold: a diverse alignment is told from its first few rows.
+    const double enough =
+        static_cast<double>(kSample) * static_cast<double>(matrix.siteCount()) / 32;
     std::size_t taken = 0;
     for (std::size_t r = 0; r < rows; r += step) {
         sample.addTaxon(matrix.row(r));
         ++taken;
+        if (static_cast<double>(sample.stretches()) > enough) {
+            return static_cast<double>(matrix.siteCount());
+        }
     }
     return static_cast<double>(sample.stretches()) / static_cast<double>(taken);
 }

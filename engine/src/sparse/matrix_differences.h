@@ -20,7 +20,9 @@ void FillCells(const DifferenceSet& set, SiteMatrix& matrix);
 // True when a cell of `set` holds a letter that no nucleotide code uses.
 bool DifferencesReadAsProtein(const DifferenceSet& set);
 
-// The mean stretches of a row, from up to 256 rows spread over the matrix.
+// The mean stretches of a row, from up to 256 rows spread over the matrix;
+// the site count where the first rows already differ too much for the
+// differences to pay.
 double SampledStretches(const SiteMatrix& matrix);
 
 }  // namespace tavlo
