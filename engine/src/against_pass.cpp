@@ -19,6 +19,7 @@
 #include "output/matrix_layout.h"
 #include "output/matrix_value.h"
 #include "output/number_format.h"
+#include "output/pair_lines.h"
 
 namespace tavlo {
 
@@ -134,12 +135,6 @@ void JoinRows(const SiteMatrix& in, const SiteMatrix& db, unsigned threads, Site
     });
 }
 
-void AppendCountOf(std::string& out, const PairCount& pair) {
-    AppendCount(out, pair.diffs, 0);
-    out.push_back('/');
-    AppendCount(out, pair.compared, 0);
-}
-
 // Formats the pairs of a block of IN rows, each row's pairs with every
 // database taxon.
 class AgainstText {
@@ -196,7 +191,7 @@ public:
             }
             const std::string_view value = NextValue(row, p);
             if (layout_ == MatrixLayout::Long) {
-                appendLine(text, j, e, pair, value);
+                AppendLongLine(text, in_.name(j), db_.name(e), pair, value, model_);
             } else {
                 if (e == 0) {
                     appendName(text, in_.name(j));
@@ -208,12 +203,7 @@ public:
                 }
             }
             if (statistics_) {
-                stat.append(in_.name(j));
-                stat.push_back('\t');
-                stat.append(db_.name(e));
-                stat.push_back('\t');
-                AppendCountOf(stat, pair);
-                stat.append(kLineEnd);
+                AppendStatisticsLine(stat, in_.name(j), db_.name(e), pair);
             }
         }
     }
@@ -227,28 +217,6 @@ private:
         } else {
             text.append(name);
         }
-    }
-
-    // A line of the long layout: both names, the counts and the value, and
-    // under K2p its transitions and transversions.
-    void appendLine(std::string& text, std::size_t j, std::size_t e, const PairCount& pair,
-                    std::string_view value) const {
-        text.append(in_.name(j));
-        text.push_back('\t');
-        text.append(db_.name(e));
-        text.push_back('\t');
-        AppendCount(text, pair.diffs, 0);
-        text.push_back('\t');
-        AppendCount(text, pair.compared, 0);
-        text.push_back('\t');
-        text.append(value);
-        if (model_ == DistanceModel::K2p) {
-            text.push_back('\t');
-            AppendCount(text, pair.transitions, 0);
-            text.push_back('\t');
-            AppendCount(text, pair.diffs - pair.transitions, 0);
-        }
-        text.append(kLineEnd);
     }
 
     const ProcessSettings& settings_;

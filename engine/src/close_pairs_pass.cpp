@@ -14,6 +14,7 @@
 #include "output/matrix_value.h"
 #include "output/nearest_taxa.h"
 #include "output/number_format.h"
+#include "output/pair_lines.h"
 #include "sparse/close_pair_search.h"
 #include "sparse/difference_counts.h"
 #include "sparse/difference_probe.h"
@@ -29,17 +30,6 @@ std::string_view Unpadded(const std::string& text) {
     const std::size_t last = text.find_last_not_of(' ');
     return first == std::string::npos ? std::string_view()
                                       : std::string_view(text).substr(first, last - first + 1);
-}
-
-// Both names and the differences, tab-separated, as each line of the close
-// pairs and of their statistics begins.
-void AppendPair(std::string& out, std::string_view name, std::string_view other,
-                std::uint64_t diffs) {
-    out.append(name);
-    out.push_back('\t');
-    out.append(other);
-    out.push_back('\t');
-    AppendCount(out, diffs, 0);
 }
 
 // Decides which pairs are kept and writes their lines, whichever way they
@@ -99,28 +89,12 @@ private:
     void write(std::size_t e, std::size_t j, const PairCount& pair) {
         const std::string_view name = Trimmed(names_.labels[e]);
         const std::string_view other = Trimmed(names_.labels[j]);
-        std::string& text = matrixFile_.buffer();
-        AppendPair(text, name, other, pair.diffs);
-        text.push_back('\t');
-        AppendCount(text, pair.compared, 0);
-        text.push_back('\t');
         value_.clear();
         values_.appendRow(value_, &pair, 1);
-        text.append(Unpadded(value_));
-        if (model_ == DistanceModel::K2p) {
-            text.push_back('\t');
-            AppendCount(text, pair.transitions, 0);
-            text.push_back('\t');
-            AppendCount(text, pair.diffs - pair.transitions, 0);
-        }
-        text.append(kLineEnd);
+        AppendLongLine(matrixFile_.buffer(), name, other, pair, Unpadded(value_), model_);
         matrixFile_.commit();
         if (statisticsFile_ != nullptr) {
-            std::string& stat = statisticsFile_->buffer();
-            AppendPair(stat, name, other, pair.diffs);
-            stat.push_back('/');
-            AppendCount(stat, pair.compared, 0);
-            stat.append(kLineEnd);
+            AppendStatisticsLine(statisticsFile_->buffer(), name, other, pair);
             statisticsFile_->commit();
         }
     }
