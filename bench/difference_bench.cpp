@@ -55,6 +55,7 @@ const Loaded& OutbreakOf(std::size_t genomes) {
         }
         slot->set = std::make_unique<DifferenceSet>(MatrixDifferences(m, 0));
         slot->counter = std::make_unique<DifferenceCounter>(*slot->set, SiteRules{});
+        slot->counter->prepareFast(0);
         slot->acgtSet =
             std::make_unique<DifferenceSet>(slot->set->recoded(SiteCode(kAcgtOnly, false)));
         slot->acgt = std::make_unique<DifferenceCounter>(*slot->acgtSet, kAcgtOnly);
@@ -95,7 +96,7 @@ void BM_EveryPairFromDifferences(benchmark::State& state) {
         ParallelFor(ResolveThreads(0), taxa, [&](std::size_t e) {
             std::uint64_t sum = 0;
             for (std::size_t j = 0; j < e; ++j) {
-                sum += l.counter->count(e, j).diffs;
+                sum += l.counter->countFast(e, j).diffs;
             }
             total.fetch_add(sum, std::memory_order_relaxed);
         });

@@ -38,7 +38,8 @@ TEST_P(DifferenceCountsTest, EqualsPlainCountsOfTheSites) {
             }
         }
         const DifferenceSet direct = DifferenceSetOf(recodedRows);
-        const DifferenceCounter counter(set, rules);
+        DifferenceCounter counter(set, rules);
+        counter.prepareFast(3);
         const DifferenceCounter directCounter(direct, rules);
         for (std::size_t a = 0; a < rows.size(); ++a) {
             std::string cells;
@@ -51,6 +52,8 @@ TEST_P(DifferenceCountsTest, EqualsPlainCountsOfTheSites) {
                     want.transitions = 0;
                 }
                 ASSERT_EQ(counter.count(a, b), want) << sites << " sites, pair " << a << ", " << b;
+                ASSERT_EQ(counter.countFast(a, b), want)
+                    << sites << " sites, pair " << a << ", " << b << ", fast";
                 ASSERT_EQ(directCounter.count(a, b), want)
                     << sites << " sites, pair " << a << ", " << b;
             }

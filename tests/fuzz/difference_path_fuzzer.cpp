@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         raw.addTaxon(row.data());
     }
     const DifferenceSet set = raw.recoded(SiteCode(rules, false));
-    const DifferenceCounter counter(set, rules);
+    DifferenceCounter counter(set, rules);
+    counter.prepareFast(1);
     std::vector<TaxonPair> want;
     for (std::size_t e = 0; e < rows; ++e) {
         std::string back;
@@ -84,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             const PairCount got = counter.count(e, j);
             Check(got == plain, "counts from differences", e, j);
+            Check(counter.countFast(e, j) == got && counter.countFast(j, e) == got,
+                  "fast counts from differences", e, j);
             if (got.diffs <= most) {
                 want.push_back({static_cast<std::uint32_t>(e), static_cast<std::uint32_t>(j)});
             }

@@ -23,6 +23,13 @@ public:
 
     [[nodiscard]] PairCount count(std::size_t a, std::size_t b) const;
 
+    // The same counts, faster where a pair is counted many times over: each
+    // taxon's counts against the reference are summed once, and a pair then
+    // walks only the sites that both of its taxa cover
+    // (difference_counts_fast.cpp). Until prepareFast() it counts as count().
+    void prepareFast(unsigned threads);
+    [[nodiscard]] PairCount countFast(std::size_t a, std::size_t b) const;
+
     // True for a recoded character that leaves a site out of every pair it
     // is in, whatever the other taxon holds there.
     [[nodiscard]] bool dropsAlone(std::uint8_t c) const { return (rule(c, c) & kDropsAlone) != 0; }
@@ -50,7 +57,17 @@ private:
     void addAlone(std::uint8_t c, std::uint32_t from, std::uint32_t to, std::int64_t& compared,
                   PairCount& out) const;
 
+    // The sums over the stretches of `taxon` against the reference.
+    struct Alone {
+        std::int64_t compared = 0;  // less the reference's own compared sites
+        std::int64_t diffs = 0;
+        std::int64_t transitions = 0;
+    };
+    // Sums of what `c` against the reference adds over [from, to).
+    void addSums(std::uint8_t c, std::uint32_t from, std::uint32_t to, Alone& sums) const;
+
     const DifferenceSet& set_;
+    std::vector<Alone> alone_;              // for countFast(), one a taxon
     std::vector<std::uint8_t> rules_;       // 256 x 256
     std::vector<std::uint32_t> reference_;  // running sum of the reference's own compared sites
     std::array<int, 256> runSlot_{};        // -1, or the RunSums of a run character
