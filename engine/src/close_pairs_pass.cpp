@@ -122,10 +122,11 @@ bool DifferencesPayFor(const SiteMatrix& matrix, std::uint64_t most) {
 void WriteFromDifferences(ClosePairWriter& writer, const DifferenceSet& differences,
                           const RuledSites& sites, std::uint64_t most, unsigned threads,
                           RunProgress* progress) {
-    const DifferenceCounter counter(differences, sites.rules);
+    DifferenceCounter counter(differences, sites.rules);
+    counter.prepareFast(threads);
     const std::vector<TaxonPair> pairs = FindClosePairs(counter, most, threads);
     for (const TaxonPair& p : pairs) {
-        writer.offer(p.later, p.earlier, counter.count(p.later, p.earlier));
+        writer.offer(p.later, p.earlier, counter.countFast(p.later, p.earlier));
     }
     if (progress != nullptr) {
         const std::size_t taxa = differences.taxa();

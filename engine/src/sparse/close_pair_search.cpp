@@ -381,7 +381,7 @@ std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uin
                             continue;
                         }
                         ++counted;
-                        if (counter.count(ga.taxon, gb.taxon).diffs <= most) {
+                        if (counter.countFast(ga.taxon, gb.taxon).diffs <= most) {
                             const std::uint32_t later = std::max(a, b);
                             const std::uint32_t earlier = std::min(a, b);
                             kept.push_back(std::uint64_t{later} << 32 | earlier);
