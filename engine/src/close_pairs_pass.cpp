@@ -124,10 +124,9 @@ void WriteFromDifferences(ClosePairWriter& writer, const DifferenceSet& differen
                           RunProgress* progress) {
     DifferenceCounter counter(differences, sites.rules);
     counter.prepareFast(threads);
-    const std::vector<TaxonPair> pairs = FindClosePairs(counter, most, threads);
-    for (const TaxonPair& p : pairs) {
-        writer.offer(p.later, p.earlier, counter.countFast(p.later, p.earlier));
-    }
+    ForEachClosePair(counter, most, threads, [&](std::uint32_t later, std::uint32_t earlier) {
+        writer.offer(later, earlier, counter.countFast(later, earlier));
+    });
     if (progress != nullptr) {
         const std::size_t taxa = differences.taxa();
         progress->pairsCounted(taxa * (taxa - 1) / 2, taxa * (taxa - 1) / 2);

@@ -283,8 +283,9 @@ std::uint64_t NextPass() {
 
 }  // namespace
 
-std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uint64_t most,
-                                      unsigned threads, SearchTally* tally) {
+void ForEachClosePair(const DifferenceCounter& counter, std::uint64_t most, unsigned threads,
+                      const std::function<void(std::uint32_t, std::uint32_t)>& visit,
+                      SearchTally* tally) {
     threads = ResolveThreads(threads);
     // Past the keys any taxon has, a larger limit prunes nothing more.
     most = std::min<std::uint64_t>(most, std::uint64_t{1} << 32);
@@ -399,31 +400,64 @@ std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uin
         tally->candidates = candidates.load();
     }
     // Every pair of taxa of two close groups, and of one group, is close.
-    std::vector<std::uint64_t> pairs;
-    const auto membersOf = [&](std::uint32_t g) {
-        return std::span<const std::uint32_t>(groups.members.data() + groups.memberStart[g],
-                                              groups.members.data() + groups.memberStart[g + 1]);
-    };
+    // They are handed out taxon by taxon in the lower triangle's order, so
+    // that what is held grows with the close groups, not with the pairs.
+    std::vector<std::uint32_t> groupOf(set.taxa());
     for (std::uint32_t g = 0; g < count; ++g) {
-        const std::span<const std::uint32_t> m = membersOf(g);
-        for (std::size_t x = 1; x < m.size(); ++x) {
-            for (std::size_t y = 0; y < x; ++y) {
-                pairs.push_back(std::uint64_t{m[x]} << 32 | m[y]);
-            }
+        for (std::uint32_t m = groups.memberStart[g]; m < groups.memberStart[g + 1]; ++m) {
+            groupOf[groups.members[m]] = g;
         }
     }
+    std::vector<std::uint32_t> nearStart(count + 1, 0);
     for (const std::uint64_t p : close) {
-        for (const std::uint32_t x : membersOf(static_cast<std::uint32_t>(p >> 32))) {
-            for (const std::uint32_t y : membersOf(static_cast<std::uint32_t>(p))) {
-                pairs.push_back(x > y ? std::uint64_t{x} << 32 | y : std::uint64_t{y} << 32 | x);
-            }
+        ++nearStart[(p >> 32) + 1];
+        ++nearStart[(p & 0xffffffffU) + 1];
+    }
+    for (std::size_t g = 0; g < count; ++g) {
+        nearStart[g + 1] += nearStart[g];
+    }
+    std::vector<std::uint32_t> near(nearStart.back());
+    {
+        std::vector<std::uint32_t> fill(nearStart.begin(), nearStart.end() - 1);
+        for (const std::uint64_t p : close) {
+            const auto later = static_cast<std::uint32_t>(p >> 32);
+            const auto earlier = static_cast<std::uint32_t>(p & 0xffffffffU);
+            near[fill[later]++] = earlier;
+            near[fill[earlier]++] = later;
         }
     }
-    std::sort(pairs.begin(), pairs.end());
-    std::vector<TaxonPair> out(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        out[i] = {static_cast<std::uint32_t>(pairs[i] >> 32), static_cast<std::uint32_t>(pairs[i])};
+    close.clear();
+    close.shrink_to_fit();
+    std::vector<std::uint32_t> partners;
+    const auto addEarlier = [&](std::uint32_t g, std::uint32_t taxon) {
+        for (std::uint32_t m = groups.memberStart[g];
+             m < groups.memberStart[g + 1] && groups.members[m] < taxon; ++m) {
+            partners.push_back(groups.members[m]);
+        }
+    };
+    for (std::uint32_t e = 1; e < set.taxa(); ++e) {
+        const std::uint32_t g = groupOf[e];
+        partners.clear();
+        addEarlier(g, e);
+        for (std::uint32_t k = nearStart[g]; k < nearStart[g + 1]; ++k) {
+            addEarlier(near[k], e);
+        }
+        std::sort(partners.begin(), partners.end());
+        for (const std::uint32_t j : partners) {
+            visit(e, j);
+        }
     }
+}
+
+std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uint64_t most,
+                                      unsigned threads, SearchTally* tally) {
+    std::vector<TaxonPair> out;
+    ForEachClosePair(
+        counter, most, threads,
+        [&out](std::uint32_t later, std::uint32_t earlier) {
+            out.push_back({later, earlier});
+        },
+        tally);
     return out;
 }
 

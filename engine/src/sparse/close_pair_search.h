@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "sparse/difference_counts.h"
@@ -42,9 +43,16 @@ struct SearchTally {
     std::size_t candidates = 0;  // pairs of groups counted whole
 };
 
-// Every pair whose differences under the counter's rules are at most `most`,
-// in the lower triangle's order, on up to `threads` threads (0: one per
-// core).
+// Hands `visit` every pair (later, earlier) whose differences under the
+// counter's rules are at most `most`, in the lower triangle's order, on the
+// caller's thread; the search runs on up to `threads` threads (0: one per
+// core). What it holds grows with the close groups of identical taxa, not
+// with the pairs they make.
+void ForEachClosePair(const DifferenceCounter& counter, std::uint64_t most, unsigned threads,
+                      const std::function<void(std::uint32_t later, std::uint32_t earlier)>& visit,
+                      SearchTally* tally = nullptr);
+
+// The same pairs, all at once.
 std::vector<TaxonPair> FindClosePairs(const DifferenceCounter& counter, std::uint64_t most,
                                       unsigned threads, SearchTally* tally = nullptr);
 
