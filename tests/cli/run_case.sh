@@ -4,7 +4,7 @@
 # Usage: run_case.sh --list | run_case.sh CASE TAVLO_PROCESS DATA_DIR
 set -u
 
-# name | exit | arguments (@D data dir, @T scratch dir; a first word <FILE is
+# name | exit | arguments (@D data dir, @T scratch dir, @N the null device; a first word <FILE is
 #      standard input, leading words +FROM>TO copy a file before the run) |
 #      file=golden or absent=file ... | stream~text that the stream must hold
 #      | stream!text that it must not hold ...
@@ -127,21 +127,21 @@ cases=(
   "most_differences_word|2|--max-differences x a b c||stderr~--max-differences needs a whole number from 0 to 9223372036854775807, got 'x'|stderr~Usage: tavlo-process"
   "most_differences_fraction|2|--max-differences=1.5 a b c||stderr~got '1.5'|stderr~Usage: tavlo-process"
   "most_differences_overflow|2|--max-differences 9223372036854775808 a b c||stderr~got '9223372036854775808'|stderr~Usage: tavlo-process"
-  "clusters_file|0|--max-differences 1 --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv absent=dist_stat.txt stdout=success.txt"
-  "clusters_at_distance|0|--max-distance=0.125 --clusters=@T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv"
-  "clusters_within_both|0|--max-differences 2 --max-distance 0.125 --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv"
-  "clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs, as a kept pair links its taxa. Please give --max-differences K or --max-distance X"
-  "clusters_same_as_pdist|1|+@D/clusters.tsv>@T/dist --max-differences 1 --clusters @T/dist @D/clusters.fa /dev/null @T/dist|dist=clusters.tsv|stderr~the clusters file @T/dist is the same file as the p-distances file"
+  "clusters_file|0|--max-differences 1 --clusters @T/clusters @D/clusters.fa @N @T/dist|clusters=clusters.tsv absent=dist_stat.txt stdout=success.txt"
+  "clusters_at_distance|0|--max-distance=0.125 --clusters=@T/clusters @D/clusters.fa @N @T/dist|clusters=clusters.tsv"
+  "clusters_within_both|0|--max-differences 2 --max-distance 0.125 --clusters @T/clusters @D/clusters.fa @N @T/dist|clusters=clusters.tsv"
+  "clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --clusters @T/clusters @D/clusters.fa @N @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs, as a kept pair links its taxa. Please give --max-differences K or --max-distance X"
+  "clusters_same_as_pdist|1|+@D/clusters.tsv>@T/dist --max-differences 1 --clusters @T/dist @D/clusters.fa @N @T/dist|dist=clusters.tsv|stderr~the clusters file @T/dist is the same file as the p-distances file"
   "clusters_standard_output|1|--max-differences 1 --clusters - @D/clusters.fa @T/out @T/dist|absent=out absent=dist|stderr~Error: the clusters file cannot be standard output ('-')"
-  "close_pairs_every_way|0|--pair-search every --max-differences 1 --stats @T/stat @D/clusters.fa /dev/null @T/dist|dist=clusters.max1.long stat=clusters.max1.stat"
-  "close_pairs_read_as_differences|0|--pair-search differences --max-differences 1 --stats @T/stat @D/clusters.fa /dev/null @T/dist|dist=clusters.max1.long stat=clusters.max1.stat"
-  "close_pairs_piped_too_diverse|0|<@D/clusters.fa --max-differences 1 --stats @T/stat - /dev/null @T/dist|dist=clusters.max1.long stat=clusters.max1.stat"
-  "close_pairs_piped_differences|0|<@D/clusters.fa --pair-search differences --max-differences 1 --stats @T/stat - /dev/null @T/dist|dist=clusters.max1.long stat=clusters.max1.stat"
+  "close_pairs_every_way|0|--pair-search every --max-differences 1 --stats @T/stat @D/clusters.fa @N @T/dist|dist=clusters.max1.long stat=clusters.max1.stat"
+  "close_pairs_read_as_differences|0|--pair-search differences --max-differences 1 --stats @T/stat @D/clusters.fa @N @T/dist|dist=clusters.max1.long stat=clusters.max1.stat"
+  "close_pairs_piped_too_diverse|0|<@D/clusters.fa --max-differences 1 --stats @T/stat - @N @T/dist|dist=clusters.max1.long stat=clusters.max1.stat"
+  "close_pairs_piped_differences|0|<@D/clusters.fa --pair-search differences --max-differences 1 --stats @T/stat - @N @T/dist|dist=clusters.max1.long stat=clusters.max1.stat"
   "pair_search_misused|2|--pair-search fast a b c||stderr~Error: --pair-search needs auto, every or differences, got 'fast'"
   "clusters_missing_value|2|--clusters||stderr~Error: --clusters needs a file name|stderr~Usage: tavlo-process"
   "clusters_refused_run|1|+@D/clusters.tsv>@T/clusters --max-differences 1 --clusters @T/clusters @D/unequal.fa @T/out @T/dist|clusters=clusters.tsv absent=out absent=dist|stderr~expected 12 sites"
   "against_tsv|0|--against @D/against.db.fa @D/three.phy @T/out @T/dist|out=three.phy dist=against.tsv.dist dist_stat.txt=against.dist_stat.txt stdout=success.txt"
-  "against_close_pairs|0|--against=@D/against.db.fa --max-differences 2 --stats @T/stat @D/three.phy /dev/null @T/dist|dist=against.close.long.dist stat=against.close.stat.txt absent=dist_stat.txt"
+  "against_close_pairs|0|--against=@D/against.db.fa --max-differences 2 --stats @T/stat @D/three.phy @N @T/dist|dist=against.close.long.dist stat=against.close.stat.txt absent=dist_stat.txt"
   "against_phylip_refused|1|--against @D/against.db.fa --format phylip @D/three.phy @T/out @T/dist|absent=out absent=dist|stderr~not in the phylip layout, which holds one set of taxa. No file was changed."
   "against_same_as_pdist|1|+@D/three.tsv.dist>@T/dist --against @T/dist @D/three.phy @T/out @T/dist|dist=three.tsv.dist absent=out|stderr~the database file @T/dist is the same file as the p-distances file"
   "against_other_sites|1|--against @D/protein.fa @D/three.phy @T/out @T/dist|absent=out absent=dist|stderr~Error: the database file @D/protein.fa has 10 sites, the infile @D/three.phy has 12. No file was changed."
@@ -150,13 +150,13 @@ cases=(
   "against_missing_value|2|--against||stderr~Error: --against needs a file name|stderr~Usage: tavlo-process"
   "most_differences_missing|2|--max-differences||stderr~Error: --max-differences needs a whole number from 0 to 9223372036854775807|stderr!got"
   "nearest_ties_kept|0|--nearest 1 --stats @T/stat @D/close.fa @T/out @T/dist|dist=close.nearest1.long.dist stat=close.nearest1.stat.txt absent=dist_stat.txt stdout=success.txt"
-  "nearest_within_limit|0|--nearest=1 --max-distance 0.125 --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|dist=clusters.nearest1.long.dist clusters=clusters.tsv absent=dist_stat.txt"
-  "nearest_k2p_leaves_nan_out|0|--nearest 2 --model k2p --format long @D/rules.fa /dev/null @T/dist|dist=rules.k2p.nearest2.dist absent=dist_stat.txt"
+  "nearest_within_limit|0|--nearest=1 --max-distance 0.125 --clusters @T/clusters @D/clusters.fa @N @T/dist|dist=clusters.nearest1.long.dist clusters=clusters.tsv absent=dist_stat.txt"
+  "nearest_k2p_leaves_nan_out|0|--nearest 2 --model k2p --format long @D/rules.fa @N @T/dist|dist=rules.k2p.nearest2.dist absent=dist_stat.txt"
   "nearest_needs_long|2|--nearest 2 --format tsv a b c||stderr~Error: --nearest writes the long layout only; give --format long or leave --format out|stderr~Usage: tavlo-process"
   "nearest_zero|2|--nearest 0 a b c||stderr~Error: --nearest needs a whole number from 1 to 9223372036854775807, got '0'|stderr~Usage: tavlo-process"
   "nearest_word|2|--nearest=two a b c||stderr~--nearest needs a whole number from 1 to 9223372036854775807, got 'two'|stderr~Usage: tavlo-process"
   "nearest_missing|2|--nearest||stderr~Error: --nearest needs a whole number from 1 to 9223372036854775807|stderr!got"
-  "nearest_clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --nearest 2 --clusters @T/clusters @D/clusters.fa /dev/null @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs"
+  "nearest_clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --nearest 2 --clusters @T/clusters @D/clusters.fa @N @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs"
 )
 
 if [ "${1:-}" = "--list" ]; then
@@ -172,6 +172,10 @@ IFS='|' read -r _ want_exit args expect finds <<<"$row"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# @N is the null device, which Windows names NUL.
+null=/dev/null
+[ -n "${TAVLO_WINE:-}" ] && null=NUL
+args=${args//@N/$null}
 args=${args//@D/$data}
 args=${args//@T/$tmp}
 finds=${finds//@D/$data}

@@ -22,6 +22,12 @@
 namespace tavlo {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kNullDevice = "NUL";
+#else
+constexpr const char* kNullDevice = "/dev/null";
+#endif
+
 namespace fs = std::filesystem;
 
 std::string Slurp(const fs::path& p) {
@@ -129,7 +135,7 @@ protected:
         formats.against.clear();
         formats.statistics.kind = StatisticsTarget::Kind::None;
         const ProcessResult run =
-            ProcessRun(at("both.fa"), "/dev/null", at("both.dist"), settings, {}, formats);
+            ProcessRun(at("both.fa"), kNullDevice, at("both.dist"), settings, {}, formats);
         EXPECT_TRUE(run.ok) << OutcomeText(run, StatusForm::CommandLine);
         std::map<std::string, std::string> pairs;
         const std::vector<std::string> lines = Lines(Slurp(at("both.dist")));
@@ -304,7 +310,7 @@ TEST_F(AgainstRunTest, WideDatabaseInBlocksEqualsThePlainCount) {
     RunOptions options;
     options.threads = 4;
     const ProcessResult run =
-        ProcessRun(at("in.fa"), "/dev/null", at("p.dist"), settings, options, formats);
+        ProcessRun(at("in.fa"), kNullDevice, at("p.dist"), settings, options, formats);
     ASSERT_TRUE(run.ok) << OutcomeText(run, StatusForm::CommandLine);
     const std::vector<std::string> lines = Lines(Slurp(at("p.dist")));
     ASSERT_EQ(lines.size(), in_.size() + 1);
@@ -396,9 +402,11 @@ TEST_F(AgainstRunTest, RefusalsNameTheFileAndChangeNothing) {
         EXPECT_FALSE(run.ok);
         EXPECT_EQ(run.outcome.kind, c.kind);
         std::string text = c.text;
-        for (std::size_t p = text.find('@'); p != std::string::npos; p = text.find('@', p)) {
-            text.replace(p, 1, dir_.string());
-            p += dir_.string().size();
+        // "@/" stands for the folder, with the system's separator.
+        const std::string folder = (dir_ / "").string();
+        for (std::size_t p = text.find("@/"); p != std::string::npos; p = text.find("@/", p)) {
+            text.replace(p, 2, folder);
+            p += folder.size();
         }
         EXPECT_NE(OutcomeText(run, StatusForm::CommandLine).find(text), std::string::npos)
             << OutcomeText(run, StatusForm::CommandLine);

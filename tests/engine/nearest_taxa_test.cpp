@@ -19,6 +19,12 @@
 namespace tavlo {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kNullDevice = "NUL";
+#else
+constexpr const char* kNullDevice = "/dev/null";
+#endif
+
 namespace fs = std::filesystem;
 
 constexpr std::size_t kNearest = 4;
@@ -113,7 +119,7 @@ protected:
         options.threads = 3;
         options.pairSearch = way;
         const ProcessResult result =
-            ProcessRun((dir_ / "in.fa").string(), "/dev/null", (dir_ / (tag + ".long")).string(),
+            ProcessRun((dir_ / "in.fa").string(), kNullDevice, (dir_ / (tag + ".long")).string(),
                        settings, options, formats);
         ASSERT_TRUE(result.ok) << tag << ": " << result.outcome.reason;
     }
