@@ -14,6 +14,7 @@
 
 #include "count/distance_model.h"
 #include "low_diversity_rows.h"
+#include "native_line_ends.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
@@ -206,8 +207,8 @@ TEST_P(NearestTaxaTest, WritesTheNearestOfEveryPairBothWays) {
          {RunOptions::PairSearch::CountEvery, RunOptions::PairSearch::FromDifferences}) {
         const std::string tag = way == RunOptions::PairSearch::CountEvery ? "every" : "diff";
         ASSERT_NO_FATAL_FAILURE(run(tag, nearest, limited, way));
-        EXPECT_EQ(Slurp(dir_ / (tag + ".long")), expected) << tag;
-        EXPECT_EQ(Slurp(dir_ / (tag + ".stat")), expectedStat) << tag;
+        EXPECT_EQ(Slurp(dir_ / (tag + ".long")), NativeLineEnds(expected)) << tag;
+        EXPECT_EQ(Slurp(dir_ / (tag + ".stat")), NativeLineEnds(expectedStat)) << tag;
         // The clusters still link every pair within the limit.
         if (limited) {
             EXPECT_EQ(Slurp(dir_ / (tag + ".clusters")), Slurp(dir_ / "all.clusters")) << tag;
