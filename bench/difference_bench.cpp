@@ -2,6 +2,7 @@
 // sites, and the close-pair search, on generated outbreaks in memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -93,10 +94,16 @@ void BM_EveryPairFromDifferences(benchmark::State& state) {
     const std::size_t taxa = l.set->taxa();
     for (auto _ : state) {
         std::atomic<std::uint64_t> total{0};
-        ParallelFor(ResolveThreads(0), taxa, [&](std::size_t e) {
+        // Rows in chunks, each with its own row of lookups.
+        constexpr std::size_t kChunk = 64;
+        ParallelFor(ResolveThreads(0), (taxa + kChunk - 1) / kChunk, [&](std::size_t c) {
+            DifferenceCounter::Row row(*l.counter);
             std::uint64_t sum = 0;
-            for (std::size_t j = 0; j < e; ++j) {
-                sum += l.counter->countFast(e, j).diffs;
+            for (std::size_t e = c * kChunk; e < std::min(taxa, (c + 1) * kChunk); ++e) {
+                row.select(e);
+                for (std::size_t j = 0; j < e; ++j) {
+                    sum += row.count(j).diffs;
+                }
             }
             total.fetch_add(sum, std::memory_order_relaxed);
         });

@@ -41,7 +41,9 @@ TEST_P(DifferenceCountsTest, EqualsPlainCountsOfTheSites) {
         DifferenceCounter counter(set, rules);
         counter.prepareFast(3);
         const DifferenceCounter directCounter(direct, rules);
+        DifferenceCounter::Row row(counter);
         for (std::size_t a = 0; a < rows.size(); ++a) {
+            row.select(a);
             std::string cells;
             raw.appendCells(a, cells);
             ASSERT_EQ(cells, rows[a]);
@@ -54,6 +56,8 @@ TEST_P(DifferenceCountsTest, EqualsPlainCountsOfTheSites) {
                 ASSERT_EQ(counter.count(a, b), want) << sites << " sites, pair " << a << ", " << b;
                 ASSERT_EQ(counter.countFast(a, b), want)
                     << sites << " sites, pair " << a << ", " << b << ", fast";
+                ASSERT_EQ(row.count(b), want)
+                    << sites << " sites, pair " << a << ", " << b << ", row";
                 ASSERT_EQ(directCounter.count(a, b), want)
                     << sites << " sites, pair " << a << ", " << b;
             }

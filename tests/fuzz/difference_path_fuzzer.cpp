@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DifferenceCounter counter(set, rules);
     counter.prepareFast(1);
     std::vector<TaxonPair> want;
+    DifferenceCounter::Row row(counter);
     for (std::size_t e = 0; e < rows; ++e) {
+        row.select(e);
         std::string back;
         raw.appendCells(e, back);
         Check(back == cells[e], "cells rebuilt from the differences", e, e);
@@ -87,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(got == plain, "counts from differences", e, j);
             Check(counter.countFast(e, j) == got && counter.countFast(j, e) == got,
                   "fast counts from differences", e, j);
+            Check(row.count(j) == got, "counts of one taxon against many", e, j);
             if (got.diffs <= most) {
                 want.push_back({static_cast<std::uint32_t>(e), static_cast<std::uint32_t>(j)});
             }

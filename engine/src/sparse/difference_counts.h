@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "count/pair_counts.h"
@@ -25,10 +26,37 @@ public:
 
     // The same counts, faster where a pair is counted many times over: each
     // taxon's counts against the reference are summed once, and a pair then
-    // walks only the sites that both of its taxa cover
-    // (difference_counts_fast.cpp). Until prepareFast() it counts as count().
+    // adds only what the sites that both of its taxa cover change. Single
+    // substitutions are met in one pass without a lookup, the few other
+    // stretches one by one (difference_counts_fast.cpp). Until prepareFast()
+    // it counts as count().
     void prepareFast(unsigned threads);
     [[nodiscard]] PairCount countFast(std::size_t a, std::size_t b) const;
+
+    // countFast() of one taxon against many: the taxon's substitutions are
+    // laid out by site once, and each other taxon's are looked up there,
+    // independently of one another. One a thread; after prepareFast().
+    class Row {
+    public:
+        explicit Row(const DifferenceCounter& counter);
+        // The taxon whose pairs count() gives from now on.
+        void select(std::size_t a);
+        [[nodiscard]] PairCount count(std::size_t b) const;
+
+    private:
+        // Lays the selected taxon out (`on`) or takes it away again.
+        void layOut(bool on);
+
+        const DifferenceCounter& counter_;
+        // At each site, the low 9 bits of the selected taxon's key there (0:
+        // none) and, above 16, 1 + its other stretch that covers the site (0:
+        // none), in one word so that a lookup is one load of a small table.
+        std::vector<std::uint32_t> at_;
+        bool laidOut_ = false;  // false where the taxon has too many stretches for it
+        std::vector<std::uint64_t> keySites_;  // a bit for each site of its keys
+        std::size_t selected_ = 0;
+        bool any_ = false;
+    };
 
     // True for a recoded character that leaves a site out of every pair it
     // is in, whatever the other taxon holds there.
@@ -66,8 +94,26 @@ private:
     // Sums of what `c` against the reference adds over [from, to).
     void addSums(std::uint8_t c, std::uint32_t from, std::uint32_t to, Alone& sums) const;
 
+    // Adds what the other stretches of a and b add over what their sums said.
+    void addOtherOverlaps(std::size_t a, std::size_t b, Alone& total) const;
+    [[nodiscard]] static PairCount CountOf(std::int64_t referenceCompared, const Alone& total);
+
+    // What a pair adds over [from, to), where one taxon holds x and the
+    // other y, less what each added against the reference.
+    void addOverlap(std::uint8_t x, std::uint8_t y, std::uint32_t from, std::uint32_t to,
+                    Alone& total) const;
+    // The overlaps of stretch `d` with the single substitutions `keys`.
+    void addOverlaps(const Difference& d, std::span<const std::uint32_t> keys, Alone& total) const;
+
     const DifferenceSet& set_;
-    std::vector<Alone> alone_;              // for countFast(), one a taxon
+    // For countFast(): each taxon's sums against the reference; its single
+    // substitutions at sites the reference keeps, as site << 9 | transition
+    // << 8 | letter, ascending; and its other stretches.
+    std::vector<Alone> alone_;
+    std::vector<std::uint64_t> keyStart_;
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint64_t> otherStart_;
+    std::vector<Difference> others_;
     std::vector<std::uint8_t> rules_;       // 256 x 256
     std::vector<std::uint32_t> reference_;  // running sum of the reference's own compared sites
     std::array<int, 256> runSlot_{};        // -1, or the RunSums of a run character
