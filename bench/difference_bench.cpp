@@ -97,7 +97,7 @@ void BM_EveryPairFromDifferences(benchmark::State& state) {
         // Rows in chunks, each with its own row of lookups.
         constexpr std::size_t kChunk = 64;
         ParallelFor(ResolveThreads(0), (taxa + kChunk - 1) / kChunk, [&](std::size_t c) {
-            DifferenceCounter::Row row(*l.counter);
+            DifferenceCounter::Row row(*l.counter, true);
             std::uint64_t sum = 0;
             for (std::size_t e = c * kChunk; e < std::min(taxa, (c + 1) * kChunk); ++e) {
                 row.select(e);

@@ -42,8 +42,10 @@ TEST_P(DifferenceCountsTest, EqualsPlainCountsOfTheSites) {
         counter.prepareFast(3);
         const DifferenceCounter directCounter(direct, rules);
         DifferenceCounter::Row row(counter);
+        DifferenceCounter::Row reusing(counter, true);
         for (std::size_t a = 0; a < rows.size(); ++a) {
             row.select(a);
+            reusing.select(a);
             std::string cells;
             raw.appendCells(a, cells);
             ASSERT_EQ(cells, rows[a]);

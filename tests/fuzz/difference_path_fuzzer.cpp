@@ -75,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counter.prepareFast(1);
     std::vector<TaxonPair> want;
     DifferenceCounter::Row row(counter);
+    DifferenceCounter::Row reusing(counter, true);
     for (std::size_t e = 0; e < rows; ++e) {
         row.select(e);
+        reusing.select(e);
         std::string back;
         raw.appendCells(e, back);
         Check(back == cells[e], "cells rebuilt from the differences", e, e);
@@ -90,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(counter.countFast(e, j) == got && counter.countFast(j, e) == got,
                   "fast counts from differences", e, j);
             Check(row.count(j) == got, "counts of one taxon against many", e, j);
+            Check(reusing.count(j) == got, "counts of identical taxa taken again", e, j);
             if (got.diffs <= most) {
                 want.push_back({static_cast<std::uint32_t>(e), static_cast<std::uint32_t>(j)});
             }

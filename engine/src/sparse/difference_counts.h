@@ -38,7 +38,10 @@ public:
     // independently of one another. One a thread; after prepareFast().
     class Row {
     public:
-        explicit Row(const DifferenceCounter& counter);
+        // With `reuse`, the pairs with taxa identical to one counted before
+        // for the same selected taxon take its counts again, at the cost of
+        // room for a count of every taxon.
+        explicit Row(const DifferenceCounter& counter, bool reuse = false);
         // The taxon whose pairs count() gives from now on.
         void select(std::size_t a);
         [[nodiscard]] PairCount count(std::size_t b) const;
@@ -53,6 +56,12 @@ public:
         // none), in one word so that a lookup is one load of a small table.
         std::vector<std::uint32_t> at_;
         bool laidOut_ = false;  // false where the taxon has too many stretches for it
+        // With reuse: the counts of the first of each set of identical taxa
+        // against the selected one, where countedFor_ is the selection's.
+        mutable std::vector<PairCount> counted_;
+        mutable std::vector<std::uint32_t> countedFor_;
+        std::uint32_t selection_ = 0;
+        [[nodiscard]] PairCount countLaidOut(std::size_t b) const;
         std::vector<std::uint64_t> keySites_;  // a bit for each site of its keys
         std::size_t selected_ = 0;
         bool any_ = false;
@@ -114,7 +123,8 @@ private:
     std::vector<std::uint32_t> keys_;
     std::vector<std::uint64_t> otherStart_;
     std::vector<Difference> others_;
-    std::vector<std::uint8_t> rules_;       // 256 x 256
+    std::vector<std::uint32_t> firstIdentical_;  // FirstIdentical() of the set
+    std::vector<std::uint8_t> rules_;            // 256 x 256
     std::vector<std::uint32_t> reference_;  // running sum of the reference's own compared sites
     std::array<int, 256> runSlot_{};        // -1, or the RunSums of a run character
     std::vector<RunSums> runSums_;

@@ -4,6 +4,7 @@
 
 #include "base/parallel_for.h"
 #include "sparse/difference_counts.h"
+#include "sparse/identical_taxa.h"
 
 namespace tavlo {
 
@@ -59,6 +60,7 @@ void DifferenceCounter::prepareFast(unsigned threads) {
     }
     keys_.resize(keyStart_.back());
     others_.resize(otherStart_.back());
+    firstIdentical_ = FirstIdentical(set_, threads);
     ParallelFor(ResolveThreads(threads), taxa, [&](std::size_t t) {
         Alone& sums = alone_[t];
         std::uint32_t* key = keys_.data() + keyStart_[t];
@@ -175,8 +177,13 @@ PairCount DifferenceCounter::CountOf(std::int64_t referenceCompared, const Alone
     return out;
 }
 
-DifferenceCounter::Row::Row(const DifferenceCounter& counter)
-    : counter_(counter), at_(counter.set_.sites()), keySites_(counter.set_.sites() / 64 + 1, 0) {}
+DifferenceCounter::Row::Row(const DifferenceCounter& counter, bool reuse)
+    : counter_(counter), at_(counter.set_.sites()), keySites_(counter.set_.sites() / 64 + 1, 0) {
+    if (reuse && counter.firstIdentical_.size() == counter.set_.taxa()) {
+        counted_.resize(counter.set_.taxa());
+        countedFor_.assign(counter.set_.taxa(), 0);
+    }
+}
 
 void DifferenceCounter::Row::layOut(bool on) {
     const DifferenceCounter& c = counter_;
@@ -211,6 +218,7 @@ void DifferenceCounter::Row::select(std::size_t a) {
     }
     selected_ = a;
     any_ = true;
+    ++selection_;
     // The other stretches' numbers take 16 bits.
     laidOut_ = counter_.otherStart_[a + 1] - counter_.otherStart_[a] < 0xffff;
     if (laidOut_) {
@@ -219,6 +227,18 @@ void DifferenceCounter::Row::select(std::size_t a) {
 }
 
 PairCount DifferenceCounter::Row::count(std::size_t b) const {
+    if (counted_.empty() || !any_) {
+        return countLaidOut(b);
+    }
+    const std::uint32_t first = counter_.firstIdentical_[b];
+    if (countedFor_[first] != selection_) {
+        counted_[first] = countLaidOut(first);
+        countedFor_[first] = selection_;
+    }
+    return counted_[first];
+}
+
+PairCount DifferenceCounter::Row::countLaidOut(std::size_t b) const {
     const DifferenceCounter& c = counter_;
     if (!any_ || !laidOut_) {
         return c.countFast(selected_, b);
