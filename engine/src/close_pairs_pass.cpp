@@ -124,8 +124,18 @@ void WriteFromDifferences(ClosePairWriter& writer, const DifferenceSet& differen
                           RunProgress* progress) {
     DifferenceCounter counter(differences, sites.rules);
     counter.prepareFast(threads);
+    // The pairs come taxon by taxon, each with its earlier partners: one row
+    // of lookups serves them all, and identical partners are counted once.
+    DifferenceCounter::Row row(counter, true);
+    bool selected = false;
+    std::uint32_t current = 0;
     ForEachClosePair(counter, most, threads, [&](std::uint32_t later, std::uint32_t earlier) {
-        writer.offer(later, earlier, counter.countFast(later, earlier));
+        if (!selected || later != current) {
+            row.select(later);
+            current = later;
+            selected = true;
+        }
+        writer.offer(later, earlier, row.count(earlier));
     });
     if (progress != nullptr) {
         const std::size_t taxa = differences.taxa();

@@ -304,9 +304,11 @@ void ForEachClosePair(const DifferenceCounter& counter, std::uint64_t most, unsi
                 std::vector<std::uint32_t> found;
                 std::vector<std::uint64_t> kept;
                 std::size_t counted = 0;
+                DifferenceCounter::Row row(counter);
                 for (std::size_t k = c * kChunk; k < std::min(as.size(), (c + 1) * kChunk); ++k) {
                     const std::uint32_t a = as[k];
                     const Group& ga = groups.list[a];
+                    bool selected = false;
                     // Within one tier each pair is taken from its earlier group.
                     const std::uint32_t least = ta == tb ? a + 1 : 0;
                     found.clear();
@@ -337,7 +339,11 @@ void ForEachClosePair(const DifferenceCounter& counter, std::uint64_t most, unsi
                             continue;
                         }
                         ++counted;
-                        if (counter.countFast(ga.taxon, gb.taxon).diffs <= most) {
+                        if (!selected) {
+                            row.select(ga.taxon);
+                            selected = true;
+                        }
+                        if (row.count(gb.taxon).diffs <= most) {
                             const std::uint32_t later = std::max(a, b);
                             const std::uint32_t earlier = std::min(a, b);
                             kept.push_back(std::uint64_t{later} << 32 | earlier);
