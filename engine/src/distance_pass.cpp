@@ -12,6 +12,9 @@
 #include "output/matrix_layout.h"
 #include "output/matrix_value.h"
 #include "output/number_format.h"
+#include "sparse/difference_blocks.h"
+#include "sparse/difference_set.h"
+#include "sparse/matrix_differences.h"
 
 namespace tavlo {
 
@@ -213,7 +216,8 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
                             unsigned threads, MatrixLayoutWriter& layout, RunProgress* progress,
                             const RuledSites* sites, const ValueFile* valueFile,
-                            InstructionTier widest, const std::function<void()>& recoded) {
+                            InstructionTier widest, const std::function<void()>& recoded,
+                            RunOptions::PairSearch way) {
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
@@ -232,10 +236,33 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     MatrixValueWriter values(settings, model);
     const unsigned workers = ResolveThreads(threads);
     BlockWriter rows(matrixFile, statisticsFile, settings, model, matrix, layout, values, workers);
-    RuledPairCounter counter(matrix, ruled, threads, widest);
+    // Taxa that differ from the first at few sites are counted from their
+    // differences, where that is faster; the counts are the same.
+    using Way = RunOptions::PairSearch;
+    const bool fromDifferences =
+        taxa > 1 && way != Way::CountEvery &&
+        (way == Way::FromDifferences ||
+         EveryPairFromDifferencesPays(SampledStretches(matrix),
+                                      static_cast<double>(matrix.siteCount())));
+    std::unique_ptr<RuledPairCounter> dense;
+    std::unique_ptr<DifferenceSet> differences;
+    std::unique_ptr<DifferenceBlockCounter> sparse;
+    if (fromDifferences) {
+        differences = std::make_unique<DifferenceSet>(MatrixDifferences(matrix, threads));
+        sparse = std::make_unique<DifferenceBlockCounter>(*differences, ruled.rules, threads);
+    } else {
+        dense = std::make_unique<RuledPairCounter>(matrix, ruled, threads, widest);
+    }
     if (recoded) {
         recoded();
     }
+    const auto countRows = [&](std::size_t from, std::size_t to, PairCounts& out) {
+        if (sparse != nullptr) {
+            sparse->countRows(from, to, out);
+        } else {
+            dense->countRows(from, to, out);
+        }
+    };
     // A block of rows at a time, so that a large alignment never holds the
     // whole triangle of counts; while one block is written, the next is
     // counted beside it into the other of two blocks of counts.
@@ -246,7 +273,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     std::size_t first = 1;
     std::size_t last = RowBlockEnd(first, taxa);
     if (first < taxa) {
-        counter.countRows(first, last, counts[0]);
+        countRows(first, last, counts[0]);
     }
     for (std::size_t current = 0; first < taxa; current = 1 - current) {
         const std::size_t next = last;
@@ -254,7 +281,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         Aside ahead(
             [&] {
                 if (next < taxa) {
-                    counter.countRows(next, nextLast, counts[1 - current]);
+                    countRows(next, nextLast, counts[1 - current]);
                 }
             },
             workers);

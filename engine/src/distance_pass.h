@@ -39,7 +39,9 @@ struct SaturatedPairs {
 // counters hold the matrix in their own form, before any pair is counted:
 // from there on only the layout's end() may read the matrix's cells. The
 // first failed write to either file ends the pass: the file keeps the
-// failure for its close() to report.
+// failure for its close() to report. `way` says whether the pairs are counted
+// over the sites, from the taxa's differences, or as the alignment's
+// diversity says; the files are the same every way.
 class MatrixLayoutWriter;
 SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             const ProcessSettings& settings, const SiteMatrix& matrix,
@@ -47,7 +49,8 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
                             RunProgress* progress = nullptr, const RuledSites* sites = nullptr,
                             const ValueFile* valueFile = nullptr,
                             InstructionTier widest = kWidestTier,
-                            const std::function<void()>& recoded = {});
+                            const std::function<void()>& recoded = {},
+                            RunOptions::PairSearch way = RunOptions::PairSearch::Measured);
 
 // Hands the value file the values of rows [first, last), whose counts
 // `counts` holds as PairCounter::countRows leaves them.

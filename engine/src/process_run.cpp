@@ -441,9 +441,9 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             if (!layout->readsCells()) {
                 recoded = [&matrix] { matrix.releaseCells(); };
             }
-            saturated =
-                DistancePass(pdist, stat, settings, matrix, options.threads, *layout, &progress,
-                             &ruled, withValueFile ? &valueFile : nullptr, kWidestTier, recoded);
+            saturated = DistancePass(pdist, stat, settings, matrix, options.threads, *layout,
+                                     &progress, &ruled, withValueFile ? &valueFile : nullptr,
+                                     kWidestTier, recoded, options.pairSearch);
         }
     }
     if (withValueFile && valueFile.finish && !writeFailed) {

@@ -152,3 +152,62 @@ INSTANTIATE_TEST_SUITE_P(Ways, PairSearchWaysTest, testing::ValuesIn(EveryWay())
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// Every layout of the whole matrix, counted over the sites and from the
+// differences, with the same bytes.
+class WholeMatrixWaysTest
+    : public testing::TestWithParam<std::tuple<MatrixLayout, SiteDrop, DistanceModel>> {};
+
+TEST_P(WholeMatrixWaysTest, WriteTheSameBytes) {
+    const auto& [layout, drop, model] = GetParam();
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("tavlo_whole_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         std::to_string(static_cast<int>(layout)) + std::to_string(static_cast<int>(drop)) +
+         std::to_string(static_cast<int>(model)));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::string> rows = LowDiversityRows(150, 900, 5);
+    for (std::size_t r = 0; r < 12; ++r) {
+        rows.push_back(rows[r * 5]);
+    }
+    {
+        std::ofstream fasta(dir / "in.fa", std::ios::binary);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            fasta << ">taxon_" << r << "\n" << rows[r] << "\n";
+        }
+    }
+    FormatOptions formats;
+    formats.layout = layout;
+    formats.siteRules = {true, drop, model};
+    std::vector<std::string> written;
+    for (const RunOptions::PairSearch way :
+         {RunOptions::PairSearch::CountEvery, RunOptions::PairSearch::FromDifferences}) {
+        const std::string tag = way == RunOptions::PairSearch::CountEvery ? "every" : "diff";
+        RunOptions options;
+        options.threads = 3;
+        options.pairSearch = way;
+        const ProcessResult result =
+            ProcessRun((dir / "in.fa").string(), (dir / (tag + ".out")).string(),
+                       (dir / (tag + ".dist")).string(), ProcessSettings{}, options, formats);
+        ASSERT_TRUE(result.ok) << tag;
+        written.push_back(Slurp(dir / (tag + ".dist")) + "\n--\n" +
+                          Slurp(dir / (tag + ".dist_stat.txt")) + "\n--\n" +
+                          Slurp(dir / (tag + ".out")));
+    }
+    EXPECT_EQ(written[0], written[1]);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WholeMatrixWaysTest,
+    testing::Combine(testing::Values(MatrixLayout::Phylip, MatrixLayout::Square, MatrixLayout::Tsv,
+                                     MatrixLayout::Csv, MatrixLayout::Long),
+                     testing::Values(SiteDrop::BothGaps, SiteDrop::NonAcgt, SiteDrop::Ambiguous),
+                     testing::Values(DistanceModel::P, DistanceModel::K2p)));
+
+}  // namespace
+}  // namespace tavlo

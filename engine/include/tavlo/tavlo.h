@@ -42,9 +42,10 @@ struct RunOptions {
     // run onto the same names has held them for a second; called on the
     // thread that runs ProcessRun.
     std::function<void(const std::string& text)> notice = nullptr;
-    // How a run with a pair limit finds its close pairs: as the alignment's
-    // measured diversity says, by counting every pair, or from each taxon's
-    // differences from the first. The files are the same every way.
+    // How a run finds and counts its pairs: as the alignment's measured
+    // diversity says, by counting every pair over the sites, or from each
+    // taxon's differences from the first (with a pair limit, most pairs are
+    // then never compared). The files are the same every way.
     enum class PairSearch { Measured, CountEvery, FromDifferences };
     PairSearch pairSearch = PairSearch::Measured;
 };
