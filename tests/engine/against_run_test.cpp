@@ -14,6 +14,7 @@
 #include "count/site_rules.h"
 #include "low_diversity_rows.h"
 #include "native_line_ends.h"
+#include "null_device.h"
 #include "output/matrix_value.h"
 #include "plain_counts.h"
 #include "tavlo/status_text.h"
@@ -21,12 +22,6 @@
 
 namespace tavlo {
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kNullDevice = "NUL";
-#else
-constexpr const char* kNullDevice = "/dev/null";
-#endif
 
 namespace fs = std::filesystem;
 

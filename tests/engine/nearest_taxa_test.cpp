@@ -15,16 +15,11 @@
 #include "count/distance_model.h"
 #include "low_diversity_rows.h"
 #include "native_line_ends.h"
+#include "null_device.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kNullDevice = "NUL";
-#else
-constexpr const char* kNullDevice = "/dev/null";
-#endif
 
 namespace fs = std::filesystem;
 

@@ -12,18 +12,13 @@
 #include <vector>
 
 #include "low_diversity_rows.h"
+#include "null_device.h"
 #include "tavlo/tavlo.h"
 
 namespace tavlo {
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-constexpr const char* kNullDevice = "NUL";
-#else
-constexpr const char* kNullDevice = "/dev/null";
-#endif
 
 std::string Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
