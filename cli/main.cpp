@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         run.progress = [&progress](int percent) { progress.told(percent); };
     }
     const tavlo::ProcessResult result =
-        o.recover ? tavlo::RecoverRun(o.outFile, o.pdistFile)
+        o.recover ? tavlo::RecoverRun(o.outFile, o.pdistFile, o.formats.statistics,
+                                      tavlo::cli::OtherResultFiles(o))
         : o.check ? tavlo::CheckInput(o.inFile, o.settings, o.formats)
                   : tavlo::ProcessRun(o.inFile, o.outFile, o.pdistFile, o.settings, run, o.formats);
     progress.finish();

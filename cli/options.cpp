@@ -13,7 +13,8 @@ namespace tavlo::cli {
 const char* const kUsage =
     "Usage: tavlo-process [OPTIONS] IN OUT PDIST\n"
     "       tavlo-process --check [OPTIONS] IN\n"
-    "       tavlo-process --recover OUT PDIST\n"
+    "       tavlo-process --recover [--stats FILE] [--heatmap FILE] [--clusters FILE]\n"
+    "                     OUT PDIST\n"
     "\n"
     "Converts the PHYLIP interleaved alignment IN between its normal and point form\n"
     "into OUT, and writes the lower-triangular p-distance matrix to PDIST and the\n"
@@ -95,7 +96,8 @@ const char* const kUsage =
     "  --quiet          print nothing on success but warnings\n"
     "  --check          read and check IN as a run would, write nothing\n"
     "  --recover        finish or undo the replacing of OUT, PDIST and\n"
-    "                   PDIST_stat.txt by a run that was killed part way\n"
+    "                   PDIST_stat.txt (or the --stats, --heatmap and --clusters\n"
+    "                   files given) by a run that was killed part way\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "Options that take a value accept it as the next argument or after '='\n"
@@ -474,6 +476,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
     o.outFile = files[1];
     o.pdistFile = files[2];
     return o;
+}
+
+std::vector<std::string> OtherResultFiles(const Options& o) {
+    std::vector<std::string> files;
+    for (const std::string* name : {&o.heatmapFile, &o.formats.clustersFile}) {
+        if (!name->empty()) {
+            files.push_back(*name);
+        }
+    }
+    return files;
 }
 
 std::string CommandLineStatus(const ProcessResult& result) {

@@ -33,6 +33,9 @@ Options ParseOptions(const std::vector<std::string>& args);
 
 // A run's status text as the command line shows it: without the closing
 // advice about the dialog's buttons, which have no counterpart here.
+// The result files beyond OUT, PDIST and the statistics file that a run
+// with these options writes: the heatmap and the clusters file.
+std::vector<std::string> OtherResultFiles(const Options& o);
 std::string CommandLineStatus(const ProcessResult& result);
 // Its warnings, one a line, or empty.
 std::string CommandLineWarnings(const ProcessResult& result);

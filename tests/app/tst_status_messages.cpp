@@ -49,7 +49,7 @@ std::vector<Kind> ReadKinds() {
     return kinds;
 }
 
-constexpr int kLastKind = static_cast<int>(tavlo::StatusKind::HelperFileLeft);
+constexpr int kLastKind = static_cast<int>(tavlo::StatusKind::KeptInDoubt);
 
 // A refusal of the kind naming files by these paths, with every field set.
 tavlo::ProcessResult Refusal(tavlo::StatusKind kind, const QStringList& paths) {

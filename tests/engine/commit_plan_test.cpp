@@ -41,6 +41,9 @@ public:
     int calls = 0;
     // Removals and moves of names that the plan never made: another's files.
     int misuse = 0;
+    // Records removed while a change to the names had not been flushed: a
+    // power cut could then leave a backup that no record names.
+    int recordGoneFirst = 0;
 
     [[nodiscard]] std::size_t count() const override { return kNames.size(); }
     [[nodiscard]] std::string destinationName(std::size_t i) const override { return kNames[i]; }
@@ -59,13 +62,16 @@ public:
     bool unlock(std::size_t i, std::string& error) override {
         return step(error) && drop(lockName(i));
     }
-    void recover(std::vector<std::string>& /*left*/) override {}
+    bool recover(platform::RecoveryReport& /*report*/) override { return true; }
     bool inspect(std::size_t i, bool& exists, std::string& error) override {
         exists = folder_.count(kNames[i]) != 0;
         return step(error);
     }
     bool writeRecord(std::string& error) override { return step(error) && put(".record", "r"); }
-    bool removeRecord(std::string& error) override { return step(error) && drop(".record"); }
+    bool removeRecord(std::string& error) override {
+        recordGoneFirst += unflushed_ ? 1 : 0;
+        return step(error) && drop(".record");
+    }
     bool linkAside(std::size_t i, bool& linked, std::string& error) override {
         linked = false;
         if (!step(error)) {
@@ -98,7 +104,13 @@ public:
     bool removeBackup(std::size_t i, std::string& error) override {
         return step(error) && drop(backupName(i));
     }
-    bool flushFolders(std::string& error) override { return step(error); }
+    bool flushFolders(std::string& error) override {
+        if (!step(error)) {
+            return false;
+        }
+        unflushed_ = false;
+        return true;
+    }
 
     inline static const std::vector<std::string> kNames{"out", "dist", "stat"};
 
@@ -110,11 +122,18 @@ private:
         }
         return true;
     }
+    // Locks and the record are flushed on their own; the rest waits for
+    // flushFolders.
+    void changed(const std::string& name) {
+        unflushed_ = unflushed_ || (name != ".record" && name.find(".lock") == std::string::npos);
+    }
     bool put(const std::string& name, const std::string& content) {
+        changed(name);
         folder_[name] = content;
         return true;
     }
     bool drop(const std::string& name) {
+        changed(name);
         misuse += folder_.count(name) == 0 ? 1 : 0;
         return folder_.erase(name) == 1;
     }
@@ -123,6 +142,7 @@ private:
             ++misuse;
             return false;
         }
+        changed(to);
         folder_[to] = folder_.at(from);
         folder_.erase(from);
         return true;
@@ -132,6 +152,7 @@ private:
     bool links_;
     bool partial_;
     std::set<int> failing_;
+    bool unflushed_ = false;
 };
 
 struct Start {
@@ -200,6 +221,24 @@ void CheckTruth(const Start& setup, const std::map<std::string, std::string>& be
     for (const std::string& left : outcome.left) {
         EXPECT_TRUE(Mentions(text, left)) << left;
     }
+    // The record stays while any backup does, for a later run to put it
+    // back or remove it; it goes otherwise, unless the names may not have
+    // reached the disk or its removal failed and is named.
+    bool backupLeft = false;
+    for (const std::string& name : names) {
+        backupLeft = backupLeft || after.count("." + name + ".old") != 0;
+    }
+    if (backupLeft) {
+        EXPECT_EQ(after.count(".record"), 1U) << "a backup outlives the record";
+    }
+    if (after.count(".record") != 0) {
+        bool named = backupLeft || (outcome.inPlace && !outcome.ok);
+        for (const std::string& left : outcome.left) {
+            named = named || left.rfind(".record (", 0) == 0;
+        }
+        EXPECT_TRUE(named) << "the record stays without a backup or a word";
+        explained.insert(".record");
+    }
     for (const auto& [name, content] : after) {
         bool named = explained.count(name) != 0;
         for (const std::string& left : outcome.left) {
@@ -209,8 +248,9 @@ void CheckTruth(const Start& setup, const std::map<std::string, std::string>& be
     }
     if (!outcome.ok && !outcome.inPlace) {
         EXPECT_EQ(Mentions(text, "No file was changed."), !anyChanged) << text;
-        EXPECT_TRUE(Mentions(text, "cannot replace " + names[outcome.failed])) << text;
-        EXPECT_EQ(after.count(".record"), outcome.left.empty() ? 0U : after.count(".record"));
+        EXPECT_TRUE(Mentions(text, "cannot replace " + names[outcome.failed]) ||
+                    Mentions(text, "cannot write the record"))
+            << text;
     }
     if (outcome.inPlace && !outcome.ok) {
         EXPECT_TRUE(Mentions(text, "in place but may not survive a power cut")) << text;
@@ -222,8 +262,10 @@ void CheckTruth(const Start& setup, const std::map<std::string, std::string>& be
     }
 }
 
-// Every operation of a three-file commit fails once, and once together with
-// the operation after it, which for most is the first step of the undoing.
+// Every operation of a three-file commit fails once, once together with the
+// operation after it, which for most is the first step of the undoing, and
+// once with every operation from it on, so that no failing step of the
+// undoing goes unsaid.
 TEST(CommitPlanTest, EveryFailureAndTheNextOneLeaveATruthfulOutcome) {
     const std::vector<Start> setups = {
         {"three earlier files", {true, true, true}, true},
@@ -239,14 +281,20 @@ TEST(CommitPlanTest, EveryFailureAndTheNextOneLeaveATruthfulOutcome) {
         ASSERT_TRUE(fine.ok) << setup.label;
         CheckTruth(setup, FolderFor(setup), clean, fine, "no failure");
         for (int k = 1; k <= counting.calls; ++k) {
-            for (const std::set<int>& failing : {std::set<int>{k}, std::set<int>{k, k + 1}}) {
+            std::set<int> onwards;
+            for (int c = k; c <= counting.calls + 8; ++c) {
+                onwards.insert(c);
+            }
+            const std::vector<std::pair<std::set<int>, std::string>> trials = {
+                {{k}, ""}, {{k, k + 1}, " and next"}, {onwards, " and every later one"}};
+            for (const auto& [failing, which] : trials) {
                 std::map<std::string, std::string> folder = FolderFor(setup);
                 FakeOperations ops(folder, setup.links, setup.partial, failing);
                 const CommitOutcome outcome = RunCommit(ops);
-                const std::string trial =
-                    "failing " + std::to_string(k) + (failing.size() > 1 ? " and next" : "");
+                const std::string trial = "failing " + std::to_string(k) + which;
                 CheckTruth(setup, FolderFor(setup), folder, outcome, trial);
                 EXPECT_EQ(ops.misuse, 0) << setup.label << ", " << trial;
+                EXPECT_EQ(ops.recordGoneFirst, 0) << setup.label << ", " << trial;
             }
         }
     }
@@ -257,8 +305,8 @@ TEST(CommitPlanTest, EveryFailureAndTheNextOneLeaveATruthfulOutcome) {
 TEST(CommitPlanTest, BackupsThatCannotGoBackAreKeptAndNamed) {
     const Start start{"three earlier files", {true, true, true}, true};
     // Locks 3, inspections 3, the record, links 3 and two files in place:
-    // the third put in place is call 13, followed by the folders' flush, the
-    // removal of the third backup link and the two restores.
+    // the third put in place is call 13, followed by the removal of the
+    // third backup link, the two restores and the folders' flush.
     std::map<std::string, std::string> folder = FolderFor(start);
     FakeOperations ops(folder, true, false, {13, 14, 15, 16, 17});
     const CommitOutcome outcome = RunCommit(ops);
@@ -272,6 +320,30 @@ TEST(CommitPlanTest, BackupsThatCannotGoBackAreKeptAndNamed) {
     EXPECT_EQ(folder.at(".out.old"), "old out");
     EXPECT_EQ(folder.at(".dist.old"), "old dist");
     EXPECT_EQ(folder.at("stat"), "old stat");
+    EXPECT_EQ(folder.count(".record"), 1U) << "the record went before the backups it names";
+}
+
+// A record that cannot be written, or an interrupted run's record that
+// cannot be acted on, is said as such, not as a file that cannot be
+// replaced.
+TEST(CommitPlanTest, RecordTroubleHasMessagesOfItsOwn) {
+    const Start start{"three earlier files", {true, true, true}, true};
+    std::map<std::string, std::string> folder = FolderFor(start);
+    FakeOperations ops(folder, true, false, {7});  // locks 3, inspections 3, the record
+    const CommitOutcome written = RunCommit(ops);
+    EXPECT_EQ(TextOf(FakeOperations::kNames, written),
+              "Error: cannot write the record of the new set, .record (Input/output error). No "
+              "file was changed.");
+
+    CommitOutcome unusable;
+    unusable.replaced.assign(3, false);
+    unusable.kept.assign(3, {});
+    unusable.record = RecordTrouble::kCannotActOn;
+    unusable.recordName = "/data/.out.tavlo-commit";
+    unusable.error = "the folder of dist is no longer where it names it";
+    EXPECT_EQ(TextOf(FakeOperations::kNames, unusable),
+              "Error: the record of an interrupted run, /data/.out.tavlo-commit, cannot be acted "
+              "on (the folder of dist is no longer where it names it). No file was changed.");
 }
 
 }  // namespace

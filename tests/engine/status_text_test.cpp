@@ -19,7 +19,7 @@ concept CarriesText = requires(Result r) {
 };
 static_assert(!CarriesText<ProcessResult>);
 
-constexpr int kLastKind = static_cast<int>(StatusKind::HelperFileLeft);
+constexpr int kLastKind = static_cast<int>(StatusKind::KeptInDoubt);
 
 // A message of the kind with every field set; with `wordy`, its paths hold
 // the wording that the front ends change, to show that no wording is looked

@@ -102,19 +102,28 @@ cases=(
   "exfat_names_without_case|root|mount_exfat vol && cp in.phy vol/a.phy|--to-point @T/vol/a.phy @T/vol/pt.phy @T/vol/A.PHY|the p-distances file @T/vol/A.PHY is the same file as the infile @T/vol/a.phy"
   "names_with_case_told_apart|-|:|--to-point @T/in.phy @T/pt.phy @T/IN.PHY|ok [ -s IN.PHY ] && cmp in.phy @D/three.phy"
   "lock_of_another_user|root|chmod 1777 . && as_nobody touch .dist.tavlo-lock|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (the lock file .dist.tavlo-lock beside it belongs to another user of a shared folder). No file was changed."
-  "folder_flush_fails|inject=fsync:error=EIO:when=3|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: the results are in place but may not survive a power cut: flushing their folder to the disk failed (Input/output error).' @K/stderr && cmp out in.phy && cmp dist @D/three.dist"
+  "folder_flush_fails|inject=fsync:error=EIO:when=5|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: the results are in place but may not survive a power cut: flushing their folder to the disk failed (Input/output error).' @K/stderr && cmp out in.phy && cmp dist @D/three.dist && [ -e .dist.tavlo-commit ] && \$exe --recover @T/out @T/dist >/dev/null && cmp out in.phy"
+  "record_write_fails|inject=fsync:error=EIO:when=3|:|@T/in.phy @T/out @T/dist|Error: cannot write the record of the new set, @T/.dist_stat.txt.tavlo-commit (Input/output error). No file was changed."
   "file_flush_fails|inject=fsync:error=EIO:when=1|:|@T/in.phy @T/out @T/dist|Error: cannot write outfile @T/out (Input/output error). No file was changed."
-  "restore_fails_backup_kept|inject=renameat:error=EIO:when=2+|:|@T/in.phy @T/out @T/dist|exit 1 grep -q '^Error: cannot replace p-distances file @T/dist (Input/output error). Only these now hold new results, as what stood there could not be put back: outfile @T/out. The earlier file of outfile @T/out is kept as @T/.out.tavlo-old-' @K/stderr && cmp out in.phy && grep -qx 'old dist' dist && named_backup out 'old out'"
+  "restore_fails_backup_kept|inject=renameat:error=EIO:when=2+|:|@T/in.phy @T/out @T/dist|exit 1 grep -q '^Error: cannot replace p-distances file @T/dist (Input/output error). Only these now hold new results, as what stood there could not be put back: outfile @T/out. The earlier file of outfile @T/out is kept as @T/.out.tavlo-old-' @K/stderr && cmp out in.phy && grep -qx 'old dist' dist && [ -e .dist.tavlo-commit ] && \$exe --recover @T/out @T/dist >/dev/null && grep -qx 'old out' out"
   "lock_fails_leaves_no_lock_file|inject=flock:error=ENOLCK|:|@T/in.phy @T/out @T/dist|Error: cannot replace p-distances file @T/dist (No locks available). No file was changed."
-  "backup_not_removed_is_named|inject=unlinkat:error=EACCES:when=1|:|@T/in.phy @T/out @T/dist|ok grep -q '^Warning: could not remove the helper file @T/.out.tavlo-old-.* (Permission denied).' @K/stderr && cmp dist @D/three.dist && named_backup out 'old out'"
-  "lock_not_removed_is_named|inject=unlinkat:error=EACCES:when=5|:|@T/in.phy @T/out @T/dist|ok grep -qx 'Warning: could not remove the helper file @T/.out.tavlo-lock (Permission denied).' @K/stderr && rm .out.tavlo-lock && cmp dist @D/three.dist"
+  "backup_not_removed_is_named|inject=unlinkat:error=EACCES:when=1|:|@T/in.phy @T/out @T/dist|ok grep -q '^Warning: could not remove the helper file @T/.out.tavlo-old-.* (Permission denied).' @K/stderr && cmp dist @D/three.dist && [ -e .out.tavlo-commit ] && \$exe --recover @T/out @T/dist >/dev/null && cmp out in.phy && cmp dist @D/three.dist"
+  "lock_not_removed_is_named|inject=unlinkat:error=EACCES:when=7|:|@T/in.phy @T/out @T/dist|ok grep -qx 'Warning: could not remove the helper file @T/.out.tavlo-lock (Permission denied).' @K/stderr && rm .out.tavlo-lock && cmp dist @D/three.dist"
   "killed_during_moves_recovered|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 [ -e .out.tavlo-commit ] && \$exe --recover @T/out @T/dist >@K/recovered && grep -qx 'old out' out && grep -qx 'old dist' dist && grep -qx 'old stat' dist_stat.txt"
   "killed_during_moves_next_run_mends|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 cmp out in.phy && grep -qx 'old dist' dist && \$exe --to-point @T/in.phy @T/out @T/dist >/dev/null && cmp out @D/three.point.phy && cmp dist @D/three.dist"
   "killed_after_moves_set_finished|inject=unlinkat:signal=KILL:when=1|:|@T/in.phy @T/out @T/dist|exit 137 \$exe --recover @T/out @T/dist >@K/recovered && cmp out in.phy && cmp dist @D/three.dist && cmp dist_stat.txt @D/three.dist_stat.txt"
-  "planted_record_not_followed|root|plant_record|@T/in.phy @T/out @T/dist|Error: cannot replace outfile @T/out (the helper file @T/.out.tavlo-commit is in the way). No file was changed."
+  "planted_record_not_followed|root|plant_record|@T/in.phy @T/out @T/dist|Error: the record of an interrupted run, @T/.out.tavlo-commit, cannot be acted on (another user's file, or not a record). No file was changed."
   "same_names_wait_others_do_not|-|:|-|script lock_waits"
   "concurrent_runs_unmixed|-|:|-|script concurrent_sets"
   "random_kills_leave_one_set|-|:|-|script random_kills"
+  # Recovery after the folder of a killed run's set has moved, reached by
+  # another name, or given a freed identity to another file.
+  "killed_run_mended_from_another_name|inject=renameat:signal=KILL:when=2|:|@T/in.phy @T/out @T/dist|exit 137 \$exe @T/in.phy @T/other @T/dist >/dev/null && grep -qx 'old out' out && cmp dist @D/three.dist && cmp other in.phy"
+  "killed_run_recovered_by_its_other_files|inject=renameat:signal=KILL:when=1|printf 'old s\\n' >s.txt && printf 'old h\\n' >h.svg|--stats @T/s.txt --heatmap @T/h.svg @T/in.phy /dev/null -|exit 137 \$exe --recover --stats @T/s.txt --heatmap @T/h.svg /dev/null - >@K/recovered && grep -qx 'No error. The files of an interrupted run are as one whole set again.' @K/recovered && grep -qx 'old s' s.txt && grep -qx 'old h' h.svg"
+  "killed_run_in_a_moved_folder|-|:|-|script moved_folder"
+  "killed_run_deeper_than_a_path|-|:|-|script deep_folder"
+  "killed_run_folder_gone_is_named|-|:|-|script folder_gone"
+  "freed_identity_taken_by_another_file|-|:|-|script identity_taken"
 )
 if [ "${1:-}" = "--list" ]; then
   for c in "${cases[@]}"; do echo "${c%%|*}"; done
@@ -456,6 +465,74 @@ plant "$T"
 
 # The folder as it stands: every entry with its type and link target, and a
 # copy of every regular file to compare with afterwards.
+# Runs tavlo-process in the current folder, killed at call K of SYSCALL.
+killed_at() {
+  local call=$1 when=$2
+  shift 2
+  strace -f -qq -o /dev/null -e "trace=$call" -e "inject=$call:signal=KILL:when=$when" \
+    "$exe" "$@" >/dev/null 2>&1
+  [ $? = 137 ] || { echo "the run was not killed at $call $when"; return 1; }
+}
+# A killed run's set is mended from the folder's new place.
+moved_folder() {
+  command -v strace >/dev/null || skip "strace is missing"
+  mkdir -p a/b && cp in.phy a/b/ && plant a/b
+  (cd a/b && killed_at renameat 2 in.phy out dist) || return 1
+  mv a/b a/c && mv a z
+  (cd z/c && "$exe" --recover out dist) >"$K/recovered" || { cat "$K/recovered"; return 1; }
+  grep -qx 'No error. The files of an interrupted run are as one whole set again.' "$K/recovered" &&
+    grep -qx 'old out' z/c/out && grep -qx 'old dist' z/c/dist && grep -qx 'old stat' z/c/dist_stat.txt
+}
+# The same in a folder whose full path is longer than the system's limit,
+# reached one name at a time.
+deep_folder() {
+  command -v strace >/dev/null || skip "strace is missing"
+  local part i
+  part=$(printf 'd%.0s' $(seq 200))
+  (
+    for i in $(seq 24); do mkdir "$part" && cd "$part" || exit 1; done
+    cp "$T/in.phy" . && plant . || exit 1
+    killed_at renameat 2 in.phy out dist || exit 1
+    "$exe" --recover out dist >"$K/recovered" || { cat "$K/recovered"; exit 1; }
+    grep -qx 'old out' out && grep -qx 'old dist' dist && grep -qx 'old stat' dist_stat.txt || exit 1
+    [ -z "$(find . -name '.*.tavlo-*')" ] || { echo "helper files left deep down"; exit 1; }
+  ) || return 1
+  rm -rf "$part"
+}
+# A folder of the set that is no longer where the record says is named, and
+# nothing is touched until it is back.
+folder_gone() {
+  command -v strace >/dev/null || skip "strace is missing"
+  mkdir one two && plant one && plant two
+  killed_at renameat 2 in.phy one/out two/dist || return 1
+  mv two elsewhere
+  "$exe" --recover one/out elsewhere/dist >"$K/recovered" 2>&1 && { echo "--recover passed over the record"; return 1; }
+  grep -q "^Error: the record of an interrupted run, one/.out.tavlo-commit, cannot be acted on (the folder of dist is no longer where it names it). No file was changed.$" "$K/recovered" ||
+    { cat "$K/recovered"; return 1; }
+  cmp one/out in.phy || { echo "one/out was touched"; return 1; }
+  mv elsewhere two
+  "$exe" --recover one/out two/dist >/dev/null && grep -qx 'old out' one/out && grep -qx 'old dist' two/dist
+}
+# A destination that the killed run never wrote, created afterwards with the
+# freed identity of the run's new file (as ext4 gives it), stays.
+identity_taken() {
+  command -v strace >/dev/null || skip "strace is missing"
+  rm dist dist_stat.txt
+  # Links: out's backup, out's new file named, then dist's: the run ends
+  # with dist's new file unnamed, and its identity free again.
+  killed_at linkat 3 in.phy out dist || return 1
+  printf 'mine\n' >dist
+  local copy
+  for copy in .out.tavlo-commit .dist.tavlo-commit .dist_stat.txt.tavlo-commit; do
+    perl -0777 -pi -e 'BEGIN { $index = shift } my @f = split /\0/, $_, -1;
+      for my $i (1 .. $#f - 4) { $f[$i + 4] = $index if $f[$i] eq "dist" }
+      $_ = join "\0", @f' "$(stat -c %i dist)" "$copy" || return 1
+  done
+  "$exe" --recover out dist >"$K/recovered" || { cat "$K/recovered"; return 1; }
+  grep -qx 'mine' dist || { echo "the new dist was removed or changed"; return 1; }
+  grep -qx 'old out' out && [ ! -e dist_stat.txt ]
+}
+
 listing() { (cd "$T" && find . -path ./slow -prune -o -printf '%p %y %l\n' 2>/dev/null | sort); }
 listing >"$K/before"
 mkdir "$K/files"

@@ -260,6 +260,8 @@ enum class StatusKind {
     CannotReplace,      // file: the one that could not take its place; reason
     NotFlushed,         // reason: why the folder could not be flushed
     CannotRecover,      // file: PDIST; reason
+    CannotWriteRecord,  // file: the record of the set; reason
+    RecordUnusable,     // file: an interrupted run's record; reason
     DatabaseSiteCount,  // file: the database; other: IN; number, otherNumber: their sites
     DatabaseAlphabet,   // file: the database; other: IN; alternative: IN reads as protein
     NameInBoth,         // file: the database; other: IN; taxon; number: the database's
@@ -280,6 +282,7 @@ enum class StatusKind {
     SaturatedPair,       // taxon and otherTaxon; model
     MoreSaturatedPairs,  // number: the pairs not named; model
     HelperFileLeft,      // file: the helper file that could not be removed
+    KeptInDoubt,         // file: kept as it may not be the interrupted run's own
 };
 
 // One file as a message names it.
@@ -335,11 +338,15 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
                          const std::string& pdistFile, const ProcessSettings& settings,
                          const RunOptions& options = {}, const FormatOptions& formats = {});
 
-// Finishes or undoes the replacing of OUT, PDIST and its statistics file by
-// a run that ended part way (killed, or the power failed), and removes the
-// helper files it left; a later run onto one of the names does the same
-// before it starts replacing.
-ProcessResult RecoverRun(const std::string& outFile, const std::string& pdistFile);
+// Finishes or undoes the replacing of OUT, PDIST, the statistics file and
+// `otherFiles` (a heatmap, a clusters file) by a run that ended part way
+// (killed, or the power failed), and removes the helper files it left; a
+// later run onto any one of the names of that set does the same before it
+// starts replacing. A record that cannot be acted on is refused
+// (RecordUnusable), never passed over.
+ProcessResult RecoverRun(const std::string& outFile, const std::string& pdistFile,
+                         const StatisticsTarget& statistics = {},
+                         const std::vector<std::string>& otherFiles = {});
 
 // Reads and checks the input as a run would and writes nothing: on success the
 // outcome is Checked, on refusal the run's.

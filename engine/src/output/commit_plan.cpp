@@ -1,5 +1,7 @@
 #include "output/commit_plan.h"
 
+#include <algorithm>
+
 namespace tavlo {
 
 namespace {
@@ -76,7 +78,17 @@ CommitOutcome RunCommit(platform::CommitOperations& ops) {
         }
         held.push_back(i);
     }
-    ops.recover(outcome.left);
+    platform::RecoveryReport recovery;
+    const bool recovered = ops.recover(recovery);
+    outcome.left.insert(outcome.left.end(), recovery.left.begin(), recovery.left.end());
+    outcome.inDoubt = std::move(recovery.inDoubt);
+    if (!recovered) {
+        outcome.record = RecordTrouble::kCannotActOn;
+        outcome.recordName = recovery.record;
+        outcome.error = recovery.error;
+        unlockAll();
+        return outcome;
+    }
 
     std::size_t failed = n;
     std::vector<bool> existed(n, false);
@@ -92,6 +104,10 @@ CommitOutcome RunCommit(platform::CommitOperations& ops) {
     if (failed == n && n > 0) {
         recorded = ops.writeRecord(error);
         failed = recorded ? n : 0;
+        if (!recorded) {
+            outcome.record = RecordTrouble::kCannotWrite;
+            outcome.recordName = ops.recordName();
+        }
     }
     std::vector<Step> steps(n, Step::kUntouched);
     // Every earlier file gets its second name before anything is replaced,
@@ -124,26 +140,54 @@ CommitOutcome RunCommit(platform::CommitOperations& ops) {
         steps[i] = Step::kPlaced;
     }
 
+    // The record outlives every backup that it names, on the disk too, so
+    // that a backup left by a failure here or a power cut is always found
+    // and put back or removed by a later run.
+    bool keepRecord = false;
     std::string flushError;
-    const bool flushed = ops.flushFolders(flushError);
     if (failed != n) {
         outcome.failed = failed;
         outcome.error = error;
+        const std::size_t before = outcome.left.size();
         Undo(ops, existed, steps, outcome);
+        keepRecord = outcome.left.size() != before;
+        for (const std::string& kept : outcome.kept) {
+            keepRecord = keepRecord || !kept.empty();
+        }
+        // The undo must last through a power cut as the moves would have.
+        const bool moved = std::any_of(steps.begin(), steps.end(),
+                                       [](Step step) { return step != Step::kUntouched; });
+        if (moved && !ops.flushFolders(flushError) && !keepRecord) {
+            outcome.left.push_back(Named(ops.recordName(), flushError));
+            keepRecord = true;
+        }
     } else {
+        const bool flushed = ops.flushFolders(flushError);
         outcome.inPlace = true;
         outcome.ok = flushed;
         if (!flushed) {
             outcome.error = flushError;
         }
         outcome.replaced.assign(n, true);
+        bool anyBackup = false;
         for (std::size_t i = 0; i < n; ++i) {
-            if (existed[i] && !ops.removeBackup(i, error)) {
-                outcome.left.push_back(Named(ops.backupName(i), error));
+            if (existed[i]) {
+                anyBackup = true;
+                if (!ops.removeBackup(i, error)) {
+                    outcome.left.push_back(Named(ops.backupName(i), error));
+                    keepRecord = true;
+                }
             }
         }
+        // A record removed before its backups' removal is on the disk
+        // could leave a backup that nothing names.
+        if (anyBackup && !keepRecord && flushed && !ops.flushFolders(flushError)) {
+            outcome.left.push_back(Named(ops.recordName(), flushError));
+            keepRecord = true;
+        }
+        keepRecord = keepRecord || !flushed;
     }
-    if (recorded && !ops.removeRecord(error)) {
+    if (recorded && !keepRecord && !ops.removeRecord(error)) {
         outcome.left.push_back(Named(ops.recordName(), error));
     }
     unlockAll();
@@ -157,6 +201,12 @@ void ReportCommitFailure(const std::vector<StatusFile>& names, const CommitOutco
     result.additions.clear();
     if (outcome.inPlace) {
         result.outcome = StatusMessage{StatusKind::NotFlushed};
+        result.outcome.reason = outcome.error;
+    } else if (outcome.record != RecordTrouble::kNone) {
+        result.outcome = StatusMessage{outcome.record == RecordTrouble::kCannotWrite
+                                           ? StatusKind::CannotWriteRecord
+                                           : StatusKind::RecordUnusable};
+        result.outcome.file.path = outcome.recordName;
         result.outcome.reason = outcome.error;
     } else {
         result.outcome = StatusMessage{StatusKind::CannotReplace};
@@ -183,6 +233,7 @@ void ReportCommitFailure(const std::vector<StatusFile>& names, const CommitOutco
         }
         result.additions.insert(result.additions.end(), kept.begin(), kept.end());
     }
+    ReportKeptInDoubt(outcome.inDoubt, result.warnings);
     if (!outcome.left.empty()) {
         StatusMessage left{StatusKind::HelperFilesLeft};
         for (const std::string& name : outcome.left) {
@@ -195,6 +246,16 @@ void ReportCommitFailure(const std::vector<StatusFile>& names, const CommitOutco
 void ReportHelperFilesLeft(const CommitOutcome& outcome, std::vector<StatusMessage>& warnings) {
     for (const std::string& name : outcome.left) {
         StatusMessage m{StatusKind::HelperFileLeft};
+        m.file.path = name;
+        warnings.push_back(std::move(m));
+    }
+    ReportKeptInDoubt(outcome.inDoubt, warnings);
+}
+
+void ReportKeptInDoubt(const std::vector<std::string>& names,
+                       std::vector<StatusMessage>& warnings) {
+    for (const std::string& name : names) {
+        StatusMessage m{StatusKind::KeptInDoubt};
         m.file.path = name;
         warnings.push_back(std::move(m));
     }

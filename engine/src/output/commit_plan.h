@@ -21,6 +21,13 @@
 
 namespace tavlo {
 
+// A record of the set that stopped it before any move.
+enum class RecordTrouble {
+    kNone,
+    kCannotWrite,  // this run's record could not be written
+    kCannotActOn,  // an interrupted run's record stands that cannot be acted on
+};
+
 struct CommitOutcome {
     // Every destination holds its new result and the folders were flushed.
     bool ok = false;
@@ -38,6 +45,12 @@ struct CommitOutcome {
     std::vector<std::string> kept;
     // Helper files that could not be removed, each as "NAME (reason)".
     std::vector<std::string> left;
+    // Files of an interrupted run's set kept as they may not be its own.
+    std::vector<std::string> inDoubt;
+    // When the record stopped the set: which trouble, and the record's name
+    // (with the reason in `error`).
+    RecordTrouble record = RecordTrouble::kNone;
+    std::string recordName;
 };
 
 CommitOutcome RunCommit(platform::CommitOperations& ops);
@@ -47,7 +60,9 @@ CommitOutcome RunCommit(platform::CommitOperations& ops);
 // destinations in the order of the set.
 void ReportCommitFailure(const std::vector<StatusFile>& names, const CommitOutcome& outcome,
                          ProcessResult& result);
-// Adds one warning for each helper file that could not be removed.
+// Adds one warning for each helper file that could not be removed, and for
+// each file kept in doubt.
 void ReportHelperFilesLeft(const CommitOutcome& outcome, std::vector<StatusMessage>& warnings);
+void ReportKeptInDoubt(const std::vector<std::string>& names, std::vector<StatusMessage>& warnings);
 
 }  // namespace tavlo

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace tavlo::platform {
 
 class CommitOperations {
@@ -38,16 +40,18 @@ public:
     virtual bool unlock(std::size_t i, std::string& error) = 0;
 
     // Finishes or undoes the set of an earlier run that ended in the middle
-    // of its moves onto one of these destinations. Names of its files that
-    // could not be removed are added to `left`.
-    virtual void recover(std::vector<std::string>& left) = 0;
+    // of its moves onto one of these destinations; false, with the record
+    // and the reason in `report`, where a record stands that cannot be
+    // acted on.
+    virtual bool recover(RecoveryReport& report) = 0;
 
     // Looks at what stands at destination i: `exists` tells whether an
     // earlier file does; false where it may not be replaced.
     virtual bool inspect(std::size_t i, bool& exists, std::string& error) = 0;
 
     // Writes the record of the set to the disk, for a later run to finish or
-    // undo the set when this one ends before it has; removes it afterwards.
+    // undo the set when this one ends before it has; removes it afterwards,
+    // once no backup that it names is left.
     virtual bool writeRecord(std::string& error) = 0;
     virtual bool removeRecord(std::string& error) = 0;
 

@@ -187,12 +187,14 @@ public:
           keys_(s_.size()),
           locks_(s_.size()),
           backup_(s_.size()),
-          linked_(s_.size()) {
+          linked_(s_.size()),
+          records_(s_.size()) {
         for (std::size_t i = 0; i < s_.size(); ++i) {
             struct stat folder {};
             if (::fstat(s_[i]->folder, &folder) == 0) {
                 keys_[i] = {folder.st_dev, folder.st_ino, LockName(s_[i]->name, s_[i]->nameLimit)};
             }
+            records_[i] = RecordName(s_[i]->name, s_[i]->nameLimit);
         }
     }
 
@@ -208,7 +210,7 @@ public:
     }
     [[nodiscard]] std::string recordName() const override {
         return s_.empty() ? std::string()
-                          : ShownName(s_[0]->folderName, RecordName(s_[0]->name, s_[0]->nameLimit));
+                          : ShownName(s_[recordShown_]->folderName, records_[recordShown_]);
     }
 
     [[nodiscard]] std::vector<std::size_t> lockOrder() const override {
@@ -249,18 +251,30 @@ public:
         return removed;
     }
 
-    void recover(std::vector<std::string>& left) override {
+    bool recover(RecoveryReport& report) override {
         // The locks are held: from here on the set is completed before a
         // signal may end the process.
         hold_.emplace();
-        for (const PendingOutput::State* s : s_) {
-            const std::string record = RecordName(s->name, s->nameLimit);
+        RecoveryNotes notes;
+        bool ok = true;
+        for (std::size_t i = 0; i < s_.size() && ok; ++i) {
+            const PendingOutput::State& s = *s_[i];
             struct stat st {};
-            if (::fstatat(s->folder, record.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                RecoverRecord(s->folder, s->folderName, record, &PosixCommitOperations::Holds, this,
-                              left);
+            if (::fstatat(s.folder, records_[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            std::string why;
+            const RecordFate fate =
+                RecoverRecord(s.folder, s.folderName, records_[i], &Holds, this, notes, why);
+            if (fate == RecordFate::kNotOurs || fate == RecordFate::kUnusable) {
+                report.record = ShownName(s.folderName, records_[i]);
+                report.error = why;
+                ok = false;
             }
         }
+        report.left = std::move(notes.left);
+        report.inDoubt = std::move(notes.inDoubt);
+        return ok;
     }
 
     bool inspect(std::size_t i, bool& exists, std::string& error) override {
@@ -295,17 +309,12 @@ public:
     }
 
     bool writeRecord(std::string& error) override {
-        std::vector<RecordEntry> entries;
-        for (std::size_t i = 0; i < s_.size(); ++i) {
+        const std::size_t n = s_.size();
+        std::vector<RecordEntry> entries(n);
+        bool oneFolder = true;
+        for (std::size_t i = 0; i < n; ++i) {
             const PendingOutput::State& s = *s_[i];
-            RecordEntry e;
-            char* real = ::realpath(s.folderName.c_str(), nullptr);
-            if (real == nullptr) {
-                error = Reason(errno);
-                return false;
-            }
-            e.folder = real;
-            std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own block
+            RecordEntry& e = entries[i];
             e.name = s.name;
             e.temporary = s.unnamed ? linked_[i] : s.temporary;
             e.backup = backup_[i];
@@ -316,20 +325,76 @@ public:
             }
             e.volume = st.st_dev;
             e.index = st.st_ino;
-            entries.push_back(std::move(e));
+            e.size = static_cast<std::uint64_t>(st.st_size);
+            e.modifiedSeconds = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+            e.modifiedNanoseconds = static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+            e.mark = s.mark;
+            e.folderVolume = keys_[i].volume;
+            e.folderIndex = keys_[i].folder;
+            oneFolder = oneFolder && SameFolder(i, 0);
         }
-        const std::string record = RecordName(s_[0]->name, s_[0]->nameLimit);
-        struct stat st {};
-        if (::fstatat(s_[0]->folder, record.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            // Not a record of this user's runs, which recover() has mended.
-            error = "the helper file " + recordName() + " is in the way";
-            return false;
+        // Folders of their own are named by the way between their full
+        // paths; a set in one folder needs neither, however deep it lies.
+        if (!oneFolder) {
+            for (std::size_t i = 0; i < n; ++i) {
+                char* real = ::realpath(s_[i]->folderName.c_str(), nullptr);
+                if (real == nullptr) {
+                    recordShown_ = i;
+                    error = Reason(errno);
+                    return false;
+                }
+                entries[i].absoluteFolder = real;
+                std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own block
+            }
         }
-        return WriteRecord(s_[0]->folder, record, entries, error);
+        for (std::size_t i = 0; i < n; ++i) {
+            struct stat st {};
+            if (::fstatat(s_[i]->folder, records_[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                // Not a record of this user's runs, which recover() has mended.
+                recordShown_ = i;
+                error = "another file stands under that name";
+                return dropCopies(false);
+            }
+            for (std::size_t j = 0; j < n; ++j) {
+                entries[j].folder = SameFolder(i, j) ? std::string(".")
+                                                     : RelativeFolder(entries[i].absoluteFolder,
+                                                                      entries[j].absoluteFolder);
+            }
+            if (!WriteRecord(s_[i]->folder, records_[i], entries, error)) {
+                recordShown_ = i;
+                return dropCopies(false);
+            }
+            written_.push_back(i);
+        }
+        // Every copy must be on the disk, under its name, before the first
+        // move.
+        std::string flushError;
+        if (!flushFolders(flushError)) {
+            error = flushError;
+            return dropCopies(false);
+        }
+        return true;
     }
 
     bool removeRecord(std::string& error) override {
-        return Remove(s_[0]->folder, RecordName(s_[0]->name, s_[0]->nameLimit), error);
+        bool ok = true;
+        for (const std::size_t i : written_) {
+            std::string reason;
+            if (!Remove(s_[i]->folder, records_[i], reason) && ok) {
+                recordShown_ = i;
+                error = reason;
+                ok = false;
+            }
+        }
+        written_.clear();
+        // A mark left on a file that a record still names would let a
+        // later recovery take it for this set's.
+        for (std::size_t i = 0; i < s_.size() && ok; ++i) {
+            if (!s_[i]->mark.empty()) {
+                RemoveCommitMark(s_[i]->file);
+            }
+        }
+        return ok;
     }
 
     bool linkAside(std::size_t i, bool& linked, std::string& error) override {
@@ -416,6 +481,19 @@ private:
         return true;
     }
 
+    [[nodiscard]] bool SameFolder(std::size_t a, std::size_t b) const {
+        return keys_[a].volume == keys_[b].volume && keys_[a].folder == keys_[b].folder;
+    }
+
+    // Removes the copies of a record that was never acted on.
+    bool dropCopies(bool result) {
+        for (const std::size_t i : written_) {
+            ::unlinkat(s_[i]->folder, records_[i].c_str(), 0);
+        }
+        written_.clear();
+        return result;
+    }
+
     static bool Holds(const void* context, dev_t volume, ino_t index, const std::string& lock) {
         const auto* self = static_cast<const PosixCommitOperations*>(context);
         const LockKey key{volume, index, lock};
@@ -432,7 +510,10 @@ private:
     std::vector<LockKey> keys_;
     std::vector<std::unique_ptr<DestinationLock>> locks_;
     std::vector<std::string> backup_;
-    std::vector<std::string> linked_;  // the name an unnamed new file gets first
+    std::vector<std::string> linked_;   // the name an unnamed new file gets first
+    std::vector<std::string> records_;  // the copy of the record beside each destination
+    std::vector<std::size_t> written_;  // the copies written
+    std::size_t recordShown_ = 0;       // the copy that messages name
     std::optional<HoldSignals> hold_;
 };
 

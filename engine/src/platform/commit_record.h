@@ -12,14 +12,37 @@
 
 namespace tavlo {
 
+// One destination of the set. A copy of the record stands beside every
+// destination, so that a run onto any name of the set finds it; each copy
+// names the folders relative to its own, so that a folder moved with its
+// files, or too deep for a full path, is still found.
 struct RecordEntry {
-    std::string folder;        // absolute
+    std::string folder;        // relative to the record's folder ("." for it)
     std::string name;          // the destination
     std::string temporary;     // the new file's name before it takes the destination's
     std::string backup;        // the earlier file's second name, or empty where none stood
     std::uint64_t volume = 0;  // the identity of the new file
     std::uint64_t index = 0;
+    // What a file that later took a freed identity cannot share with the
+    // new file: its size and modification time, and a random mark in an
+    // extended attribute where the file system keeps them (empty where not).
+    std::uint64_t size = 0;
+    std::uint64_t modifiedSeconds = 0;
+    std::uint64_t modifiedNanoseconds = 0;
+    std::string mark;
+    // The folder's own identity, and its full path where one could be had:
+    // the second way to it when the relative one leads elsewhere.
+    std::uint64_t folderVolume = 0;
+    std::uint64_t folderIndex = 0;
+    std::string absoluteFolder;
+    // False for a record of the first form, whose folder is a full path and
+    // whose new files are known by their identity alone.
+    bool detailed = true;
 };
+
+// The way from folder `from` to folder `to`, both full paths without links,
+// "." or "..", as a relative path ("." for the same folder).
+std::string RelativeFolder(const std::string& from, const std::string& to);
 
 std::string FormatRecord(const std::vector<RecordEntry>& entries);
 // False for a record cut short, which was never acted on.
@@ -32,6 +55,10 @@ struct EntryFound {
     bool backupExists = false;
     bool backupIsDestination = false;  // the backup is a second name of what stands there
     bool temporaryIsNew = false;       // the new file's own name still stands
+    // The destination has the new file's identity, size and time, but its
+    // mark could not be read: it is kept, and named, rather than taken for
+    // the new file.
+    bool destinationInDoubt = false;
 };
 
 enum class RecoveryAction {
@@ -40,6 +67,7 @@ enum class RecoveryAction {
     kRestoreBackup,  // the backup back to the destination's name
     kRemoveNew,      // the new file from a destination where none stood
     kKeepBackup,     // the destination holds a file of someone else's since
+    kKeepInDoubt,    // the destination may hold the new file or another's
 };
 struct RecoveryStep {
     std::size_t entry = 0;

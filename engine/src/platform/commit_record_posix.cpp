@@ -60,8 +60,35 @@ Looked Look(int folder, const std::string& name) {
     return l;
 }
 
-bool Is(const Looked& l, std::uint64_t volume, std::uint64_t index) {
-    return l.exists && l.st.st_dev == volume && l.st.st_ino == index;
+enum class Recognised { kNo, kYes, kInDoubt };
+
+// Whether `name` holds the set's new file of `e`: its identity alone could
+// belong to a file made after the run's file was removed, so its size, time
+// and mark must agree as well.
+Recognised Recognise(int folder, const std::string& name, const Looked& l, const RecordEntry& e) {
+    if (!l.exists || l.st.st_dev != e.volume || l.st.st_ino != e.index) {
+        return Recognised::kNo;
+    }
+    if (!e.detailed) {
+        return Recognised::kYes;
+    }
+    if (!S_ISREG(l.st.st_mode) || static_cast<std::uint64_t>(l.st.st_size) != e.size ||
+        static_cast<std::uint64_t>(l.st.st_mtim.tv_sec) != e.modifiedSeconds ||
+        static_cast<std::uint64_t>(l.st.st_mtim.tv_nsec) != e.modifiedNanoseconds) {
+        return Recognised::kNo;
+    }
+    if (e.mark.empty()) {
+        return Recognised::kYes;
+    }
+    switch (ReadCommitMark(folder, name, l.st, e.mark)) {
+        case MarkFound::kSame:
+            return Recognised::kYes;
+        case MarkFound::kOther:
+            return Recognised::kNo;
+        case MarkFound::kUnreadable:
+            break;
+    }
+    return Recognised::kInDoubt;
 }
 
 void RemoveOrName(int folder, const std::string& shownFolder, const std::string& name,
@@ -109,11 +136,11 @@ bool WriteRecord(int folder, const std::string& name, const std::vector<RecordEn
         ok = n > 0;
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
-    // The record must be on the disk, under its name, before the first move.
+    // The record must be on the disk before the first move; the caller
+    // flushes its folder.
     ok = ok && ::fsync(fd) == 0;
     const int failure = errno;
     ::close(fd);
-    ok = ok && ::fsync(folder) == 0;
     if (!ok) {
         error = Reason(errno != 0 ? errno : failure);
         ::unlinkat(folder, name.c_str(), 0);
@@ -121,38 +148,88 @@ bool WriteRecord(int folder, const std::string& name, const std::vector<RecordEn
     return ok;
 }
 
-bool RecoverRecord(int folder, const std::string& shownFolder, const std::string& record,
-                   HeldLock held, const void* context, std::vector<std::string>& left) {
+namespace {
+
+// Opens the folder of entry `e` from the record's folder: by the relative
+// name first, which survives a move of the whole tree, then by the full one;
+// a folder of another identity is not the set's.
+int OpenEntryFolder(int recordFolder, const RecordEntry& e) {
+    for (const std::string* name : {&e.folder, &e.absoluteFolder}) {
+        if (name->empty()) {
+            continue;
+        }
+        const int fd = ::openat(recordFolder, name->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 &&
+            (!e.detailed || (st.st_dev == e.folderVolume && st.st_ino == e.folderIndex))) {
+            return fd;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    return -1;
+}
+
+// Whether the copy `name` in `folder` is a record of the same set as
+// `entries`: the same destinations holding the same new files.
+bool CopyOfSet(int folder, const std::string& name, const std::vector<RecordEntry>& entries) {
+    bool ours = false;
+    std::string text;
+    std::vector<RecordEntry> other;
+    if (!ReadOwnRecord(folder, name, ours, text) || !ours || !ParseRecord(text, other) ||
+        other.size() != entries.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < other.size(); ++i) {
+        if (other[i].name != entries[i].name || other[i].volume != entries[i].volume ||
+            other[i].index != entries[i].index || other[i].mark != entries[i].mark) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+RecordFate RecoverRecord(int folder, const std::string& shownFolder, const std::string& record,
+                         HeldLock held, const void* context, RecoveryNotes& notes,
+                         std::string& why) {
     std::string text;
     std::vector<RecordEntry> entries;
     bool ours = false;
     const bool read = ReadOwnRecord(folder, record, ours, text);
     if (!ours) {
-        return false;
+        why = "another user's file, or not a record";
+        return RecordFate::kNotOurs;
     }
     if (!read || !ParseRecord(text, entries)) {
         // A record cut short means that the run ended before its first move.
-        RemoveOrName(folder, shownFolder, record, left);
-        return true;
+        RemoveOrName(folder, shownFolder, record, notes.left);
+        return RecordFate::kMended;
     }
     const std::size_t n = entries.size();
     std::vector<std::unique_ptr<OpenFolder>> folders;
+    std::vector<std::string> shown;
     std::vector<std::unique_ptr<DestinationLock>> locks;
     for (const RecordEntry& e : entries) {
         folders.push_back(std::make_unique<OpenFolder>());
-        folders.back()->fd = ::open(e.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folders.back()->fd = OpenEntryFolder(folder, e);
         struct stat st {};
         if (folders.back()->fd < 0 || ::fstat(folders.back()->fd, &st) != 0) {
-            return false;
+            why = "the folder of " + e.name + " is no longer where it names it";
+            return RecordFate::kUnusable;
         }
+        shown.push_back(e.folder == "." ? shownFolder : ShownName(shownFolder, e.folder));
         const std::string lock = LockName(e.name, NameLimit(folders.back()->fd));
         if (!held(context, st.st_dev, st.st_ino, lock)) {
             locks.push_back(std::make_unique<DestinationLock>(folders.back()->fd, lock));
             bool busy = false;
             std::string error;
-            if (!locks.back()->take(false, busy, error, left)) {
+            if (!locks.back()->take(false, busy, error, notes.left)) {
                 locks.pop_back();
-                return false;  // a live run holds it: the record waits for later
+                why = "another run holds " + e.name;
+                return RecordFate::kBusy;
             }
         }
     }
@@ -162,44 +239,67 @@ bool RecoverRecord(int folder, const std::string& shownFolder, const std::string
         const int fd = folders[i]->fd;
         const Looked destination = Look(fd, e.name);
         const Looked backup = Look(fd, e.backup);
+        const Recognised isNew = Recognise(fd, e.name, destination, e);
         found[i].destinationExists = destination.exists;
-        found[i].destinationIsNew = Is(destination, e.volume, e.index);
+        found[i].destinationIsNew = isNew == Recognised::kYes;
+        found[i].destinationInDoubt = isNew == Recognised::kInDoubt;
         found[i].backupExists = backup.exists;
         found[i].backupIsDestination = destination.exists && backup.exists &&
                                        destination.st.st_dev == backup.st.st_dev &&
                                        destination.st.st_ino == backup.st.st_ino;
         found[i].temporaryIsNew =
-            e.temporary != e.name && Is(Look(fd, e.temporary), e.volume, e.index);
+            e.temporary != e.name &&
+            Recognise(fd, e.temporary, Look(fd, e.temporary), e) == Recognised::kYes;
     }
+    // The record outlives every backup that it names, so that what could
+    // not be put back now can be later.
+    bool backupStays = false;
     for (const RecoveryStep& step : PlanRecovery(entries, found)) {
         const RecordEntry& e = entries[step.entry];
         const int fd = folders[step.entry]->fd;
+        const std::string& where = shown[step.entry];
+        const std::size_t before = notes.left.size();
         switch (step.action) {
             case RecoveryAction::kRemoveTemporary:
-                RemoveOrName(fd, e.folder, e.temporary, left);
+                RemoveOrName(fd, where, e.temporary, notes.left);
                 break;
             case RecoveryAction::kRemoveBackup:
-                RemoveOrName(fd, e.folder, e.backup, left);
+                RemoveOrName(fd, where, e.backup, notes.left);
+                backupStays = backupStays || notes.left.size() != before;
                 break;
             case RecoveryAction::kRestoreBackup:
                 if (::renameat(fd, e.backup.c_str(), fd, e.name.c_str()) != 0) {
-                    left.push_back(ShownName(e.folder, e.backup) + " (" + Reason(errno) + ")");
+                    notes.left.push_back(ShownName(where, e.backup) + " (" + Reason(errno) + ")");
+                    backupStays = true;
                 }
                 break;
             case RecoveryAction::kRemoveNew:
-                RemoveOrName(fd, e.folder, e.name, left);
+                RemoveOrName(fd, where, e.name, notes.left);
                 break;
             case RecoveryAction::kKeepBackup:
-                left.push_back(ShownName(e.folder, e.backup) +
-                               " (the destination holds a newer file)");
+                notes.left.push_back(ShownName(where, e.backup) +
+                                     " (the destination holds a newer file)");
+                break;
+            case RecoveryAction::kKeepInDoubt:
+                notes.inDoubt.push_back(ShownName(where, e.name));
                 break;
         }
     }
+    // The undo or the finish is on the disk before the record goes.
     for (const auto& f : folders) {
         ::fsync(f->fd);
     }
-    RemoveOrName(folder, shownFolder, record, left);
-    return true;
+    if (backupStays) {
+        return RecordFate::kMended;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string copy = RecordName(entries[i].name, NameLimit(folders[i]->fd));
+        if (Look(folders[i]->fd, copy).exists && CopyOfSet(folders[i]->fd, copy, entries)) {
+            RemoveOrName(folders[i]->fd, shown[i], copy, notes.left);
+        }
+    }
+    RemoveOrName(folder, shownFolder, record, notes.left);
+    return RecordFate::kMended;
 }
 
 }  // namespace posix
@@ -222,16 +322,18 @@ bool HeldBySet(const void* context, dev_t volume, ino_t index, const std::string
 
 }  // namespace
 
-bool RecoverDestinations(const std::vector<std::string>& destinations, std::size_t& recovered,
-                         std::vector<std::string>& left, std::string& error) {
+bool RecoverDestinations(const std::vector<std::string>& destinations, RecoveryReport& report) {
     using namespace posix;
-    recovered = 0;
+    report = {};
+    RecoveryNotes notes;
+    bool ok = true;
     for (const std::string& destination : destinations) {
         // The destination is followed as a run follows it, under the
         // shared-folder rules.
         WalkedDestination walked;
-        if (!WalkDestination(destination, walked, error)) {
-            return false;
+        if (!WalkDestination(destination, walked, report.error)) {
+            ok = false;
+            break;
         }
         if (walked.descriptor >= 0 || walked.namesNoPath) {
             continue;  // written where it stands, never through a record
@@ -252,21 +354,37 @@ bool RecoverDestinations(const std::vector<std::string>& destinations, std::size
         held.keys.emplace_back(st.st_dev, st.st_ino, LockName(name, limit));
         DestinationLock lock(folder.fd, std::get<2>(held.keys.back()));
         bool busy = false;
-        if (!lock.take(true, busy, error, left)) {
-            return false;
+        if (!lock.take(true, busy, report.error, notes.left)) {
+            ok = false;
+            break;
         }
         const HoldSignals hold;
-        if (Look(folder.fd, record).exists &&
-            RecoverRecord(folder.fd, folderName, record, &HeldBySet, &held, left)) {
-            ++recovered;
+        if (Look(folder.fd, record).exists) {
+            std::string why;
+            const RecordFate fate =
+                RecoverRecord(folder.fd, folderName, record, &HeldBySet, &held, notes, why);
+            if (fate == RecordFate::kMended) {
+                ++report.recovered;
+            } else {
+                // A record left as it is would block its names for ever
+                // without a word.
+                report.record = ShownName(folderName, record);
+                report.error = why;
+                ok = false;
+            }
         }
         std::string reason;
         if (!lock.release(reason)) {
-            left.push_back(ShownName(folderName, std::get<2>(held.keys.back())) + " (" + reason +
-                           ")");
+            notes.left.push_back(ShownName(folderName, std::get<2>(held.keys.back())) + " (" +
+                                 reason + ")");
+        }
+        if (!ok) {
+            break;
         }
     }
-    return true;
+    report.left = std::move(notes.left);
+    report.inDoubt = std::move(notes.inDoubt);
+    return ok;
 }
 
 }  // namespace tavlo::platform

@@ -51,13 +51,26 @@ std::unique_ptr<CommitOperations> CommitOperationsFor(
     const std::vector<PendingOutput*>& outputs,
     const std::function<void(std::size_t output)>& waiting = nullptr);
 
+// What a recovery did and could not do.
+struct RecoveryReport {
+    std::size_t recovered = 0;  // sets mended
+    // Helper files that could not be removed, each as "NAME (reason)".
+    std::vector<std::string> left;
+    // Destinations kept as they are because they may not hold the set's own
+    // file.
+    std::vector<std::string> inDoubt;
+    // When the recovery failed: a record that could not be acted on, by
+    // name, or empty where a destination's folder could not be looked at;
+    // and the reason.
+    std::string record;
+    std::string error;
+};
+
 // Finishes or undoes the set of a run that ended in the middle of replacing
 // files at any of `destinations`, and removes what it left. Returns false
-// with the reason when a destination's folder cannot be looked at; `left`
-// gets the helper files that could not be removed, `recovered` how many
-// sets were mended.
-bool RecoverDestinations(const std::vector<std::string>& destinations, std::size_t& recovered,
-                         std::vector<std::string>& left, std::string& error);
+// where a destination's folder cannot be looked at or a record found there
+// cannot be acted on.
+bool RecoverDestinations(const std::vector<std::string>& destinations, RecoveryReport& report);
 
 // One result on its way to its destination.
 class PendingOutput {

@@ -430,6 +430,8 @@ bool PendingOutput::finish(std::string& error) {
     if (!CopyMetadata(s, error)) {
         return false;
     }
+    // Marked before the flush, so that the mark lasts as long as the file.
+    s.mark = posix::SetCommitMark(s.file);
     if (::fsync(s.file) != 0) {
         error = Reason(errno);
         return false;

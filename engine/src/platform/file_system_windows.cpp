@@ -457,9 +457,10 @@ public:
         locks_[i].reset();
         return true;
     }
-    void recover(std::vector<std::string>& /*left*/) override {
+    bool recover(RecoveryReport& /*report*/) override {
         // The locks are held: a closing console now waits for the set.
         hold_ = std::unique_lock<std::mutex>(g_commitMutex);
+        return true;
     }
 
     bool inspect(std::size_t i, bool& exists, std::string& error) override {
@@ -558,9 +559,8 @@ std::unique_ptr<CommitOperations> CommitOperationsFor(
 
 // Runs on Windows end without a record (see WindowsCommitOperations), so
 // there is never a set to mend.
-bool RecoverDestinations(const std::vector<std::string>& /*destinations*/, std::size_t& recovered,
-                         std::vector<std::string>& /*left*/, std::string& /*error*/) {
-    recovered = 0;
+bool RecoverDestinations(const std::vector<std::string>& /*destinations*/, RecoveryReport& report) {
+    report = {};
     return true;
 }
 

@@ -34,6 +34,7 @@ struct PendingOutput::State {
     gid_t group = 0;
     mode_t mode = 0;
     ExtendedMetadata metadata;  // handed on from the file it replaces
+    std::string mark;           // the commit mark of the temporary file, or empty
     int replaced = -1;          // the file it replaces, until its cache is dropped
 
     ~State();
@@ -105,22 +106,48 @@ private:
 // The name of the lock of destination `base`.
 std::string LockName(const std::string& base, std::size_t limit);
 
-// The record of a set being replaced (commit_record.h), written beside its
-// first destination before the first move and removed after the last.
+// Marks a new file as the set's own (commit_mark_posix.cpp): returns the
+// mark, or empty where the file system keeps no extended attributes.
+std::string SetCommitMark(int file);
+void RemoveCommitMark(int file);
+enum class MarkFound { kSame, kOther, kUnreadable };
+// The mark of `name` in `folder`, which `looked` describes.
+MarkFound ReadCommitMark(int folder, const std::string& name, const struct stat& looked,
+                         const std::string& mark);
+
+// The record of a set being replaced (commit_record.h): a copy beside every
+// destination, written before the first move and removed after the last
+// backup.
 std::string RecordName(const std::string& base, std::size_t limit);
-// Writes and flushes the record, and its folder; removes a part written.
+// Writes one copy of the record and flushes it, but not its folder; removes
+// a part written.
 bool WriteRecord(int folder, const std::string& name, const std::vector<RecordEntry>& entries,
                  std::string& error);
 // True when `held` says that this process holds the lock of `name` in the
 // folder with that identity.
 using HeldLock = bool (*)(const void* context, dev_t volume, ino_t index, const std::string& lock);
+
+// What became of a record found beside a destination.
+enum class RecordFate {
+    kMended,    // the set is finished or undone
+    kNotOurs,   // another user's file, or not a record: never acted on
+    kBusy,      // a live run holds a file of the set, and mends it itself
+    kUnusable,  // a folder of the set is not found where the record says
+};
+// What recovery could not do: helper files left, each as "NAME (reason)",
+// and files kept as they may not be the set's own.
+struct RecoveryNotes {
+    std::vector<std::string> left;
+    std::vector<std::string> inDoubt;
+};
 // Finishes or undoes the set of the dead run whose record is `record` in
 // `folder` (shown as `shownFolder`), whose lock the caller holds. Only a
 // record of this user's runs is read. Every destination of the set whose
-// lock the caller does not hold is locked first; when another run holds one,
-// the record is left for later. Returns true when the set was mended.
-bool RecoverRecord(int folder, const std::string& shownFolder, const std::string& record,
-                   HeldLock held, const void* context, std::vector<std::string>& left);
+// lock the caller does not hold is locked first. `why` tells what made a
+// record unusable. The record stays while a backup that it names does.
+RecordFate RecoverRecord(int folder, const std::string& shownFolder, const std::string& record,
+                         HeldLock held, const void* context, RecoveryNotes& notes,
+                         std::string& why);
 
 }  // namespace posix
 
