@@ -124,6 +124,8 @@ cases=(
   "killed_run_deeper_than_a_path|-|:|-|script deep_folder"
   "killed_run_folder_gone_is_named|-|:|-|script folder_gone"
   "freed_identity_taken_by_another_file|-|:|-|script identity_taken"
+  "killed_at_every_call_recovered|-|:|-|script every_call_killed"
+  "no_mark_left_after_a_run|-|command -v getfattr >/dev/null \|\| skip getfattr is missing|@T/in.phy @T/out @T/dist|ok cmp out in.phy && ! getfattr -n user.tavlo-commit out dist dist_stat.txt 2>/dev/null \| grep -q tavlo-commit"
 )
 if [ "${1:-}" = "--list" ]; then
   for c in "${cases[@]}"; do echo "${c%%|*}"; done
@@ -472,6 +474,30 @@ killed_at() {
   strace -f -qq -o /dev/null -e "trace=$call" -e "inject=$call:signal=KILL:when=$when" \
     "$exe" "$@" >/dev/null 2>&1
   [ $? = 137 ] || { echo "the run was not killed at $call $when"; return 1; }
+}
+# A run killed at each call of the commit that changes names or flushes:
+# after --recover the three files are all the earlier ones or all the new
+# ones, and no helper file is left.
+every_call_killed() {
+  command -v strace >/dev/null || skip "strace is missing"
+  local call k new old
+  for call in linkat renameat unlinkat fsync; do
+    for k in 1 2 3 4 5 6 7; do
+      plant .
+      strace -f -qq -o /dev/null -e "trace=$call" -e "inject=$call:signal=KILL:when=$k" \
+        "$exe" in.phy out dist >/dev/null 2>&1
+      "$exe" --recover out dist >"$K/recovered" || { echo "--recover failed after $call $k"; cat "$K/recovered"; return 1; }
+      new=0 old=0
+      cmp -s out in.phy && new=$((new + 1))
+      cmp -s dist "$data/three.dist" && new=$((new + 1))
+      cmp -s dist_stat.txt "$data/three.dist_stat.txt" && new=$((new + 1))
+      grep -qx 'old out' out && old=$((old + 1))
+      grep -qx 'old dist' dist && old=$((old + 1))
+      grep -qx 'old stat' dist_stat.txt && old=$((old + 1))
+      [ $new = 3 ] || [ $old = 3 ] || { echo "$call $k left a mixed set: $new new, $old earlier"; return 1; }
+      [ -z "$(find . -name '.*.tavlo-*')" ] || { echo "$call $k left" $(find . -name '.*.tavlo-*'); return 1; }
+    done
+  done
 }
 # A killed run's set is mended from the folder's new place.
 moved_folder() {
