@@ -39,4 +39,9 @@ std::size_t AffordableBytes(std::size_t bytes);
 // with the `held` bytes of the block that the new one replaces.
 void CheckMemoryRoom(std::size_t bytes, std::size_t needed, std::size_t held);
 
+// The same for a block from GrowLarge that grows from `held` bytes to
+// `bytes`: where the system grows it without a copy, only the bytes it gains
+// must fit.
+void CheckMemoryGrowth(std::size_t bytes, std::size_t needed, std::size_t held);
+
 }  // namespace tavlo
