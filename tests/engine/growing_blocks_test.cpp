@@ -2,10 +2,14 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/memory_room.h"
 #include "base/site_matrix.h"
 #include "platform/large_memory.h"
+#include "tavlo/status_text.h"
+#include "tavlo/tavlo.h"
 
 namespace tavlo {
 namespace {
@@ -76,6 +80,28 @@ TEST(GrowingBlocks, SiteMatrixKeepsEveryRowAsItGrows) {
         }
         EXPECT_EQ(wrong, 0U) << c.name;
     }
+}
+
+// A refusal while a line was read names it; one that came for no line
+// keeps the text without it.
+TEST(GrowingBlocks, NotEnoughMemoryNamesTheLine) {
+    NotEnoughMemory e(std::size_t{1500} * 1000 * 1000, std::size_t{400} * 1000 * 1000);
+    e.atLine(7);
+    e.atLine(9);  // the line that the block's owner named first stands
+    EXPECT_EQ(e.line(), 7U);
+    StatusMessage m{StatusKind::NotEnoughRoom};
+    m.file = {"infile", "/data/in.phy"};
+    m.number = static_cast<long long>(e.needed());
+    m.otherNumber = static_cast<long long>(e.available());
+    m.line = e.line();
+    m.alternative = true;
+    EXPECT_EQ(MessageText(m, StatusForm::CommandLine),
+              "Error: not enough memory: infile /data/in.phy, line 7, needs about 1.5 GB, 0.4 GB "
+              "available. No file was changed.");
+    m.alternative = false;
+    EXPECT_EQ(MessageText(m, StatusForm::CommandLine),
+              "Error: not enough memory: infile /data/in.phy needs about 1.5 GB, 0.4 GB "
+              "available. No file was changed.");
 }
 
 }  // namespace
