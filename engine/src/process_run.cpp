@@ -110,6 +110,8 @@ StatusMessage NotEnoughRoom(const NamedFile& f, const tavlo::NotEnoughMemory& e)
     StatusMessage m = About(StatusKind::NotEnoughRoom, f);
     m.number = static_cast<long long>(e.needed());
     m.otherNumber = static_cast<long long>(e.available());
+    m.line = e.line();
+    m.alternative = e.line() > 0;
     return m;
 }
 

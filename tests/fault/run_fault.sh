@@ -20,6 +20,7 @@ set -u
 #   "fullout" with standard output on /dev/full; "nproc" to run where the
 #   process may start no thread (ulimit -u 1, as user 65534 when root);
 #   "memcg" to run in a memory cgroup of its own limited to 96 MiB (root);
+#   "memcg+pipe=FEED" to run so, the input from FEED through a pipe;
 #   "inject=SPEC" to run under
 #   strace with the fault SPEC of its -e inject= (a failing or killing call);
 #   strace counts each thread's calls apart, and every result file is written
@@ -70,7 +71,7 @@ cases=(
   "longest_names|-|:|@T/in.phy @T/@255 @T/@246|ok [ -s @255 ] && [ -s @246 ] && [ -s @246_stat.txt ]"
   "stdout_full|fullout|:|@T/in.phy @T/out @T/dist|exit 1 grep -qx 'Error: cannot write to standard output (No space left on device). The three result files were written.' @K/stderr && cmp out in.phy"
   "gzip_without_threads|nproc|chmod 777 . && chmod 666 out dist dist_stat.txt && big_alignment \| gzip >big.phy.gz && big_alignment >big.phy|--threads 4 @T/big.phy.gz @T/out @T/dist|ok cmp out big.phy"
-  "memory_cgroup_refuses|memcg|wide_fasta_gz >wide.fa.gz|@T/wide.fa.gz @T/out @T/dist|Error: not enough memory: infile @T/wide.fa.gz needs about 0.2 GB,"
+  "memory_cgroup_refuses|memcg|wide_fasta_gz >wide.fa.gz|@T/wide.fa.gz @T/out @T/dist|Error: not enough memory: infile @T/wide.fa.gz, line "
   "memory_cgroup_square_counts|memcg|taxa_of_four 20000 >wide.phy|--format square @T/wide.phy @T/out @T/dist|Error: not enough memory: infile @T/wide.phy needs about 1.6 GB,"
   "interrupted|-|big_input|@T/slow @T/out @T/dist|signal INT"
   "terminated|-|big_input|@T/slow @T/out @T/dist|signal TERM"
@@ -126,6 +127,10 @@ cases=(
   "freed_identity_taken_by_another_file|-|:|-|script identity_taken"
   "killed_at_every_call_recovered|-|:|-|script every_call_killed"
   "no_mark_left_after_a_run|-|command -v getfattr >/dev/null \|\| skip getfattr is missing|@T/in.phy @T/out @T/dist|ok cmp out in.phy && ! getfattr -n user.tavlo-commit out dist dist_stat.txt 2>/dev/null \| grep -q tavlo-commit"
+  # Inputs that outgrow a memory cgroup as they are read
+  "memory_cgroup_stream_overstated|memcg+pipe=overstated_stream|:|/dev/stdin @T/out @T/dist|Error: not enough memory: infile /dev/stdin, line "
+  "memory_cgroup_long_line|memcg+pipe=one_long_line|:|/dev/stdin @T/out @T/dist|Error: not enough memory: infile /dev/stdin, line 2, needs about"
+  "memory_cgroup_gzip_long_line|memcg|one_long_line \| gzip -1 >long.fa.gz|@T/long.fa.gz @T/out @T/dist|Error: not enough memory: infile @T/long.fa.gz, line 2, needs about"
 )
 if [ "${1:-}" = "--list" ]; then
   for c in "${cases[@]}"; do echo "${c%%|*}"; done
@@ -407,8 +412,29 @@ random_kills() {
   done
 }
 
+# A header that claims 2,000,000,000 sites for 100 taxa, then 150 blocks of
+# 10,000 sites: a matrix of 150 MB that grows with every block.
+overstated_stream() {
+  awk 'BEGIN { printf "100 2000000000\n"; s = "ACGT"; while (length(s) < 10000) s = s s;
+    s = substr(s, 1, 10000);
+    for (b = 0; b < 150; b++) { if (b) printf "\n";
+      for (t = 0; t < 100; t++) if (b) print s; else printf "T%-9d%s\n", t, s } }'
+}
+# A FASTA record of one line of 300,000,000 sites, and a short one.
+one_long_line() {
+  printf '>a\n'
+  head -c 300000000 /dev/zero | tr '\0' A
+  printf '\n>b\nACGT\n'
+}
+# Runs in the memory cgroup with the input from FEED through a pipe.
+piped_in_memory_cgroup() {
+  local feed=$1
+  shift
+  "$feed" | in_memory_cgroup env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0" "$@"
+}
+
 case $needs in
-  memcg)
+  memcg|memcg+pipe=*)
     [ "$(id -u)" -eq 0 ] || skip "needs root to make a memory cgroup"
     make_memory_cgroup || skip "the system gives no memory cgroup to make" ;;
   root|noproc|nobody) [ "$(id -u)" -eq 0 ] || skip "needs root to $( [ "$needs" = root ] && echo "set up: $setup" || echo "hide /proc")" ;;
@@ -424,6 +450,7 @@ case $needs in
     runner=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$K/trace" -e "trace=${spec%%:*}" -e "inject=$spec") ;;
   noproc) runner=(unshare -m sh -c 'umount -l /proc && exec "$@"' noproc) ;;
   pipe=*) runner=(from_pipe "${needs#pipe=}") ;;
+  memcg+pipe=*) runner=(piped_in_memory_cgroup "${needs#memcg+pipe=}") ;;
   # AddressSanitizer holds freed memory back in a quarantine of 256 MB, which
   # alone outgrows the limit; without it the sanitizer build stays within.
   memcg) runner=(in_memory_cgroup env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0") ;;

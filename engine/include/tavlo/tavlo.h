@@ -254,7 +254,8 @@ enum class StatusKind {
     CannotMake,         // file: a value file; reason: what it said
     BadInput,           // file, line, reason: the fault found there
     RulesRefused,       // file, reason: why the input cannot take the site rules
-    NotEnoughRoom,      // file; number: bytes needed; otherNumber: bytes available
+    NotEnoughRoom,      // file; number: bytes needed; otherNumber: bytes available;
+                        // alternative: `line` holds the line being read
     OutOfMemory,        // file
     SystemRefused,      // reason: the resource the system refused
     CannotReplace,      // file: the one that could not take its place; reason

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/large_memory.h"
+
 namespace tavlo {
 
 namespace {
@@ -26,6 +28,20 @@ void CheckMemoryRoom(std::size_t bytes, std::size_t needed, std::size_t held) {
     }
     const std::optional<std::uint64_t> room = MemoryRoom();
     if (room && bytes > *room) {
+        throw NotEnoughMemory(std::max(bytes, needed), *room + held);
+    }
+}
+
+void CheckMemoryGrowth(std::size_t bytes, std::size_t needed, std::size_t held) {
+    if (!GrowsWithoutCopy(held)) {
+        CheckMemoryRoom(bytes, needed, held);
+        return;
+    }
+    if (bytes < kCheckedFrom || bytes <= held) {
+        return;
+    }
+    const std::optional<std::uint64_t> room = MemoryRoom();
+    if (room && bytes - held > *room) {
         throw NotEnoughMemory(std::max(bytes, needed), *room + held);
     }
 }

@@ -87,17 +87,27 @@ void SiteMatrix::reserveSites(std::size_t sites, std::size_t keep) {
         stride = (sites + 63) & ~std::size_t{63};
         bytes = rowCapacity_ * stride;
     }
-    CheckMemoryRoom(bytes, likelyBytes_, rowCapacity_ * stride_);
-    // Filling a matrix of hundreds of megabytes spends much of its time in
-    // page faults, which the large block keeps few.
-    std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
-                                                    SiteCellsDeleter{bytes});
+    growCells(bytes);
+    // The rows move apart within the grown block, the last first, so that
+    // no row is written over before it has moved.
     keep = std::min(keep, stride_);
-    for (std::size_t r = 0; r < rows_ && keep > 0; ++r) {
-        std::memcpy(grown.get() + r * stride, cells_.get() + r * stride_, keep);
+    char* cells = cells_.get();
+    for (std::size_t r = rows_; r-- > 1 && keep > 0;) {
+        std::memmove(cells + r * stride, cells + r * stride_, keep);
     }
-    cells_ = std::move(grown);
     stride_ = stride;
+}
+
+void SiteMatrix::growCells(std::size_t bytes) {
+    // Filling a matrix of hundreds of megabytes spends much of its time in
+    // page faults, which the large block keeps few. It grows without a copy
+    // beside it where the system allows, so a stream whose matrix grows
+    // with every block needs its room once, not twice.
+    const std::size_t held = cells_ != nullptr ? cells_.get_deleter().bytes : 0;
+    CheckMemoryGrowth(bytes, likelyBytes_, held);
+    char* grown = static_cast<char*>(GrowLarge(cells_.get(), held, bytes));
+    static_cast<void>(cells_.release());
+    cells_ = std::unique_ptr<char[], SiteCellsDeleter>(grown, SiteCellsDeleter{bytes});
 }
 
 void SiteMatrix::resizeRows(std::size_t rows) {
@@ -114,13 +124,7 @@ void SiteMatrix::resizeRows(std::size_t rows) {
         capacity = rows;
         bytes = capacity * stride_;
     }
-    CheckMemoryRoom(bytes, likelyBytes_, rowCapacity_ * stride_);
-    std::unique_ptr<char[], SiteCellsDeleter> grown(static_cast<char*>(AllocateLarge(bytes)),
-                                                    SiteCellsDeleter{bytes});
-    if (cells_ != nullptr && rows_ * stride_ > 0) {
-        std::memcpy(grown.get(), cells_.get(), rows_ * stride_);
-    }
-    cells_ = std::move(grown);
+    growCells(bytes);
     rowCapacity_ = capacity;
     rows_ = rows;
 }

@@ -86,6 +86,8 @@ private:
     unsigned threads_ = 1;
 
     void prefault();
+    // Makes the cells `bytes` long, keeping what they hold.
+    void growCells(std::size_t bytes);
 };
 
 }  // namespace tavlo

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/memory_room.h"
 #include "platform/stream_io.h"
 
 namespace tavlo {
@@ -49,7 +50,10 @@ void TextWriter::attachMemory(std::string* sink) { sink_ = sink; }
 void TextWriter::makeRoom(std::size_t n) {
     flush();
     if (n > capacity_ || capacity_ < flushAt_ + kSlack) {
-        capacity_ = std::max(n, flushAt_ + kSlack);
+        // One very long line takes a buffer as long.
+        const std::size_t capacity = std::max(n, flushAt_ + kSlack);
+        CheckMemoryRoom(capacity, capacity, capacity_);
+        capacity_ = capacity;
         data_.reset(new char[capacity_]);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/memory_room.h"
 #include "base/point_form.h"
 #include "convert/conversion_kernels.h"
 #include "input/header_numbers.h"
@@ -354,8 +355,17 @@ bool Converter::readBlock(bool first, ConversionOutcome& outcome) {
                refuse(outcome, referenceLine_,
                       "expected the first line of the first block, found the end of the file");
     }
-    reference_.assign(line.text);
-    writeLine(line);
+    try {
+        // The reference line is held whole while the block is read.
+        if (line.text.size() > reference_.capacity()) {
+            CheckMemoryRoom(line.text.size(), line.text.size(), reference_.capacity());
+        }
+        reference_.assign(line.text);
+        writeLine(line);
+    } catch (NotEnoughMemory& e) {
+        e.atLine(referenceLine_);
+        throw;
+    }
     if (first) {
         matrix_.labels.push_back(Label(line.text, nameWidth_));
     } else if (line.text.size() + (line.hasLineEnd ? 1 : 0) <= 1) {
@@ -402,8 +412,14 @@ bool Converter::readTaxonLine(bool first, std::size_t taxon, std::size_t start,
         return false;
     }
     std::size_t index = start;
-    const bool converted = whole && (taxon == 1 ? convert<true>(line, from, taxon, index, column)
-                                                : convert<false>(line, from, taxon, index, column));
+    bool converted = false;
+    try {
+        converted = whole && (taxon == 1 ? convert<true>(line, from, taxon, index, column)
+                                         : convert<false>(line, from, taxon, index, column));
+    } catch (NotEnoughMemory& e) {
+        e.atLine(lineNumber);
+        throw;
+    }
     if (!converted) {
         return refuse(outcome, lineNumber,
                       "expected no site character past the block's first line (line " +

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/memory_room.h"
 #include "base/point_form.h"
 #include "base/text_chars.h"
 
@@ -123,6 +124,12 @@ bool FastaReader::addSites(const Line& line, std::size_t lineNumber) {
         text = pieces_;
     }
     if (!sized_) {
+        // Until the first record ends its sites are held apart, in a string
+        // that doubles as the record grows.
+        if (first_.size() + text.size() > first_.capacity()) {
+            const std::size_t grown = std::max(first_.size() + text.size(), 2 * first_.capacity());
+            CheckMemoryRoom(grown, grown, first_.capacity());
+        }
         first_.append(text);
         return true;
     }
@@ -140,14 +147,19 @@ bool FastaReader::addSites(const Line& line, std::size_t lineNumber) {
 }
 
 bool FastaReader::takeLine(const Line& line, std::size_t lineNumber) {
-    if (!line.text.empty() && line.text.front() == '>') {
-        return (taxa_.empty() || endRecord()) && startRecord(line, lineNumber);
+    try {
+        if (!line.text.empty() && line.text.front() == '>') {
+            return (taxa_.empty() || endRecord()) && startRecord(line, lineNumber);
+        }
+        if (taxa_.empty()) {
+            return std::all_of(line.text.begin(), line.text.end(), IsBlank) ||
+                   refuse(lineNumber, "expected a record that starts with '>'");
+        }
+        return addSites(line, lineNumber);
+    } catch (NotEnoughMemory& e) {
+        e.atLine(lineNumber);
+        throw;
     }
-    if (taxa_.empty()) {
-        return std::all_of(line.text.begin(), line.text.end(), IsBlank) ||
-               refuse(lineNumber, "expected a record that starts with '>'");
-    }
-    return addSites(line, lineNumber);
 }
 
 bool FastaReader::takeSplit(std::string_view text, std::size_t lineNumber) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "base/memory_room.h"
 #include "base/text_chars.h"
 
 namespace tavlo {
@@ -21,7 +23,7 @@ void LineReader::openSource(std::unique_ptr<InputSource> source, std::size_t siz
     source_ = std::move(source);
     sizeHint_ = sizeHint;
     capacity_ = kChunk;
-    buffer_.reset(new char[capacity_]);
+    buffer_ = MakeLargeArray<char>(capacity_);
     data_ = buffer_.get();
 }
 
@@ -48,10 +50,7 @@ bool LineReader::refill() {
         pos_ = 0;
     }
     if (end_ == capacity_) {
-        std::unique_ptr<char[]> grown(new char[capacity_ * 2]);
-        std::memcpy(grown.get(), buffer_.get(), end_);
-        buffer_ = std::move(grown);
-        capacity_ *= 2;
+        growBuffer();
     }
     data_ = buffer_.get();
     const std::size_t got = source_->read(buffer_.get() + end_, capacity_ - end_);
@@ -72,6 +71,26 @@ bool LineReader::refill() {
     }
     end_ += got;
     return true;
+}
+
+void LineReader::growBuffer() {
+    // One line fills the buffer: it doubles, as long as the room holds it,
+    // so that a line longer than the memory is refused rather than killed.
+    const std::size_t grown = capacity_ * 2;
+    if (grown < capacity_) {
+        throw std::bad_alloc();
+    }
+    try {
+        CheckMemoryGrowth(grown, grown, capacity_);
+    } catch (NotEnoughMemory& e) {
+        e.atLine(lineNumber_);
+        throw;
+    }
+    char* block = static_cast<char*>(GrowLarge(buffer_.get(), capacity_, grown));
+    static_cast<void>(buffer_.release());
+    buffer_ =
+        std::unique_ptr<char[], LargeBlockDeleter<char>>(block, LargeBlockDeleter<char>{grown});
+    capacity_ = grown;
 }
 
 bool LineReader::readLineAcrossRefills(Line& line) {

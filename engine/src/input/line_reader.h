@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/large_block.h"
 #include "input/input_source.h"
 
 namespace tavlo {
@@ -90,9 +91,11 @@ private:
     }
     bool readLineAcrossRefills(Line& line);
     bool refill();
+    void growBuffer();
 
     std::unique_ptr<InputSource> source_;
-    std::unique_ptr<char[]> buffer_;  // filled by reads, so never cleared first
+    // Filled by reads, so never cleared first.
+    std::unique_ptr<char[], LargeBlockDeleter<char>> buffer_;
     std::size_t capacity_ = 0;
     const char* data_ = nullptr;
     std::size_t pos_ = 0;

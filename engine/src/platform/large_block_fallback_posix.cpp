@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "platform/large_memory.h"
@@ -9,6 +10,18 @@ namespace tavlo {
 void* AllocateLarge(std::size_t bytes) { return ::operator new(std::max<std::size_t>(bytes, 1)); }
 
 void FreeLarge(void* block, std::size_t /*bytes*/) { ::operator delete(block); }
+
+// A new block, the kept bytes copied over: the old one is held meanwhile.
+void* GrowLarge(void* block, std::size_t bytes, std::size_t grown) {
+    void* moved = AllocateLarge(grown);
+    if (block != nullptr) {
+        std::memcpy(moved, block, std::min(bytes, grown));
+    }
+    FreeLarge(block, bytes);
+    return moved;
+}
+
+bool GrowsWithoutCopy(std::size_t /*bytes*/) { return false; }
 
 // The block fills as it is written; there is nothing to ask for ahead.
 void PrefaultLarge(void* /*block*/, std::size_t /*bytes*/) {}

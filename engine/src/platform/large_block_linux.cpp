@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
@@ -57,6 +58,34 @@ void FreeLarge(void* block, std::size_t bytes) {
     }
     ::operator delete(block);
 }
+
+void* GrowLarge(void* block, std::size_t bytes, std::size_t grown) {
+    if (block == nullptr) {
+        return AllocateLarge(grown);
+    }
+    if (bytes < kMappedFrom || grown < kMappedFrom) {
+        // A small block: copying it costs little.
+        void* moved = AllocateLarge(grown);
+        std::memcpy(moved, block, std::min(bytes, grown));
+        FreeLarge(block, bytes);
+        return moved;
+    }
+    const std::size_t size = MappedSize(grown);
+    if (size < grown) {
+        throw std::bad_alloc();
+    }
+    // The kernel moves the pages themselves where the mapping cannot grow in
+    // place; a moved block may lose its huge-page alignment, which costs
+    // page faults, not correctness.
+    void* moved = ::mremap(block, MappedSize(bytes), size, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    ::madvise(moved, size, MADV_HUGEPAGE);
+    return moved;
+}
+
+bool GrowsWithoutCopy(std::size_t bytes) { return bytes >= kMappedFrom; }
 
 void PrefaultLarge(void* block, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
