@@ -83,6 +83,9 @@ std::optional<StatusMessage> Read(const NamedFile& database, const NamedFile& in
     SiteMatrix& db = read.matrix;
     db.useThreads(threads);
     const ConversionOutcome converted = input.convert(discarded, discarded, mode, db);
+    if (input.changedWhileRead()) {
+        return About(StatusKind::InputChanged, database);
+    }
     if (!input.readError().empty()) {
         return About(StatusKind::CannotRead, database, input.readError());
     }

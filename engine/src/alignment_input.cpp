@@ -45,6 +45,10 @@ bool AlignmentInput::open(const std::string& path, const FormatOptions& formats,
         return false;
     }
     likelyBytes_ = opened.likelyBytes;
+    watched_ = opened.watched;
+    opened_ = opened.opened;
+    path_ = path == kStandardStream ? std::string() : path;
+    changed_ = false;
     fasta_ = PeekFirstNonBlank(opened.source) == '>';
     if (!fasta_ && formats.relaxed) {
         relaxed_ = RelayFirstBlock(opened.source, formats.fullNames);
@@ -60,6 +64,7 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
                                           ConversionMode mode, SiteMatrix& matrix) {
     if (!fasta_) {
         if (!relaxed_.ok) {
+            checkUnchanged();
             ConversionOutcome refused;
             static_cast<Refusal&>(refused) = relaxed_;
             return refused;
@@ -67,6 +72,7 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
         ConversionOutcome outcome =
             ParallelConversionPass(reader_, plain_.get(), out, matrixFile, mode, matrix,
                                    relaxed_.nameWidth, parallel_, atError_, told_);
+        checkUnchanged();
         if (outcome.ok && relaxed_.names.size() == matrix.rows()) {
             matrix.names = relaxed_.names;
         }
@@ -75,6 +81,7 @@ ConversionOutcome AlignmentInput::convert(TextWriter& out, TextWriter& matrixFil
     std::vector<NamedTaxon> taxa;
     ConversionOutcome outcome = ParallelReadFasta(reader_, plain_.get(), mode, likelyBytes_, matrix,
                                                   taxa, parallel_, atError_, told_);
+    checkUnchanged();
     if (!outcome.ok || !NameTaxa(taxa, formats_.fullNames, matrix, nameLines_, outcome)) {
         return outcome;
     }
@@ -100,12 +107,23 @@ ConversionOutcome AlignmentInput::readDifferences(std::unique_ptr<DifferenceSet>
     std::vector<NamedTaxon> taxa;
     ConversionOutcome outcome =
         ReadFastaDifferences(reader_, plain_.get(), set, taxa, parallel_, atError_, told_);
+    checkUnchanged();
     if (!outcome.ok || !NameTaxa(taxa, formats_.fullNames, names, nameLines_, outcome)) {
         set.reset();
         return outcome;
     }
     names.holdNoCells(taxa.size(), outcome.siteCount);
     return outcome;
+}
+
+void AlignmentInput::checkUnchanged() {
+    if (watched_ == nullptr) {
+        return;
+    }
+    // The descriptor tells of writes to the file that is being read; the name
+    // of another file renamed into its place.
+    changed_ = platform::SnapshotOf(watched_) != opened_ ||
+               (!path_.empty() && platform::SnapshotAt(path_) != opened_);
 }
 
 std::size_t AlignmentInput::PlainFile::readAt(std::size_t offset, char* to, std::size_t n,

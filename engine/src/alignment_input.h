@@ -18,6 +18,7 @@
 #include "convert/parallel_conversion.h"
 #include "input/line_reader.h"
 #include "input/relaxed_phylip.h"
+#include "platform/input_file.h"
 #include "sparse/difference_set.h"
 #include "tavlo/tavlo.h"
 
@@ -66,6 +67,11 @@ public:
     [[nodiscard]] const std::string& readError() const {
         return atError_.empty() ? reader_.readError() : atError_;
     }
+    // True when the input file was written, truncated or replaced under its
+    // name between its opening and the end of convert() or
+    // readDifferences(), so that what was read may be of neither version.
+    // Standard input, a pipe, a FIFO or a device is never found changed.
+    [[nodiscard]] bool changedWhileRead() const { return changed_; }
 
 private:
     // A plain file read at any offset, so that its blocks (or records) after
@@ -82,8 +88,16 @@ private:
         std::size_t size_;
     };
 
+    // Compares the input file as it stands, through its descriptor and its
+    // name, with its snapshot taken at the opening.
+    void checkUnchanged();
+
     LineReader reader_;
     std::unique_ptr<PlainFile> plain_;
+    std::FILE* watched_ = nullptr;  // owned by the reader's source
+    platform::FileSnapshot opened_;
+    std::string path_;  // empty for standard input, which has no name to look at
+    bool changed_ = false;
     ParallelConversionSettings parallel_;
     std::function<void(std::size_t)> told_;
     std::string atError_;

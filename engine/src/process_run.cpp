@@ -342,6 +342,11 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             : in.convert(fastaOut ? d.discarded : out,
                          StartsWithTaxonCount(formats.layout) ? pdist : d.discarded, settings.mode,
                          matrix);
+    // Bytes of two versions of the file give a matrix of neither, and a
+    // file cut short faults or read errors that are not in it.
+    if (in.changedWhileRead()) {
+        return refused(status::About(StatusKind::InputChanged, files[kIn]));
+    }
     if (!in.readError().empty()) {
         return refused(status::About(StatusKind::CannotRead, files[kIn], in.readError()));
     }
@@ -710,6 +715,9 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
         SiteMatrix matrix;
         const ConversionOutcome converted =
             input.convert(discarded, discarded, settings.mode, matrix);
+        if (input.changedWhileRead()) {
+            return Refused(status::About(StatusKind::InputChanged, in));
+        }
         if (!input.readError().empty()) {
             return Refused(status::About(StatusKind::CannotRead, in, input.readError()));
         }

@@ -65,6 +65,8 @@ cases=(
   "strict_refuses_header|1|--strict --to-point @D/header_8.phy @T/out @T/dist|absent=out absent=dist absent=dist_stat.txt|stderr~header_8.phy, line 1: expected 8 sites as the header gives, found 12"
   "strict_check|1|--check --strict @D/misread.phy|stdout=empty.txt|stderr~line 1: expected 8 sites as the header gives, found 10"
   "strict_agreeing_header|0|--strict --to-point @D/three.phy @T/out @T/dist|out=three.point.phy dist=three.dist"
+  "header_sites_past_int|0|--to-point @D/header_2g.phy @T/out @T/dist|out=header_2g.point.phy stdout=success.txt|stderr~Warning: infile @D/header_2g.phy: the header gives 2147483648 sites, 4 were read"
+  "header_taxa_past_int|1|@D/header_3g_taxa.phy @T/out @T/dist|absent=out absent=dist|stderr~Error: infile @D/header_3g_taxa.phy, line 1: expected a file that can hold 3000000000 taxa, found only 39 bytes. No file was changed."
   "fasta_mac_line_ends|0|--to-point @D/three.mac.fa @T/out @T/dist|out=three.fa.point.phy dist=three.dist dist_stat.txt=three.dist_stat.txt"
   "swapped_names_refused|1|+@D/three.fa>@T/mine.fa +@D/three.phy>@T/out.phy @T/out.phy @T/mine.fa @T/dist|mine.fa=three.fa out.phy=three.phy absent=dist|stderr~the outfile @T/mine.fa holds a FASTA alignment"
   "swapped_names_forced|0|+@D/three.fa>@T/mine.fa --force @D/three.point.phy @T/mine.fa @T/dist|mine.fa=three.phy dist=three.dist"

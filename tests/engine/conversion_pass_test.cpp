@@ -94,9 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "2 4   \nA         AC\nB         .G\n", 2, ""},
         ConversionCase{"SignedHeaderNumbers", kToPoint, "+2 -4\nA         AC\nB         AG\n",
                        "2 -4\nA         AC\nB         .G\n", 2, ""},
-        ConversionCase{"HeaderNumbersAtTheEndsOfTheIntRange", kToPoint,
-                       "2 -2147483648\nA         AC\nB         AG\n",
-                       "2 -2147483648\nA         AC\nB         .G\n", 2, ""},
+        // The site count is a claim, echoed as it stands however far it
+        // lies from an int's range.
+        ConversionCase{"HeaderSiteClaimPastTheIntRange", kToPoint,
+                       "2 2147483648\nA         AC\nB         AG\n",
+                       "2 2147483648\nA         AC\nB         .G\n", 2, ""},
+        ConversionCase{"HeaderSiteClaimsAtTheEndsOf64Bits", kToPoint,
+                       "2 -9223372036854775808\nA         AC\nB         AG\n",
+                       "2 -9223372036854775808\nA         AC\nB         .G\n", 2, ""},
+        ConversionCase{"HeaderSiteClaimAtTheTopOf64Bits", kToPoint,
+                       "2 +09223372036854775807\nA         AC\nB         AG\n",
+                       "2 9223372036854775807\nA         AC\nB         .G\n", 2, ""},
         ConversionCase{"SingleBlockWithoutFinalLineEnd", kToPoint,
                        "2 2\nA         AC\nB         AG", "2 2\nA         AC\nB         .G", 2, ""},
         ConversionCase{"EmptyLineAfterLastBlockIsKept", kToPoint,
@@ -190,9 +198,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"HeaderWithoutNumbers", "x 3\nA         AC\n", 1, "expected the numbers"},
         RefusalCase{"HeaderWithOneNumber", "\n\n3\n", 4, "expected the numbers"},
-        RefusalCase{"HeaderNumberTooLarge", "99999999999 3\n", 1, "expected the numbers"},
-        RefusalCase{"HeaderNumberPastTheIntRange", "2 2147483648\n", 1, "expected the numbers"},
-        RefusalCase{"HeaderNumberBelowTheIntRange", "2 -2147483649\n", 1, "expected the numbers"},
+        RefusalCase{"SiteNumberPast64Bits", "2 9223372036854775808\n", 1,
+                    "expected a number of sites of at most 9223372036854775807, found a number "
+                    "past it"},
+        RefusalCase{"SiteNumberBelow64Bits", "2 -9223372036854775809\n", 1,
+                    "expected a number of sites of at most"},
+        RefusalCase{"TaxonNumberPast64Bits", "99999999999999999999 2\n", 1,
+                    "expected at most 4294967295 taxa, the most that Tavlo can hold, found a "
+                    "number past 9223372036854775807"},
+        RefusalCase{"TaxaPastWhatARunCanHold", "4294967296 2\n", 1,
+                    "expected at most 4294967295 taxa, the most that Tavlo can hold, found "
+                    "4294967296"},
+        RefusalCase{"TaxaPastTheIntRangeThatTheFileCannotHold", "3000000000 2\n", 1,
+                    "expected a file that can hold 3000000000 taxa, found only 13 bytes"},
         RefusalCase{"NoTaxon", "0 5\n", 1, "expected at least one taxon, found 0"},
         RefusalCase{"MoreTaxaThanTheFileCanHold", "2000000000 5\n", 1,
                     "expected a file that can hold 2000000000 taxa, found only 13 bytes"},

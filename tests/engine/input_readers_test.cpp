@@ -287,9 +287,14 @@ TEST(RelaxedPhylip, FirstBlockNamesAreLaidOutInOneWidth) {
         // Incomplete: handed on as it is, for the PHYLIP reader to refuse.
         {"3 4\nHomo_sapiens ACGT\n", false, "3 4\nHomo_sapiens ACGT\n", 10},
         {"x 4\nHomo_sapiens ACGT\n", false, "x 4\nHomo_sapiens ACGT\n", 10},
-        // Past the range that the PHYLIP reader takes: handed on as well.
+        // A site claim past an int's range is read as any other.
         {"2 2147483648\nHomo_sapiens ACGT\nPan ACGA\n", false,
-         "2 2147483648\nHomo_sapiens ACGT\nPan ACGA\n", 10},
+         "2 2147483648\nHomo_sapieACGT\nPan       ACGA\n", 10},
+        // Past the range that the PHYLIP reader takes: handed on as well.
+        {"2 9223372036854775808\nHomo_sapiens ACGT\nPan ACGA\n", false,
+         "2 9223372036854775808\nHomo_sapiens ACGT\nPan ACGA\n", 10},
+        {"4294967296 4\nHomo_sapiens ACGT\nPan ACGA\n", false,
+         "4294967296 4\nHomo_sapiens ACGT\nPan ACGA\n", 10},
     };
     for (const Case& c : cases) {
         std::unique_ptr<InputSource> source = MemorySource(c.text);

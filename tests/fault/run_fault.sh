@@ -131,6 +131,12 @@ cases=(
   "memory_cgroup_stream_overstated|memcg+pipe=overstated_stream|:|/dev/stdin @T/out @T/dist|Error: not enough memory: infile /dev/stdin, line "
   "memory_cgroup_long_line|memcg+pipe=one_long_line|:|/dev/stdin @T/out @T/dist|Error: not enough memory: infile /dev/stdin, line 2, needs about"
   "memory_cgroup_gzip_long_line|memcg|one_long_line \| gzip -1 >long.fa.gz|@T/long.fa.gz @T/out @T/dist|Error: not enough memory: infile @T/long.fa.gz, line 2, needs about"
+  # Inputs written, cut short or replaced while a run reads them
+  "input_rewritten_while_read|strace|:|-|script changed_while_read rewrite in.phy infile in.phy out dist"
+  "input_cut_short_while_read|strace|:|-|script changed_while_read cut in.phy infile in.phy out dist"
+  "input_replaced_while_read|strace|:|-|script changed_while_read replace in.phy infile in.phy out dist"
+  "gzip_input_rewritten_while_checked|strace|:|-|script changed_while_read rewrite in.fa.gz infile --check in.fa.gz"
+  "database_rewritten_while_read|strace|:|-|script changed_while_read rewrite db.fa database --against db.fa in.fa out dist"
 )
 if [ "${1:-}" = "--list" ]; then
   for c in "${cases[@]}"; do echo "${c%%|*}"; done
@@ -490,6 +496,59 @@ plant "$T"
   [ $status -eq 77 ] && exit 77
   [ "$needs" = root ] && skip "could not set up: $setup"
   echo "setup failed: $setup"; exit 1
+}
+
+# Alignments A and B of one shape for changed_while_read, 60 taxa of
+# 200,000 sites in blocks (12 MB, read on several threads), as PHYLIP and
+# FASTA, the FASTA also gzip-compressed and with names of its own for a
+# database.
+two_versions() {
+  local v
+  for v in A B; do
+    "$make_alignment" 60 200000 "$K/$v.phy" "$K/$v.fa" "$([ $v = A ] && echo 1 || echo 2)" >/dev/null &&
+      gzip -1 -c "$K/$v.fa" >"$K/$v.fa.gz" && sed 's/^>T/>D/' "$K/$v.fa" >"$K/$v.db.fa" || return 1
+  done
+}
+# Runs tavlo-process with ARGS, stopped by strace at its second read of FILE
+# (in.phy, in.fa.gz or db.fa, version A), where the shell changes FILE as
+# HOW says: rewrite (B over A in
+# place, as dd conv=notrunc does), cut (emptied, then half of B written) or
+# replace (B renamed over its name). The run must then be refused, naming
+# FILE in its ROLE, and change no file.
+changed_while_read() {
+  local how=$1 file=$2 role=$3 a b run pid i got
+  shift 3
+  [ -n "$make_alignment" ] || skip "tavlo-make-alignment is needed for a large input"
+  two_versions || return 1
+  a=$K/A.${file#in.} b=$K/B.${file#in.}
+  cp "$a" "$file"
+  [ "$file" = db.fa ] && cp "$K/A.fa" in.fa
+  rm -f "$K/trace"
+  timeout 120 strace -f -qq -o "$K/trace" -P "$(realpath "$file")" -e trace=read \
+    -e inject=read:signal=STOP:when=2 "$exe" "$@" >"$K/stdout" 2>"$K/stderr" &
+  run=$!
+  for i in $(seq 600); do
+    grep -q 'stopped by SIGSTOP' "$K/trace" 2>/dev/null && break
+    sleep 0.05
+  done
+  pid=$(grep -m1 'stopped by SIGSTOP' "$K/trace" | cut -d' ' -f1)
+  [ -n "$pid" ] || { echo "the run did not stop at its second read of $file"; wait $run; return 1; }
+  case $how in
+    rewrite) dd if="$b" of="$file" conv=notrunc bs=1M status=none ;;
+    cut) : >"$file" && head -c "$(($(stat -c %s "$b") / 2))" "$b" >"$file" ;;
+    replace) cp "$b" "$file.new" && mv "$file.new" "$file" ;;
+  esac
+  # Each thread counts its reads apart, so a later thread may stop too.
+  while kill -CONT "$pid" 2>/dev/null && kill -0 $run 2>/dev/null; do sleep 0.05; done
+  wait $run
+  got=$?
+  [ "$role" = database ] && role="database file"
+  [ $got = 1 ] || { echo "exit status $got, expected 1"; return 1; }
+  [ "$(cat "$K/stderr")" = "Error: $role $file changed while it was read. No file was changed." ] ||
+    { echo "stderr is not the refusal:"; cat "$K/stderr"; return 1; }
+  [ ! -s "$K/stdout" ] || { echo "unexpected standard output:"; cat "$K/stdout"; return 1; }
+  grep -qx 'old out' out && grep -qx 'old dist' dist && grep -qx 'old stat' dist_stat.txt ||
+    { echo "a result file changed"; return 1; }
 }
 
 # The folder as it stands: every entry with its type and link target, and a

@@ -250,6 +250,7 @@ enum class StatusKind {
     CannotOpen,         // file, reason
     CannotCreate,       // file, reason
     CannotRead,         // file, reason
+    InputChanged,       // file: an input written, cut short or replaced while read
     CannotWrite,        // file, reason
     CannotMake,         // file: a value file; reason: what it said
     BadInput,           // file, line, reason: the fault found there

@@ -204,13 +204,31 @@ bool Converter::matchesTaxon2(const Line& line, std::size_t lineNumber, std::siz
 bool Converter::readHeader(ConversionOutcome& outcome) {
     long long taxa = 0;
     long long sites = 0;
-    if (!ReadHeaderNumber(in_, taxa) || !ReadHeaderNumber(in_, sites)) {
+    const HeaderNumber taxaRead = ReadHeaderNumber(in_, taxa);
+    const HeaderNumber sitesRead =
+        taxaRead == HeaderNumber::Read ? ReadHeaderNumber(in_, sites) : HeaderNumber::Missing;
+    const std::string most = std::to_string(kMostHeaderNumber);
+    if (taxaRead == HeaderNumber::TooLong) {
+        return refuse(outcome, in_.lineNumber(),
+                      "expected at most " + std::to_string(kMostTaxa) +
+                          " taxa, the most that Tavlo can hold, found a number past " + most);
+    }
+    if (sitesRead == HeaderNumber::TooLong) {
+        return refuse(outcome, in_.lineNumber(),
+                      "expected a number of sites of at most " + most + ", found a number past it");
+    }
+    if (sitesRead != HeaderNumber::Read) {
         return refuse(outcome, in_.lineNumber(),
                       "expected the numbers of taxa and sites at the start of the file");
     }
     if (taxa < 1) {
         return refuse(outcome, in_.lineNumber(),
                       "expected at least one taxon, found " + std::to_string(taxa));
+    }
+    if (taxa > kMostTaxa) {
+        return refuse(outcome, in_.lineNumber(),
+                      "expected at most " + std::to_string(kMostTaxa) +
+                          " taxa, the most that Tavlo can hold, found " + std::to_string(taxa));
     }
     // Every taxon needs a line of its own in the first block.
     if (in_.sizeHint() > 0 && static_cast<std::size_t>(taxa) > in_.sizeHint()) {

@@ -4,24 +4,35 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/text_chars.h"
 
 namespace tavlo {
 
-// The range of a header number: an int's, the range in which the header is
-// written again. A longer run of digits is refused as soon as it leaves the
+// The range of a header number: a 64-bit integer's. The numbers are claims
+// (the site count is only echoed), so a claim past an int's range is read as
+// it stands; a longer run of digits is refused as soon as it leaves the
 // range, so that a run of garbage digits is never read to its end.
-inline constexpr long long kLeastHeaderNumber = INT_MIN;
-inline constexpr long long kMostHeaderNumber = INT_MAX;
+inline constexpr long long kLeastHeaderNumber = LLONG_MIN;
+inline constexpr long long kMostHeaderNumber = LLONG_MAX;
+
+// The most taxa that a run can hold: the close-pair search and the taxa's
+// differences number them in 32 bits.
+inline constexpr long long kMostTaxa = UINT32_MAX;
+
+enum class HeaderNumber {
+    Read,
+    Missing,  // no digit after the white space and an optional sign
+    TooLong,  // digits past the range
+};
 
 // Skips white space in `in` and reads one header number into `value`.
-// `in` has peek() and get(), each giving the next byte or EOF. Returns false,
-// having taken what it read, where no digit follows the white space and an
-// optional sign, or the number lies outside the range.
+// `in` has peek() and get(), each giving the next byte or EOF. Anything but
+// Read leaves `value` as it was, having taken what it read.
 template <typename Bytes>
-bool ReadHeaderNumber(Bytes& in, long long& value) {
+HeaderNumber ReadHeaderNumber(Bytes& in, long long& value) {
     while (in.peek() != EOF && IsWhiteSpace(static_cast<char>(in.peek()))) {
         in.get();
     }
@@ -30,19 +41,20 @@ bool ReadHeaderNumber(Bytes& in, long long& value) {
         negative = in.get() == '-';
     }
     if (in.peek() < '0' || in.peek() > '9') {
-        return false;
+        return HeaderNumber::Missing;
     }
-    // The magnitude may reach one past kMostHeaderNumber, for INT_MIN.
-    const long long most = negative ? -kLeastHeaderNumber : kMostHeaderNumber;
-    long long v = 0;
+    // The magnitude may reach one past kMostHeaderNumber, for LLONG_MIN.
+    const std::uint64_t most = static_cast<std::uint64_t>(kMostHeaderNumber) + (negative ? 1 : 0);
+    std::uint64_t v = 0;
     while (in.peek() >= '0' && in.peek() <= '9') {
-        v = v * 10 + (in.get() - '0');
-        if (v > most) {
-            return false;
+        const auto digit = static_cast<std::uint64_t>(in.get() - '0');
+        if (v > (most - digit) / 10) {
+            return HeaderNumber::TooLong;
         }
+        v = v * 10 + digit;
     }
-    value = negative ? -v : v;
-    return true;
+    value = negative ? static_cast<long long>(0 - v) : static_cast<long long>(v);
+    return HeaderNumber::Read;
 }
 
 }  // namespace tavlo

@@ -98,13 +98,16 @@ OpenedInput OpenInput(const std::string& path, std::string& error) {
     std::FILE* file = nullptr;
     const bool standard = path == kStandardStream;
     if (standard) {
-        file = platform::StandardInput(opened.sizeHint);
+        file = platform::StandardInput(opened.sizeHint, opened.opened);
     } else {
         // Names are UTF-8, folders refused as "Is a directory", on every system.
-        file = platform::OpenInput(path, opened.sizeHint, error);
+        file = platform::OpenInput(path, opened.sizeHint, opened.opened, error);
         if (file == nullptr) {
             return opened;
         }
+    }
+    if (opened.opened.taken) {
+        opened.watched = file;
     }
     auto source = std::make_unique<FileSource>(file, !standard);
     std::setvbuf(file, nullptr, _IONBF, 0);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/input_file.h"
+
 namespace tavlo {
 
 class InputSource {
@@ -39,6 +41,11 @@ struct OpenedInput {
     // The plain file beneath `source` (owned by it) when its bytes are the
     // file's as they are, for reads at any offset; null otherwise.
     std::FILE* file = nullptr;
+    // The regular file beneath `source` (owned by it), gzip or not, and its
+    // snapshot as it was opened, for telling whether it changed while it
+    // was read; null for a pipe, a FIFO or a device, which cannot tell.
+    std::FILE* watched = nullptr;
+    platform::FileSnapshot opened = {};
 };
 
 // Opens `path` ("-": standard input) and looks at its first bytes: gzip data

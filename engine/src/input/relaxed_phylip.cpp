@@ -84,7 +84,8 @@ RelaxedLayout RelayFirstBlock(std::unique_ptr<InputSource>& source, bool fullNam
     long long taxa = 0;
     long long sites = 0;
     HeaderBytes header(in, pos);
-    if (!ReadHeaderNumber(header, taxa) || !ReadHeaderNumber(header, sites) || taxa < 1) {
+    if (ReadHeaderNumber(header, taxa) != HeaderNumber::Read ||
+        ReadHeaderNumber(header, sites) != HeaderNumber::Read || taxa < 1 || taxa > kMostTaxa) {
         return handOn();
     }
     std::size_t headerEnd = LineEnd(in, pos);

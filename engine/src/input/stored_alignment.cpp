@@ -20,8 +20,9 @@ StoredAlignment StoredAlignmentAt(const std::string& path) {
         return StoredAlignment::Other;
     }
     std::size_t size = 0;
+    platform::FileSnapshot opened;
     std::string error;
-    std::FILE* file = platform::OpenInput(path, size, error);
+    std::FILE* file = platform::OpenInput(path, size, opened, error);
     if (file == nullptr) {
         return StoredAlignment::Other;
     }
