@@ -220,7 +220,11 @@ RecordFate RecoverRecord(int folder, const std::string& shownFolder, const std::
             why = "the folder of " + e.name + " is no longer where it names it";
             return RecordFate::kUnusable;
         }
-        shown.push_back(e.folder == "." ? shownFolder : ShownName(shownFolder, e.folder));
+        // A record of the first form names its folders by their full paths.
+        shown.push_back(e.folder == "." ? shownFolder
+                        : !e.folder.empty() && e.folder[0] == '/'
+                            ? e.folder
+                            : ShownName(shownFolder, e.folder));
         const std::string lock = LockName(e.name, NameLimit(folders.back()->fd));
         if (!held(context, st.st_dev, st.st_ino, lock)) {
             locks.push_back(std::make_unique<DestinationLock>(folders.back()->fd, lock));
