@@ -734,7 +734,11 @@ case $kind in
     folder_unchanged
     ;;
   script)
-    (cd "$T" && ${want#script }) || fail=1
+    # A script that cannot run here skips the row, as a setup does.
+    (cd "$T" && ${want#script })
+    status=$?
+    [ $status -eq 77 ] && exit 77
+    [ $status -eq 0 ] || fail=1
     no_helpers_left
     ;;
 esac
