@@ -46,7 +46,7 @@ const char* const kUsage =
     "                   longest name plus one space (default: cut to 10 in the\n"
     "                   PHYLIP files written; tsv, csv, long and FASTA keep them\n"
     "                   whole)\n"
-    "  --ignore-case    compare letters without case\n"
+    "  --ignore-case    compare letters without case (the models always do)\n"
     "  --drop RULE      sites a pair leaves out: both-gaps (a gap in both taxa, the\n"
     "                   default), any-gap (a gap in either), non-acgt (anything but\n"
     "                   A, C, G, T or U in either; not for protein) or ambiguous\n"

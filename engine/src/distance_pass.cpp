@@ -177,6 +177,16 @@ private:
     std::unique_ptr<Aside> handing_;
 };
 
+// Adds the pairs of rows [first, last) without a compared site to
+// `saturated`.
+void NoteUncompared(const PairCounts& counts, std::size_t first, std::size_t last,
+                    SaturatedPairs& saturated) {
+    const std::size_t pairs = TriangleOffset(first, last, 0);
+    for (std::size_t k = 0; k < pairs; ++k) {
+        saturated.uncompared += counts[k].compared == 0 ? 1 : 0;
+    }
+}
+
 // Adds the pairs of rows [first, last) that `model` gives no value to
 // `saturated`.
 void NoteSaturated(const PairCounts& counts, std::size_t first, std::size_t last,
@@ -288,6 +298,11 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         const PairCounts& block = counts[current];
         if (model != DistanceModel::P) {
             NoteSaturated(block, first, last, model, saturated);
+        }
+        // The default rules leave out only common gaps, and are left unchecked
+        // so that their run costs nothing more.
+        if (!IsDefault(ruled.rules)) {
+            NoteUncompared(block, first, last, saturated);
         }
         rows.write(block, first, last);
         if (rows.failed()) {

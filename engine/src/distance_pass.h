@@ -27,6 +27,9 @@ struct SaturatedPairs {
     static constexpr std::size_t kNamed = 10;
     std::vector<std::pair<std::size_t, std::size_t>> named;
     std::uint64_t count = 0;
+    // Pairs without a compared site, counted where the site rules can leave
+    // sites out beyond common gaps: their values are NaN.
+    std::uint64_t uncompared = 0;
 };
 
 // Writes the matrix file after its first line, in the layout that `layout`

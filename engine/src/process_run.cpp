@@ -187,23 +187,22 @@ struct Destinations {
     }
 };
 
-bool DefaultRules(const SiteRules& rules) {
-    return !rules.ignoreCase && rules.drop == SiteDrop::BothGaps && rules.model == DistanceModel::P;
-}
-
 // The matrix recoded for the rules; `problem` says why the input cannot take
 // them. The default rules leave the matrix as it is, unread.
 RuledSites RuleSites(SiteMatrix& matrix, const SiteRules& rules, const ProcessSettings& settings,
                      unsigned threads, std::string& problem) {
-    if (DefaultRules(rules)) {
+    if (IsDefault(rules)) {
         return {};
     }
-    const bool protein = ReadsAsProtein(matrix, threads);
+    const ByteSet used = BytesInMatrix(matrix, threads);
+    const bool protein = HoldsProteinLetter(used);
     problem = SiteRulesProblem(rules, settings, protein);
     if (!problem.empty()) {
         return {};
     }
-    return ApplySiteRules(matrix, rules, protein, threads);
+    RuledSites ruled = ApplySiteRules(matrix, rules, protein, threads);
+    ruled.smallLetters = HoldsSmallLetter(used);
+    return ruled;
 }
 
 // The same for a run that read the taxa's differences: the set is recoded
@@ -212,7 +211,7 @@ RuledSites RuleDifferences(DifferenceSet& differences, const SiteRules& rules,
                            const ProcessSettings& settings, std::string& problem) {
     RuledSites ruled;
     ruled.rules = rules;
-    if (DefaultRules(rules)) {
+    if (IsDefault(rules)) {
         return ruled;
     }
     const bool protein = DifferencesReadAsProtein(differences);
@@ -523,6 +522,13 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (saturated.count > 0) {
         status::SaturationWarnings(saturated, matrix, rules.model, done.warnings);
     }
+    if (saturated.uncompared > 0) {
+        // A drop rule that compares bytes leaves out every small letter.
+        StatusMessage m{StatusKind::PairsNotCompared};
+        m.number = static_cast<long long>(saturated.uncompared);
+        m.alternative = ruled.smallLetters && !rules.ignoreCase && rules.model == DistanceModel::P;
+        done.warnings.push_back(std::move(m));
+    }
     ReportHelperFilesLeft(outcome, done.warnings);
     return done;
 }
@@ -728,7 +734,7 @@ ProcessResult CheckInput(const std::string& inFile, const ProcessSettings& setti
             return Refused(status::BadInput(in, converted.headerLine, SiteCountProblem(converted)));
         }
         const std::string problem =
-            DefaultRules(formats.siteRules)
+            IsDefault(formats.siteRules)
                 ? std::string()
                 : SiteRulesProblem(formats.siteRules, settings, ReadsAsProtein(matrix, 0));
         if (!problem.empty()) {

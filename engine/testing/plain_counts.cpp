@@ -46,9 +46,17 @@ PairCount CountPairPlain(const char* a, const char* b, std::size_t sites, const 
     for (std::size_t i = 0; i < sites; ++i) {
         char x = a[i];
         char y = b[i];
-        if (rules.ignoreCase) {
+        // The models read letters without case, and U as T wherever letters
+        // are read as nucleotides.
+        const bool models = rules.model != DistanceModel::P;
+        if (rules.ignoreCase || models) {
             x = static_cast<char>(std::toupper(static_cast<unsigned char>(x)));
             y = static_cast<char>(std::toupper(static_cast<unsigned char>(y)));
+        }
+        if (!protein &&
+            (models || rules.drop == SiteDrop::NonAcgt || rules.drop == SiteDrop::Ambiguous)) {
+            x = x == 'U' ? 'T' : x == 'u' ? 't' : x;
+            y = y == 'U' ? 'T' : y == 'u' ? 't' : y;
         }
         if (LeftOut(x, y, rules.drop, protein)) {
             continue;

@@ -64,9 +64,13 @@ def single(x):
 
 def reference(seqs, ignore_case, drop, model):
     """Counts and value of every pair (e, j), j < e, in row order."""
-    if ignore_case:
-        seqs = [s.upper() for s in seqs]
     protein = any(c in "EFIJLOPQZ" for s in seqs for c in s.upper())
+    # The models read letters without case; U is T wherever letters are
+    # read as nucleotides.
+    if ignore_case or model != "p":
+        seqs = [s.upper() for s in seqs]
+    if not protein and (model != "p" or drop in ("non-acgt", "ambiguous")):
+        seqs = [s.replace("U", "T").replace("u", "t") for s in seqs]
     ambiguous = set("BJZX?*") | (set() if protein else {"N"})
     out = []
     for e in range(1, len(seqs)):
@@ -183,7 +187,7 @@ def main():
         cases = [("rules.fa", os.path.join(source, "tests/data/rules.fa")),
                  ("primates.phy", os.path.join(source, "examples/primates.phy"))]
         dna = os.path.join(tmp, "dna.fa")
-        generate(dna, 23, 700, "ACGTACGTACGTRYN?-", 5, small=True, gap_runs=True)
+        generate(dna, 23, 700, "ACGTACGTACGTRYN?-U", 5, small=True, gap_runs=True)
         cases.append(("generated dna", dna))
         protein = os.path.join(tmp, "protein.fa")
         generate(protein, 9, 150, "ACDEFGHIKLMNPQRSTVWYXBZ-?", 7)

@@ -283,6 +283,8 @@ enum class StatusKind {
     DuplicateName,       // file; number and otherNumber: the taxa; taxon: the name
     SaturatedPair,       // taxon and otherTaxon; model
     MoreSaturatedPairs,  // number: the pairs not named; model
+    PairsNotCompared,    // number: pairs without a compared site; alternative: the input
+                         // holds small letters that the rules left out
     HelperFileLeft,      // file: the helper file that could not be removed
     KeptInDoubt,         // file: kept as it may not be the interrupted run's own
 };

@@ -40,6 +40,18 @@ bool IsAmbiguous(std::uint8_t b, bool protein) {
            (!protein && b == 'N');
 }
 
+// The nucleotide models read letters as nucleotides, whatever their case;
+// the p-distance compares bytes unless told to ignore case.
+bool FoldsCase(const SiteRules& rules) {
+    return rules.ignoreCase || rules.model != DistanceModel::P;
+}
+
+// Where letters are read as nucleotides, U is the T of RNA.
+bool ReadsNucleotides(const SiteRules& rules, bool protein) {
+    return !protein && (rules.model != DistanceModel::P || rules.drop == SiteDrop::NonAcgt ||
+                        rules.drop == SiteDrop::Ambiguous);
+}
+
 CodeTable Unchanged() {
     CodeTable same{};
     for (std::size_t b = 0; b < same.size(); ++b) {
@@ -50,9 +62,22 @@ CodeTable Unchanged() {
 
 }  // namespace
 
-bool ReadsAsProtein(const SiteMatrix& matrix, unsigned threads) {
+ByteSet BytesInMatrix(const SiteMatrix& matrix, unsigned threads) {
     const bool small = matrix.rows() * matrix.siteCount() < BitPlanes::kParallelCells;
-    return HoldsProteinLetter(BytesInUse(matrix, small ? 1 : ResolveThreads(threads)));
+    return BytesInUse(matrix, small ? 1 : ResolveThreads(threads));
+}
+
+bool ReadsAsProtein(const SiteMatrix& matrix, unsigned threads) {
+    return HoldsProteinLetter(BytesInMatrix(matrix, threads));
+}
+
+bool HoldsSmallLetter(const ByteSet& used) {
+    for (std::size_t b = 'a'; b <= 'z'; ++b) {
+        if (used[b]) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool HoldsProteinLetter(const ByteSet& used) {
@@ -63,6 +88,10 @@ bool HoldsProteinLetter(const ByteSet& used) {
         }
     }
     return false;
+}
+
+bool IsDefault(const SiteRules& rules) {
+    return !rules.ignoreCase && rules.drop == SiteDrop::BothGaps && rules.model == DistanceModel::P;
 }
 
 std::string SiteRulesProblem(const SiteRules& rules, const ProcessSettings& settings,
@@ -101,7 +130,7 @@ std::string StatisticsTitle(const SiteRules& rules) {
             title += "common gaps and sites with an ambiguous character in either taxon removed";
             break;
     }
-    if (rules.ignoreCase) {
+    if (FoldsCase(rules)) {
         title += "; case ignored";
     }
     return title + "!)";
@@ -109,10 +138,15 @@ std::string StatisticsTitle(const SiteRules& rules) {
 
 CodeTable SiteCode(const SiteRules& rules, bool protein) {
     CodeTable code{};
+    const bool fold = FoldsCase(rules);
+    const bool nucleotides = ReadsNucleotides(rules, protein);
     for (std::size_t b = 0; b < code.size(); ++b) {
         auto c = static_cast<std::uint8_t>(b);
-        if (rules.ignoreCase && c >= 'a' && c <= 'z') {
+        if (fold && c >= 'a' && c <= 'z') {
             c = static_cast<std::uint8_t>(c - ('a' - 'A'));
+        }
+        if (nucleotides && (c == 'U' || c == 'u')) {
+            c = static_cast<std::uint8_t>(c == 'U' ? 'T' : 't');
         }
         if (rules.drop == SiteDrop::NonAcgt && !IsNucleotide(c)) {
             c = '-';

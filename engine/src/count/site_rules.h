@@ -24,6 +24,14 @@ inline constexpr char kAmbiguousMark = '?';
 bool ReadsAsProtein(const SiteMatrix& matrix, unsigned threads);
 // The same for the bytes found in use.
 bool HoldsProteinLetter(const ByteSet& used);
+// The bytes that the cells of `matrix` hold.
+ByteSet BytesInMatrix(const SiteMatrix& matrix, unsigned threads);
+// True when any of `used` is a small letter.
+bool HoldsSmallLetter(const ByteSet& used);
+
+// True for the rules of a run that asks for none: bytes compared as they
+// are, common gaps left out, the p-distance.
+bool IsDefault(const SiteRules& rules);
 
 // Why the rules cannot run on this input with these settings, or an empty
 // text when they can.
@@ -45,9 +53,14 @@ struct RuledSites {
     // Under K2p: every purine read as 'A' and every pyrimidine as 'C', so
     // that a pair's differences read so are the ones that are no transition.
     std::optional<CodeTable> classes;
+    // The input held small letters before the rules recoded it.
+    bool smallLetters = false;
 };
 
-// The byte that every cell becomes under the rules' case and drop rule.
+// The byte that every cell becomes under the rules' case and drop rule. The
+// nucleotide models fold case as --ignore-case does, and wherever letters
+// are read as nucleotides (the models, NonAcgt and Ambiguous on DNA) U
+// becomes T.
 CodeTable SiteCode(const SiteRules& rules, bool protein);
 
 // Folds and recodes the cells of `matrix` in place, as the rules ask, on up
