@@ -49,9 +49,9 @@ const char* const kUsage =
     "  --ignore-case    compare letters without case (the models always do)\n"
     "  --drop RULE      sites a pair leaves out: both-gaps (a gap in both taxa, the\n"
     "                   default), any-gap (a gap in either), non-acgt (anything but\n"
-    "                   A, C, G, T or U in either; not for protein) or ambiguous\n"
+    "                   A, C, G, T or U in either; not for protein), ambiguous\n"
     "                   (B, J, Z, X, ?, * or, for nucleotides, N in either, and\n"
-    "                   common gaps)\n"
+    "                   common gaps) or none (every site, common gaps too)\n"
     "  --model M        value of a pair: p (the p-distance, the default), jc69\n"
     "                   (Jukes-Cantor) or k2p (Kimura 2-parameter); a pair beyond\n"
     "                   the model's saturation is NaN, with a warning naming it;\n"
@@ -154,6 +154,9 @@ std::optional<SiteDrop> DropNamed(const std::string& name) {
     }
     if (name == "ambiguous") {
         return SiteDrop::Ambiguous;
+    }
+    if (name == "none") {
+        return SiteDrop::None;
     }
     return std::nullopt;
 }
@@ -302,7 +305,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             const std::optional<std::string> text = takeValue();
             const std::optional<SiteDrop> drop = text ? DropNamed(*text) : std::nullopt;
             if (!drop) {
-                return Misuse("--drop needs one of both-gaps, any-gap, non-acgt, ambiguous" +
+                return Misuse("--drop needs one of both-gaps, any-gap, non-acgt, ambiguous, none" +
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.siteRules.drop = *drop;

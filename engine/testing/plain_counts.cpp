@@ -21,6 +21,8 @@ bool In(std::string_view set, char c) { return set.find(c) != std::string_view::
 
 bool LeftOut(char a, char b, SiteDrop drop, bool protein) {
     switch (drop) {
+        case SiteDrop::None:
+            return false;
         case SiteDrop::BothGaps:
             break;
         case SiteDrop::AnyGap:

@@ -59,7 +59,8 @@ TEST_P(ClosePairSearchTest, FindsEveryPairThatCountingAllFinds) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ClosePairSearchTest,
                          testing::Combine(testing::Values(SiteDrop::BothGaps, SiteDrop::AnyGap,
-                                                          SiteDrop::NonAcgt, SiteDrop::Ambiguous),
+                                                          SiteDrop::NonAcgt, SiteDrop::Ambiguous,
+                                                          SiteDrop::None),
                                           testing::Bool()));
 
 // A sample the size of a lab's week: 2,000 genomes, every pair counted

@@ -69,7 +69,8 @@ TEST_P(DifferenceCountsTest, EqualsPlainCountsOfTheSites) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, DifferenceCountsTest,
                          testing::Combine(testing::Values(SiteDrop::BothGaps, SiteDrop::AnyGap,
-                                                          SiteDrop::NonAcgt, SiteDrop::Ambiguous),
+                                                          SiteDrop::NonAcgt, SiteDrop::Ambiguous,
+                                                          SiteDrop::None),
                                           testing::Bool(),
                                           testing::Values(DistanceModel::P, DistanceModel::K2p)));
 

@@ -32,7 +32,9 @@ inline std::vector<std::string> LowDiversityRows(std::size_t rows, std::size_t s
     // The reference itself holds runs, so that other rows hold its
     // characters inside their runs.
     root.replace(sites / 3, sites / 10, sites / 10, 'N');
-    root.replace(sites / 2, 4, 4, '-');
+    // Four gaps, or fewer where the row is shorter, so that it keeps its length.
+    const std::size_t gaps = std::min<std::size_t>(4, sites - sites / 2);
+    root.replace(sites / 2, gaps, gaps, '-');
     out.push_back(root);
     for (std::size_t r = 1; r < rows; ++r) {
         std::string row = out[std::uniform_int_distribution<std::size_t>(0, r - 1)(rng)];

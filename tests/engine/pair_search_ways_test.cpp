@@ -116,7 +116,7 @@ TEST_P(PairSearchWaysTest, WriteTheSameBytes) {
 }
 
 std::string NameOf(const testing::TestParamInfo<PairSearchWaysTest::ParamType>& info) {
-    const char* drops[] = {"both_gaps", "any_gap", "non_acgt", "ambiguous"};
+    const char* drops[] = {"both_gaps", "any_gap", "non_acgt", "ambiguous", "none"};
     const char* models[] = {"p", "jc69", "k2p"};
     return std::string(drops[static_cast<int>(std::get<0>(info.param))]) +
            (std::get<1>(info.param) ? "_folded_" : "_") +
@@ -127,8 +127,8 @@ std::string NameOf(const testing::TestParamInfo<PairSearchWaysTest::ParamType>& 
 // the p-distance only.
 std::vector<WayCase> EveryWay() {
     std::vector<WayCase> ways;
-    for (const SiteDrop drop :
-         {SiteDrop::BothGaps, SiteDrop::AnyGap, SiteDrop::NonAcgt, SiteDrop::Ambiguous}) {
+    for (const SiteDrop drop : {SiteDrop::BothGaps, SiteDrop::AnyGap, SiteDrop::NonAcgt,
+                                SiteDrop::Ambiguous, SiteDrop::None}) {
         for (const bool folded : {false, true}) {
             for (const DistanceModel model :
                  {DistanceModel::P, DistanceModel::Jc69, DistanceModel::K2p}) {
@@ -197,12 +197,13 @@ TEST_P(WholeMatrixWaysTest, WriteTheSameBytes) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, WholeMatrixWaysTest,
-    testing::Combine(testing::Values(MatrixLayout::Phylip, MatrixLayout::Square, MatrixLayout::Tsv,
-                                     MatrixLayout::Csv, MatrixLayout::Long),
-                     testing::Values(SiteDrop::BothGaps, SiteDrop::NonAcgt, SiteDrop::Ambiguous),
-                     testing::Values(DistanceModel::P, DistanceModel::K2p)));
+INSTANTIATE_TEST_SUITE_P(Layouts, WholeMatrixWaysTest,
+                         testing::Combine(testing::Values(MatrixLayout::Phylip,
+                                                          MatrixLayout::Square, MatrixLayout::Tsv,
+                                                          MatrixLayout::Csv, MatrixLayout::Long),
+                                          testing::Values(SiteDrop::BothGaps, SiteDrop::NonAcgt,
+                                                          SiteDrop::Ambiguous, SiteDrop::None),
+                                          testing::Values(DistanceModel::P, DistanceModel::K2p)));
 
 }  // namespace
 }  // namespace tavlo

@@ -130,7 +130,8 @@ TEST_P(RuledPairCounterTest, EqualsPlainLoopUnderEveryRule) {
 }
 
 std::string NameOf(const testing::TestParamInfo<RuledPairCounterTest::ParamType>& info) {
-    const std::array<const char*, 4> drops = {"both_gaps", "any_gap", "non_acgt", "ambiguous"};
+    const std::array<const char*, 5> drops = {"both_gaps", "any_gap", "non_acgt", "ambiguous",
+                                              "none"};
     return std::string(std::get<0>(info.param).name) + "_" +
            drops[static_cast<std::size_t>(std::get<1>(info.param))] +
            (std::get<2>(info.param) ? "_folded" : "") + "_" + TierName(std::get<3>(info.param));
@@ -139,7 +140,8 @@ std::string NameOf(const testing::TestParamInfo<RuledPairCounterTest::ParamType>
 INSTANTIATE_TEST_SUITE_P(Rules, RuledPairCounterTest,
                          testing::Combine(testing::ValuesIn(kCases),
                                           testing::Values(SiteDrop::BothGaps, SiteDrop::AnyGap,
-                                                          SiteDrop::NonAcgt, SiteDrop::Ambiguous),
+                                                          SiteDrop::NonAcgt, SiteDrop::Ambiguous,
+                                                          SiteDrop::None),
                                           testing::Bool(), testing::ValuesIn(kAllTiers)),
                          NameOf);
 

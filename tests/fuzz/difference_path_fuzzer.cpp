@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t sites = 1 + in.next() % 90;
     const std::uint8_t rule = in.next();
     const std::uint64_t most = in.next() % 12;
-    const SiteRules rules{(rule & 4) != 0, static_cast<SiteDrop>(rule & 3),
+    // The high bit turns the ambiguous rule into none.
+    const unsigned drop = (rule & 3) == 3 && (rule & 0x80) != 0 ? 4 : rule & 3;
+    const SiteRules rules{(rule & 4) != 0, static_cast<SiteDrop>(drop),
                           static_cast<DistanceModel>((rule >> 3) % 3)};
     static constexpr char kLetters[] = "ACGTacgtNn-?RYUB";
     std::vector<std::string> cells;

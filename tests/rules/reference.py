@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-DROPS = ["both-gaps", "any-gap", "non-acgt", "ambiguous"]
+DROPS = ["both-gaps", "any-gap", "non-acgt", "ambiguous", "none"]
 MODELS = ["p", "jc69", "k2p"]
 
 
@@ -77,7 +77,9 @@ def reference(seqs, ignore_case, drop, model):
         for j in range(e):
             diffs = compared = transitions = 0
             for a, b in zip(seqs[e], seqs[j]):
-                if drop == "both-gaps":
+                if drop == "none":
+                    left_out = False
+                elif drop == "both-gaps":
                     left_out = a == "-" and b == "-"
                 elif drop == "any-gap":
                     left_out = a == "-" or b == "-"

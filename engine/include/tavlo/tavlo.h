@@ -68,6 +68,7 @@ enum class SiteDrop {
                 // refused for protein
     Ambiguous,  // sites where either taxon has B, J, Z, X, '?', '*' (and N
                 // unless the alignment is protein), and common gaps
+    None,       // no site: common gaps count as compared sites alike
 };
 
 // The value written for each pair.

@@ -84,7 +84,8 @@ void RuledPairCounter::applyRules(PairCounts& out, std::size_t at, std::size_t e
         c.transitions = c.diffs - classCounts_[at].diffs;
     }
     c.diffs -= alone;
-    c.compared -= uncompared;
+    // The counts leave common gaps out; under None they are compared too.
+    c.compared = sites_.everySite ? siteCount_ : c.compared - uncompared;
 }
 
 }  // namespace tavlo

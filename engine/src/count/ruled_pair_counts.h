@@ -30,7 +30,8 @@ private:
     // transitions.
     void applyRules(PairCounts& out, std::size_t at, std::size_t e, std::size_t j) const;
     [[nodiscard]] bool adjusts() const {
-        return !sites_.dropped.empty() || ambiguous_ != nullptr || classes_ != nullptr;
+        return !sites_.dropped.empty() || ambiguous_ != nullptr || classes_ != nullptr ||
+               sites_.everySite;
     }
 
     const RuledSites& sites_;

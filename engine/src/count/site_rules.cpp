@@ -129,6 +129,9 @@ std::string StatisticsTitle(const SiteRules& rules) {
         case SiteDrop::Ambiguous:
             title += "common gaps and sites with an ambiguous character in either taxon removed";
             break;
+        case SiteDrop::None:
+            title += "every site compared, common gaps included";
+            break;
     }
     if (FoldsCase(rules)) {
         title += "; case ignored";
@@ -189,6 +192,7 @@ RuledSites ApplySiteRules(SiteMatrix& matrix, const SiteRules& rules, bool prote
             }
         });
     }
+    out.everySite = rules.drop == SiteDrop::None;
     if (rules.drop == SiteDrop::Ambiguous) {
         CodeTable marks{};
         marks.fill('A');

@@ -50,6 +50,8 @@ struct RuledSites {
     // Under Ambiguous: every cell read as '-' where it is ambiguous and as
     // 'A' elsewhere, so that its counts are the ambiguous sites of each pair.
     std::optional<CodeTable> ambiguous;
+    // Under None: every pair compares every site, common gaps included.
+    bool everySite = false;
     // Under K2p: every purine read as 'A' and every pyrimidine as 'C', so
     // that a pair's differences read so are the ones that are no transition.
     std::optional<CodeTable> classes;

@@ -253,7 +253,8 @@ private:
     [[nodiscard]] PairCount diagonal(std::size_t e) const {
         const char* row = matrix_.row(e);
         const char* end = row + matrix_.siteCount();
-        std::size_t dropped = static_cast<std::size_t>(std::count(row, end, '-'));
+        std::size_t dropped =
+            rules_.drop == SiteDrop::None ? 0 : static_cast<std::size_t>(std::count(row, end, '-'));
         if (rules_.drop == SiteDrop::Ambiguous) {
             dropped += static_cast<std::size_t>(std::count(row, end, kAmbiguousMark));
         }

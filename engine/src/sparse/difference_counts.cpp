@@ -32,6 +32,8 @@ bool Dropped(std::uint8_t x, std::uint8_t y, SiteDrop drop) {
             return x == '-' || y == '-';
         case SiteDrop::Ambiguous:
             return bothGaps || x == kAmbiguousMark || y == kAmbiguousMark;
+        case SiteDrop::None:
+            return false;
     }
     return bothGaps;
 }
@@ -52,7 +54,7 @@ DifferenceCounter::DifferenceCounter(const DifferenceSet& set, const SiteRules& 
             if (rules.model == DistanceModel::K2p && x != y && ClassOf(cx) == ClassOf(cy)) {
                 r |= kTransition;
             }
-            if (x == y && rules.drop != SiteDrop::BothGaps &&
+            if (x == y && rules.drop != SiteDrop::BothGaps && rules.drop != SiteDrop::None &&
                 Dropped(cx, static_cast<std::uint8_t>('A'), rules.drop)) {
                 r |= kDropsAlone;
             }
