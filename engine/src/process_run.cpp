@@ -384,6 +384,11 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
             differences.reset();
         }
     }
+    // The alignment is written as it was read, before the site rules recode
+    // its cells for counting.
+    if (!writeFailed && fastaOut && !out.discards()) {
+        WriteFasta(out, matrix, settings.mode);
+    }
     std::string problem;
     const RuledSites ruled = differences != nullptr
                                  ? RuleDifferences(*differences, rules, settings, problem)
@@ -399,9 +404,6 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     SaturatedPairs saturated;
     std::vector<StatusMessage> pairWarnings;
     if (!writeFailed) {
-        if (fastaOut && !out.discards()) {
-            WriteFasta(out, matrix, settings.mode);
-        }
         // The alignment is complete: it goes to the disk while the pairs
         // are counted.
         if (d.pending[kOut - kOut]) {
