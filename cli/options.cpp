@@ -52,6 +52,9 @@ const char* const kUsage =
     "                   A, C, G, T or U in either; not for protein), ambiguous\n"
     "                   (B, J, Z, X, ?, * or, for nucleotides, N in either, and\n"
     "                   common gaps) or none (every site, common gaps too)\n"
+    "  --deletion D     pairwise (default): a pair leaves out the sites that the\n"
+    "                   drop rule takes from it; complete: every pair leaves out\n"
+    "                   the sites that the rule takes from any pair\n"
     "  --model M        value of a pair: p (the p-distance, the default), jc69\n"
     "                   (Jukes-Cantor) or k2p (Kimura 2-parameter); a pair beyond\n"
     "                   the model's saturation is NaN, with a warning naming it;\n"
@@ -309,6 +312,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.siteRules.drop = *drop;
+        } else if (a == "--deletion") {
+            const std::optional<std::string> text = takeValue();
+            if (text && *text == "pairwise") {
+                o.formats.deletion = SiteDeletion::Pairwise;
+            } else if (text && *text == "complete") {
+                o.formats.deletion = SiteDeletion::Complete;
+            } else {
+                return Misuse("--deletion needs pairwise or complete" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
         } else if (a == "--model") {
             const std::optional<std::string> text = takeValue();
             const std::optional<DistanceModel> model = text ? ModelNamed(*text) : std::nullopt;
@@ -443,6 +456,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (!o.formats.against.empty() && !layoutGiven) {
         // The lower triangle describes one set of taxa; two sets make a table.
         o.formats.layout = MatrixLayout::Tsv;
+    }
+    if (o.formats.deletion == SiteDeletion::Complete && !o.formats.against.empty()) {
+        return Misuse("--deletion complete takes the sites of IN's taxa alone; not with --against");
     }
     if (o.check && !o.formats.against.empty()) {
         return Misuse("--check reads IN alone; --against needs IN OUT PDIST");

@@ -38,25 +38,25 @@ class ClosePairWriter {
 public:
     ClosePairWriter(TextWriter& matrixFile, TextWriter* statisticsFile,
                     const ProcessSettings& settings, const SiteMatrix& names,
-                    const PairLimit& limit, const SiteRules& rules, TaxonClusters* clusters,
+                    const PairLimit& limit, const RuledSites& ruled, TaxonClusters* clusters,
                     std::size_t nearest = 0)
         : matrixFile_(matrixFile),
           statisticsFile_(statisticsFile),
           names_(names),
           limit_(limit),
           clusters_(clusters),
-          model_(rules.model),
-          values_(settings, rules.model) {
+          model_(ruled.rules.model),
+          values_(settings, ruled.rules.model) {
         if (nearest > 0) {
-            nearest_.emplace(names.rows(), nearest, rules.model);
+            nearest_.emplace(names.rows(), nearest, ruled.rules.model);
         }
         if (statisticsFile != nullptr) {
-            statisticsFile->write(StatisticsTitle(rules));
+            statisticsFile->write(StatisticsTitle(ruled));
             statisticsFile->lineEnd();
             statisticsFile->lineEnd();
         }
         const std::unique_ptr<MatrixLayoutWriter> header =
-            MakeLayoutWriter(MatrixLayout::Long, names, settings, rules);
+            MakeLayoutWriter(MatrixLayout::Long, names, settings, ruled.rules);
         header->begin(matrixFile);
     }
 
@@ -153,8 +153,8 @@ void ClosePairsPass(TextWriter& matrixFile, TextWriter* statisticsFile,
     static const RuledSites kDefaultRules;
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
-    ClosePairWriter writer(matrixFile, statisticsFile, settings, matrix, limit, ruled.rules,
-                           clusters, nearest);
+    ClosePairWriter writer(matrixFile, statisticsFile, settings, matrix, limit, ruled, clusters,
+                           nearest);
     const std::size_t taxa = matrix.rows();
     if (taxa < 2) {
         return;
@@ -201,8 +201,8 @@ void ClosePairsOfDifferences(TextWriter& matrixFile, TextWriter* statisticsFile,
                              const DifferenceSet& differences, unsigned threads,
                              const PairLimit& limit, RunProgress* progress, const RuledSites& sites,
                              TaxonClusters* clusters, std::size_t nearest) {
-    ClosePairWriter writer(matrixFile, statisticsFile, settings, names, limit, sites.rules,
-                           clusters, nearest);
+    ClosePairWriter writer(matrixFile, statisticsFile, settings, names, limit, sites, clusters,
+                           nearest);
     if (differences.taxa() < 2) {
         return;
     }

@@ -232,7 +232,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
     const RuledSites& ruled = sites != nullptr ? *sites : kDefaultRules;
     const DistanceModel model = ruled.rules.model;
     SaturatedPairs saturated;
-    statisticsFile.write(StatisticsTitle(ruled.rules));
+    statisticsFile.write(StatisticsTitle(ruled));
     statisticsFile.lineEnd();
     statisticsFile.lineEnd();
     const std::size_t taxa = matrix.rows();
@@ -301,7 +301,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
         }
         // The default rules leave out only common gaps, and are left unchecked
         // so that their run costs nothing more.
-        if (!IsDefault(ruled.rules)) {
+        if (!IsDefault(ruled.rules) || ruled.completeDeletion) {
             NoteUncompared(block, first, last, saturated);
         }
         rows.write(block, first, last);

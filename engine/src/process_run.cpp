@@ -20,6 +20,7 @@
 #include "close_pairs_pass.h"
 #include "convert/conversion_pass.h"
 #include "convert/fasta_writer.h"
+#include "count/complete_deletion.h"
 #include "count/distance_model.h"
 #include "count/site_rules.h"
 #include "distance_pass.h"
@@ -189,9 +190,10 @@ struct Destinations {
 
 // The matrix recoded for the rules; `problem` says why the input cannot take
 // them. The default rules leave the matrix as it is, unread.
-RuledSites RuleSites(SiteMatrix& matrix, const SiteRules& rules, const ProcessSettings& settings,
-                     unsigned threads, std::string& problem) {
-    if (IsDefault(rules)) {
+RuledSites RuleSites(SiteMatrix& matrix, const SiteRules& rules, SiteDeletion deletion,
+                     const ProcessSettings& settings, unsigned threads, std::string& problem) {
+    const bool complete = deletion == SiteDeletion::Complete;
+    if (IsDefault(rules) && !complete) {
         return {};
     }
     const ByteSet used = BytesInMatrix(matrix, threads);
@@ -200,8 +202,14 @@ RuledSites RuleSites(SiteMatrix& matrix, const SiteRules& rules, const ProcessSe
     if (!problem.empty()) {
         return {};
     }
+    // The sites that some pair drops leave every pair before the rules
+    // recode the cells that stay.
+    const std::size_t deleted =
+        complete ? DeleteIncompleteSites(matrix, rules, protein, threads) : 0;
     RuledSites ruled = ApplySiteRules(matrix, rules, protein, threads);
     ruled.smallLetters = HoldsSmallLetter(used);
+    ruled.completeDeletion = complete;
+    ruled.sitesDeleted = deleted;
     return ruled;
 }
 
@@ -232,7 +240,9 @@ bool ReadsDifferences(const std::string& inPath, const AlignmentInput& in,
                       const FormatOptions& formats, const PairLimit* limit, bool withValueFile,
                       bool outDiscarded) {
     using Way = RunOptions::PairSearch;
+    // Complete deletion looks at every taxon's cells at every site.
     if (limit == nullptr || !in.fasta() || !outDiscarded || withValueFile ||
+        formats.deletion == SiteDeletion::Complete ||
         settings.mode != ConversionMode::PointToNormal || options.pairSearch == Way::CountEvery ||
         formats.layout != MatrixLayout::Long) {
         return false;
@@ -390,9 +400,15 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
         WriteFasta(out, matrix, settings.mode);
     }
     std::string problem;
-    const RuledSites ruled = differences != nullptr
-                                 ? RuleDifferences(*differences, rules, settings, problem)
-                                 : RuleSites(matrix, rules, settings, options.threads, problem);
+    const RuledSites ruled =
+        differences != nullptr
+            ? RuleDifferences(*differences, rules, settings, problem)
+            : RuleSites(matrix, rules, formats.deletion, settings, options.threads, problem);
+    if (against && formats.deletion == SiteDeletion::Complete) {
+        problem =
+            "complete deletion takes the sites of one alignment's taxa, not of a database "
+            "beside it";
+    }
     if (!problem.empty()) {
         return refused(status::About(StatusKind::RulesRefused, files[kIn], problem));
     }

@@ -102,6 +102,8 @@ cases=(
   "pairs_not_compared_warned|0|--drop non-acgt @D/lower.fa @T/out @T/dist||stderr~Warning: pairs without a compared site under the site rules: 3; their values are NaN (the input holds small letters, which the rules left out: try --ignore-case)."
   "rules_none_counts_common_gaps|0|--drop none --format long --stats none @D/rules.fa @N @T/dist|dist=rules.none.long.dist"
   "rules_leave_fasta_out_as_read|0|--out-format fasta --ignore-case --drop non-acgt @D/rules.fa @T/out @T/dist|out=rules.fa"
+  "rules_complete_deletion|0|--deletion complete --drop any-gap --format long --stats @T/stat @D/rules.fa @N @T/dist|dist=rules.complete_any_gap.long.dist|stdout~No error. Processed succesfully."
+  "rules_complete_deletion_not_against|2|--deletion complete --against @D/rules.fa @D/rules.fa @N @T/dist||stderr~--deletion complete takes the sites of IN's taxa alone; not with --against"
   "rules_protein_non_acgt|1|--drop non-acgt @D/protein.fa @T/out @T/dist|absent=out absent=dist|stderr~protein.fa: the alignment reads as protein (it holds E, F, I, J, L, O, P, Q or Z), so no site can be dropped"
   "rules_protein_model|1|--check --model k2p @D/protein.fa|stdout=empty.txt|stderr~the Jukes-Cantor and Kimura distances are for nucleotides"
   "rules_protein_ambiguous|0|--check --drop ambiguous @D/protein.fa|stdout=no_error.txt"

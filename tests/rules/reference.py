@@ -62,8 +62,9 @@ def single(x):
     return struct.unpack("f", struct.pack("f", x))[0]
 
 
-def reference(seqs, ignore_case, drop, model):
-    """Counts and value of every pair (e, j), j < e, in row order."""
+def reference(seqs, ignore_case, drop, model, complete=False):
+    """Counts and value of every pair (e, j), j < e, in row order; under
+    complete deletion every pair leaves out the sites that any pair does."""
     protein = any(c in "EFIJLOPQZ" for s in seqs for c in s.upper())
     # The models read letters without case; U is T wherever letters are
     # read as nucleotides.
@@ -72,22 +73,30 @@ def reference(seqs, ignore_case, drop, model):
     if not protein and (model != "p" or drop in ("non-acgt", "ambiguous")):
         seqs = [s.replace("U", "T").replace("u", "t") for s in seqs]
     ambiguous = set("BJZX?*") | (set() if protein else {"N"})
+
+    def left_out(a, b):
+        if drop == "none":
+            return False
+        if drop == "both-gaps":
+            return a == "-" and b == "-"
+        if drop == "any-gap":
+            return a == "-" or b == "-"
+        if drop == "non-acgt":
+            return a not in "ACGTU" or b not in "ACGTU"
+        return a in ambiguous or b in ambiguous or (a == "-" and b == "-")
+
+    deleted = set()
+    if complete:
+        for s in range(len(seqs[0]) if seqs else 0):
+            column = [q[s] for q in seqs]
+            if any(left_out(column[e], column[j]) for e in range(len(column)) for j in range(e)):
+                deleted.add(s)
     out = []
     for e in range(1, len(seqs)):
         for j in range(e):
             diffs = compared = transitions = 0
-            for a, b in zip(seqs[e], seqs[j]):
-                if drop == "none":
-                    left_out = False
-                elif drop == "both-gaps":
-                    left_out = a == "-" and b == "-"
-                elif drop == "any-gap":
-                    left_out = a == "-" or b == "-"
-                elif drop == "non-acgt":
-                    left_out = a not in "ACGTU" or b not in "ACGTU"
-                else:
-                    left_out = a in ambiguous or b in ambiguous or (a == "-" and b == "-")
-                if left_out:
+            for s, (a, b) in enumerate(zip(seqs[e], seqs[j])):
+                if s in deleted or left_out(a, b):
                     continue
                 compared += 1
                 if a != b:
@@ -135,13 +144,16 @@ failures = []
 
 
 def check(tavlo, name, path, names, seqs, tmp):
-    for ignore_case, drop, model in itertools.product([False, True], DROPS, MODELS):
+    cases = [(i, d, m, False) for i, d, m in itertools.product([False, True], DROPS, MODELS)]
+    cases += [(False, d, m, True) for d, m in itertools.product(DROPS, MODELS)]
+    for ignore_case, drop, model, complete in cases:
         args = (["--ignore-case"] if ignore_case else []) + ["--drop", drop, "--model", model]
+        args += ["--deletion", "complete"] if complete else []
         label = "%s %s" % (name, " ".join(args))
         dist = os.path.join(tmp, "dist")
         run = subprocess.run([tavlo, "--format", "long"] + args + [path, os.devnull, dist],
                              capture_output=True, text=True)
-        protein, want = reference(seqs, ignore_case, drop, model)
+        protein, want = reference(seqs, ignore_case, drop, model, complete)
         if protein and (drop == "non-acgt" or model != "p"):
             if run.returncode != 1 or "reads as protein" not in run.stderr:
                 failures.append("%s: expected a refusal for protein, got %d %s"

@@ -93,6 +93,11 @@ struct SiteRules {
     DistanceModel model = DistanceModel::P;
 };
 
+// Whether a pair leaves out only the sites that the drop rule takes out of
+// that pair, or every site that the rule takes out of any pair of the
+// alignment, so that all pairs compare the same sites.
+enum class SiteDeletion { Pairwise, Complete };
+
 // A further result file made from the finished values, such as a picture of
 // the matrix. The engine creates it with the other result files, hands it
 // every value and commits it with them, all or none; what it holds is up to
@@ -148,6 +153,9 @@ struct FormatOptions {
     // Under K2p the long layout gains the columns transitions and
     // transversions; the statistics file's first line names the drop rule.
     SiteRules siteRules = {};
+    // Complete deletion leaves the sites that any pair drops out of every
+    // pair; refused with `against`.
+    SiteDeletion deletion = SiteDeletion::Pairwise;
     // When not empty, a decimal number such as "0.01" in the value form of
     // the settings: only the pairs whose value is at most it (at least it,
     // for similarities), compared exactly before rounding, are written, in

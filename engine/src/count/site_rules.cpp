@@ -139,6 +139,16 @@ std::string StatisticsTitle(const SiteRules& rules) {
     return title + "!)";
 }
 
+std::string StatisticsTitle(const RuledSites& ruled) {
+    std::string title = StatisticsTitle(ruled.rules);
+    if (ruled.completeDeletion) {
+        title.insert(title.size() - 2,
+                     "; complete deletion: " + std::to_string(ruled.sitesDeleted) +
+                         " sites left out of every pair");
+    }
+    return title;
+}
+
 CodeTable SiteCode(const SiteRules& rules, bool protein) {
     CodeTable code{};
     const bool fold = FoldsCase(rules);

@@ -57,7 +57,14 @@ struct RuledSites {
     std::optional<CodeTable> classes;
     // The input held small letters before the rules recoded it.
     bool smallLetters = false;
+    // Complete deletion took the sites that some pair drops out of the
+    // matrix, this many.
+    bool completeDeletion = false;
+    std::size_t sitesDeleted = 0;
 };
+
+// The statistics file's first line for the rules as applied.
+std::string StatisticsTitle(const RuledSites& ruled);
 
 // The byte that every cell becomes under the rules' case and drop rule. The
 // nucleotide models fold case as --ignore-case does, and wherever letters
