@@ -13,6 +13,12 @@ foreach(doc IN LISTS TAVLO_DOCS)
   endif()
 endforeach()
 
+# Every example of the manual pages ends where it should, so that the text
+# after it is not indented and unfilled.
+file(GLOB TAVLO_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
+add_test(NAME docs.man_pages COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_man.sh ${TAVLO_MAN_PAGES})
+set_tests_properties(docs.man_pages PROPERTIES LABELS docs)
+
 # The documents describe Tavlo in its own terms, never against another
 # program it might resemble.
 add_test(NAME docs.own_terms
