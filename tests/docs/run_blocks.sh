@@ -10,6 +10,9 @@
 # runs that command itself; for any other document the build under test
 # stands where the set-up puts it, build/run/cli/tavlo-process. PATH holds no
 # tavlo-process, so the document must say how the command is found.
+# Afterwards the copy must hold no new or changed file that git would see:
+# pasted, the blocks leave the clone as it was, their results in a folder
+# that git ignores.
 # Usage: run_blocks.sh --count DOC | run_blocks.sh SOURCE_DIR DOC TAVLO_PROCESS
 set -euo pipefail
 
@@ -97,5 +100,23 @@ for ((n = 1; n <= count; n++)); do
   fi
 done
 
+# What the clone shows afterwards: files that are new, changed or gone, but
+# for those git ignores (the build, the folder the examples run in).
+(cd "$scratch" && find . -type f -printf '%P\0') |
+  LC_ALL=C sort -z | LC_ALL=C comm -z -13 <(LC_ALL=C sort -z "$bin/files") - >"$bin/new"
+while IFS= read -r -d '' f; do
+  if [ ! -e "$scratch/$f" ]; then
+    printf '%s (removed)\0' "$f"
+  elif ! cmp -s "$source_dir/$f" "$scratch/$f"; then
+    printf '%s (changed)\0' "$f"
+  fi
+done <"$bin/files" >"$bin/touched"
+git -C "$source_dir" check-ignore --no-index -z --stdin <"$bin/new" >"$bin/ignored" || true
+LC_ALL=C comm -z -23 "$bin/new" <(LC_ALL=C sort -z "$bin/ignored") | cat - "$bin/touched" | tr '\0' '\n' >"$bin/litter"
+if [ -s "$bin/litter" ]; then
+  echo "FAIL: the blocks of $doc leave $(wc -l <"$bin/litter") files in the clone that git would show:"
+  head -n 40 "$bin/litter"
+  fail=1
+fi
 [ "$fail" = 0 ] && echo "ok   $count runnable blocks of $doc ($skipped not runnable)"
 exit "$fail"
