@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -177,20 +178,36 @@ std::optional<DistanceModel> ModelNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// A limit as the engine reads it: digits with at most one point.
+// A limit as the engine reads it: digits with at most one point, and no more
+// digits than its exact fraction holds. Zeros that lead the whole part or end
+// the fraction do not change the value and do not count.
 bool IsDecimal(const std::string& text) {
     bool digit = false;
-    bool point = false;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
+    std::size_t point = std::string::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
             digit = true;
-        } else if (c == '.' && !point) {
-            point = true;
+        } else if (text[i] == '.' && point == std::string::npos) {
+            point = i;
         } else {
             return false;
         }
     }
     return digit;
+}
+
+bool HasRoomForDigits(const std::string& text) {
+    const std::size_t point = text.find('.');
+    std::size_t end = text.size();
+    if (point != std::string::npos) {
+        end = text.find_last_not_of('0') + 1;  // the point itself at least
+    }
+    const std::size_t begin = std::min(text.find_first_not_of('0'), end);
+    std::size_t digits = end - begin;
+    if (point != std::string::npos && point >= begin && point < end) {
+        --digits;
+    }
+    return digits <= static_cast<std::size_t>(kMostLimitDigits);
 }
 
 // A count of differences: digits only, within a long long.
@@ -335,6 +352,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
             if (!text || !IsDecimal(*text)) {
                 return Misuse(a + " needs a decimal number such as 0.01" +
                               (text ? ", got '" + *text + "'" : std::string()));
+            }
+            if (!HasRoomForDigits(*text)) {
+                return Misuse(a + " takes at most " + std::to_string(kMostLimitDigits) +
+                              " digits, besides zeros that lead the whole part or end the "
+                              "fraction, got '" +
+                              *text + "'");
             }
             o.formats.pairLimit = *text;
             limitOption = a;

@@ -77,6 +77,7 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/chan
               ${PROJECT_SOURCE_DIR}/docs/batch.md
         DESTINATION ${TAVLO_DOC_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/primates.phy ${PROJECT_SOURCE_DIR}/examples/three.phy
+              ${PROJECT_SOURCE_DIR}/examples/outbreak.fa
         DESTINATION ${TAVLO_DOC_DIR}/examples)
 
 if(TARGET Tavlo)

@@ -166,6 +166,12 @@ cases=(
   "nearest_word|2|--nearest=two a b c||stderr~--nearest needs a whole number from 1 to 9223372036854775807, got 'two'|stderr~Usage: tavlo-process"
   "nearest_missing|2|--nearest||stderr~Error: --nearest needs a whole number from 1 to 9223372036854775807|stderr!got"
   "nearest_clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --nearest 2 --clusters @T/clusters @D/clusters.fa @N @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs"
+  # The digits of a limit on the values: zeros that change nothing are free
+  "limit_leading_zeros|0|--max-distance 0000000000000000000000.125 --stats @T/stat @D/close.fa @T/out @T/dist|dist=close.0125.long.dist stat=close.0125.stat.txt"
+  "limit_trailing_zeros|0|--percent --max-distance=12.50000000000000000000 @D/close.fa @T/out @T/dist|dist=close.pct.long.dist"
+  "limit_most_digits|0|--max-distance 0.12500000000000001 @D/close.fa @T/out @T/dist|dist=close.0125.long.dist"
+  "limit_too_many_digits|2|--max-distance 0.125000000000000001 @D/close.fa @T/out @T/dist|absent=out absent=dist|stderr~Error: --max-distance takes at most 17 digits, besides zeros that lead the whole part or end the fraction, got '0.125000000000000001'|stderr~Usage: tavlo-process"
+  "limit_too_many_whole_digits|2|--similarity --min-similarity=000123456789012345678 a b c||stderr~Error: --min-similarity takes at most 17 digits|stderr~Usage: tavlo-process"
 )
 
 if [ "${1:-}" = "--list" ]; then

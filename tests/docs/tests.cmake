@@ -1,10 +1,11 @@
-# Documentation that works as written: every runnable shell block of the
-# README and of docs/*.md, run in a scratch copy of the tree.
+# Documentation that works as pasted: every shell block of the README and of
+# docs/*.md that is not marked as not runnable, run in a scratch copy of the
+# tree, which it must leave as it was.
 file(GLOB TAVLO_DOCS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/*.md)
 foreach(doc IN LISTS TAVLO_DOCS)
-  file(STRINGS ${PROJECT_SOURCE_DIR}/${doc} markers REGEX "^<!-- runnable -->$")
-  if(markers)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${doc} blocks REGEX "^```sh$")
+  if(blocks)
     get_filename_component(name ${doc} NAME_WE)
     add_test(NAME docs.${name}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_blocks.sh ${PROJECT_SOURCE_DIR} ${doc}
@@ -12,6 +13,12 @@ foreach(doc IN LISTS TAVLO_DOCS)
     set_tests_properties(docs.${name} PROPERTIES LABELS docs TIMEOUT 900)
   endif()
 endforeach()
+
+# Every example of the manual pages ends where it should, so that the text
+# after it is not indented and unfilled.
+file(GLOB TAVLO_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
+add_test(NAME docs.man_pages COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_man.sh ${TAVLO_MAN_PAGES})
+set_tests_properties(docs.man_pages PROPERTIES LABELS docs)
 
 # The documents describe Tavlo in its own terms, never against another
 # program it might resemble.

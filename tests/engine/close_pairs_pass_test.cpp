@@ -241,5 +241,40 @@ TEST(PairLimitTest, ComparesExactlyInTheValueForm) {
     }
 }
 
+// Zeros that lead the whole part or end the fraction do not change the
+// value, so they take none of the 17 digits; every other digit does.
+TEST(PairLimitTest, CountsOnlyTheDigitsThatHoldTheValue) {
+    struct Case {
+        const char* text;
+        bool percent;
+        std::uint64_t diffs;
+        std::uint64_t compared;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"0000000000000000000000.125", false, 1, 8, true},
+        {"0.1250000000000000000000", false, 1, 8, true},
+        {"0.12499999999999999", false, 1, 8, false},
+        // 17 digits of fraction as a percentage: the scale is 10^19.
+        {".99999999999999999", true, 1, 100, false},
+        {".99999999999999999", true, 1, 101, true},
+    };
+    for (const Case& c : cases) {
+        ProcessSettings s;
+        s.asPercent = c.percent;
+        PairLimit limit;
+        std::string problem;
+        ASSERT_TRUE(limit.parse(c.text, s, problem)) << c.text << ": " << problem;
+        EXPECT_EQ(limit.keeps({c.diffs, c.compared, 0}), c.kept) << c.text;
+    }
+    for (const char* bad :
+         {"123456789012345678", "0001234567890.12345678", "0.125000000000000001"}) {
+        PairLimit limit;
+        std::string problem;
+        EXPECT_FALSE(limit.parse(bad, {}, problem)) << bad;
+        EXPECT_NE(problem.find("at most 17 digits"), std::string::npos) << problem;
+    }
+}
+
 }  // namespace
 }  // namespace tavlo

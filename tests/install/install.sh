@@ -33,6 +33,7 @@ packed share/doc/tavlo/changelog.gz
 expect share/doc/tavlo/copyright
 expect share/doc/tavlo/user-guide.md
 expect share/doc/tavlo/examples/primates.phy
+expect share/doc/tavlo/examples/outbreak.fa
 if [ -f "$prefix/share/doc/tavlo/changelog.gz" ]; then
   first=$(gzip -dc "$prefix/share/doc/tavlo/changelog.gz" | head -n 1)
   case $first in

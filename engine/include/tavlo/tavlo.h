@@ -30,6 +30,9 @@ struct ProcessSettings {
 
 // More decimals would make one written value longer than 512 characters.
 inline constexpr int kMaxDecimalPlaces = 507;
+// With this many digits a pair limit, times 100 for percentages, is an exact
+// fraction of 64-bit numbers.
+inline constexpr int kMostLimitDigits = 17;
 
 // Options that change how fast a run goes, never what it writes.
 struct RunOptions {
@@ -160,7 +163,9 @@ struct FormatOptions {
     // the settings: only the pairs whose value is at most it (at least it,
     // for similarities), compared exactly before rounding, are written, in
     // the Long layout, which it needs. The statistics file is then written
-    // only where `statistics` names a path, and lists the same pairs.
+    // only where `statistics` names a path, and lists the same pairs. It
+    // holds at most kMostLimitDigits digits, not counting leading zeros
+    // before the point or trailing zeros after it.
     std::string pairLimit;
     // When not negative, only the pairs with at most this many differences
     // (under the site rules) are written, as for `pairLimit`, and with it

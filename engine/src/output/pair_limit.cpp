@@ -8,41 +8,55 @@
 
 namespace tavlo {
 
-namespace {
-
-// With 17 digits the scale, times 100 for percentages, stays within 64 bits.
-constexpr int kMostDigits = 17;
-
-}  // namespace
-
 bool PairLimit::parse(const std::string& text, const ProcessSettings& settings,
                       std::string& problem) {
     text_ = text;
     valueLimited_ = false;
     numerator_ = 0;
     scale_ = 1;
-    int digits = 0;
-    bool point = false;
-    for (const char c : text) {
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            if (++digits > kMostDigits) {
-                problem = "at most " + std::to_string(kMostDigits) + " digits";
-                return false;
-            }
-            numerator_ = numerator_ * 10 + static_cast<std::uint64_t>(c - '0');
-            if (point) {
-                scale_ *= 10;
-            }
+    bool digit = false;
+    std::size_t point = std::string::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digit = true;
+        } else if (text[i] == '.' && point == std::string::npos) {
+            point = i;
         } else {
             problem = "a decimal number such as 0.01";
             return false;
         }
     }
-    if (digits == 0) {
+    if (!digit) {
         problem = "a decimal number such as 0.01";
         return false;
+    }
+    // Zeros that leave the value as it is take no room in the fraction:
+    // those before the first digit of the whole part and after the last
+    // digit of the fractional part.
+    std::size_t end = text.size();
+    if (point != std::string::npos) {
+        while (end > point + 1 && text[end - 1] == '0') {
+            --end;
+        }
+    }
+    std::size_t begin = 0;
+    while (begin < end && text[begin] == '0') {
+        ++begin;
+    }
+    int digits = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i == point) {
+            continue;
+        }
+        if (++digits > kMostLimitDigits) {
+            problem = "at most " + std::to_string(kMostLimitDigits) +
+                      " digits, besides zeros that lead the whole part or end the fraction";
+            return false;
+        }
+        numerator_ = numerator_ * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (point != std::string::npos && i > point) {
+            scale_ *= 10;
+        }
     }
     // A percentage of p is p times 100: the fraction's denominator grows.
     similarity_ = settings.asSimilarity;

@@ -15,8 +15,9 @@ namespace tavlo {
 class PairLimit {
 public:
     // Reads the limit on the values, "0.01", "1", ".5" or "2.": digits with
-    // at most one point, up to 17 of them. Returns false with what it should
-    // be.
+    // at most one point, up to kMostLimitDigits of them besides zeros that
+    // lead the whole part or end the fraction. Returns false with what it
+    // should be.
     bool parse(const std::string& text, const ProcessSettings& settings, std::string& problem);
 
     // The model whose values the limit on the values bounds; a corrected
