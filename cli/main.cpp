@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
                                          : tavlo::plot::HeatmapOrder::Input;
         request.inputName = o.inFile;
         request.settings = o.settings;
+        request.rules = o.formats.siteRules;
+        request.deletion = o.formats.deletion;
+        request.limited =
+            !o.formats.pairLimit.empty() || o.formats.maxDifferences >= 0 || o.formats.nearest > 0;
         heatmap = std::make_unique<tavlo::plot::Heatmap>(request);
         o.formats.valueFile = heatmap->valueFile();
     }

@@ -7,11 +7,29 @@
 
 namespace tavlo::plot {
 
-std::string ValueFormName(const ProcessSettings& settings) {
+std::string ValueFormName(const ProcessSettings& settings, DistanceModel model) {
     if (settings.asSimilarity) {
         return settings.asPercent ? "similarity (%)" : "similarity (1 - p)";
     }
-    return settings.asPercent ? "p-distance (%)" : "p-distance";
+    std::string name = "p-distance";
+    if (model == DistanceModel::Jc69) {
+        name = "Jukes-Cantor distance";
+    } else if (model == DistanceModel::K2p) {
+        name = "Kimura 2-parameter distance";
+    }
+    return settings.asPercent ? name + " (%)" : name;
+}
+
+std::string ValuesSubtitle(const HeatmapRequest& request) {
+    std::string text =
+        ValueFormName(request.settings, request.rules.model) + ", " + SiteRulesText(request.rules);
+    if (request.deletion == SiteDeletion::Complete) {
+        text += ", complete deletion";
+    }
+    if (request.limited) {
+        text += "; every pair drawn, beyond the limit too";
+    }
+    return text;
 }
 
 Heatmap::Heatmap(HeatmapRequest request) : request_(std::move(request)) {}
@@ -86,7 +104,7 @@ std::string Heatmap::finish(const std::function<bool(const char*, std::size_t)>&
     HeatmapText text;
     text.title = (request_.inputName == "-" ? std::string("standard input") : request_.inputName) +
                  " (" + std::to_string(n) + (n == 1 ? " taxon)" : " taxa)");
-    text.subtitle = ValueFormName(request_.settings) + ", common gaps removed";
+    text.subtitle = ValuesSubtitle(request_);
     if (request_.order == HeatmapOrder::Cluster) {
         text.subtitle += ", ordered by average-linkage clustering";
     }
@@ -94,7 +112,7 @@ std::string Heatmap::finish(const std::function<bool(const char*, std::size_t)>&
         const std::string k = std::to_string(grid_->blockTaxa());
         text.subtitle += "; each cell the mean of a block of up to " + k + " x " + k + " taxa";
     }
-    text.scale = ValueFormName(request_.settings);
+    text.scale = ValueFormName(request_.settings, request_.rules.model);
     text.names.reserve(n);
     for (std::size_t p = 0; p < n; ++p) {
         text.names.push_back(names_[order.empty() ? p : order[p]]);

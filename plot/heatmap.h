@@ -25,6 +25,12 @@ struct HeatmapRequest {
     HeatmapOrder order = HeatmapOrder::Input;
     std::string inputName;  // as the title shows it
     ProcessSettings settings;
+    // What the values are, for the subtitle: the rules and model of the
+    // run, and whether the matrix file keeps only the pairs within a limit
+    // (the picture shows every pair all the same).
+    SiteRules rules;
+    SiteDeletion deletion = SiteDeletion::Pairwise;
+    bool limited = false;
 };
 
 class Heatmap {
@@ -48,6 +54,8 @@ private:
 };
 
 // The name of the values in the form of the settings, as the picture shows it.
-std::string ValueFormName(const ProcessSettings& settings);
+std::string ValueFormName(const ProcessSettings& settings, DistanceModel model = DistanceModel::P);
+// The subtitle's account of what was compared and drawn.
+std::string ValuesSubtitle(const HeatmapRequest& request);
 
 }  // namespace tavlo::plot

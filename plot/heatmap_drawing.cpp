@@ -206,13 +206,19 @@ void DrawScale(cairo_t* cr, const ValueGrid& grid, const HeatmapText& text,
     const ValueGrid::Range range = grid.range();
     const double x = g.left + p.square + kBarGap;
     const double y = g.top;
-    constexpr int kSteps = 256;
-    for (int s = 0; s < kSteps; ++s) {
-        // The top of the bar is the largest value.
-        SetColour(cr, Viridis(1.0 - (s + 0.5) / kSteps));
-        cairo_rectangle(cr, x, y + p.barHeight * s / kSteps, kBarWidth, p.barHeight / kSteps + 0.5);
-        cairo_fill(cr);
+    // One gradient, not a stack of thin rectangles, whose antialiased edges
+    // showed as stripes; the top of the bar is the largest value.
+    constexpr int kStops = 64;
+    cairo_pattern_t* bar = cairo_pattern_create_linear(x, y + p.barHeight, x, y);
+    for (int s = 0; s <= kStops; ++s) {
+        const double at = static_cast<double>(s) / kStops;
+        const Colour c = Viridis(at);
+        cairo_pattern_add_color_stop_rgb(bar, at, c.red, c.green, c.blue);
     }
+    cairo_set_source(cr, bar);
+    cairo_rectangle(cr, x, y, kBarWidth, p.barHeight);
+    cairo_fill(cr);
+    cairo_pattern_destroy(bar);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 1);
     cairo_rectangle(cr, x, y, kBarWidth, p.barHeight);

@@ -126,6 +126,63 @@ TEST_F(HeatmapTest, SvgAndPdfAreWrittenByTheirEnding) {
     EXPECT_FALSE(PictureFormatOf("dir.png/heat"));
 }
 
+// Vector viewers show a seam between every two shapes filled side by side,
+// so the colour bar is one gradient, not a stack of thin bands.
+TEST_F(HeatmapTest, ColourBarIsOneGradient) {
+    ASSERT_TRUE(run("three.phy", "heat.svg").ok);
+    const std::string svg = Slurp(dir_ / "heat.svg");
+    EXPECT_NE(svg.find("<linearGradient"), std::string::npos);
+    std::size_t fills = 0;
+    for (std::size_t at = svg.find("fill:rgb("); at != std::string::npos;
+         at = svg.find("fill:rgb(", at + 1)) {
+        ++fills;
+    }
+    // Three by three cells, the NaN legend, the frame and the text: far
+    // fewer than a band for each of 256 steps.
+    EXPECT_LT(fills, 100U) << fills << " plain fills";
+}
+
+// The subtitle names what is drawn: the model and form of the values, the
+// site rules as the statistics file names them, and a limit that the
+// picture does not apply.
+TEST(HeatmapSubtitle, NamesTheValuesTheRulesAndTheLimit) {
+    struct Case {
+        SiteRules rules;
+        SiteDeletion deletion;
+        bool percent;
+        bool limited;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {{}, SiteDeletion::Pairwise, false, false, "p-distance, common gaps removed"},
+        {{false, SiteDrop::NonAcgt, DistanceModel::K2p},
+         SiteDeletion::Pairwise,
+         false,
+         false,
+         "Kimura 2-parameter distance, sites with other than A, C, G, T or U in either taxon "
+         "removed; case ignored"},
+        {{true, SiteDrop::AnyGap, DistanceModel::P},
+         SiteDeletion::Complete,
+         true,
+         true,
+         "p-distance (%), sites with a gap in either taxon removed; case ignored, complete "
+         "deletion; every pair drawn, beyond the limit too"},
+        {{false, SiteDrop::None, DistanceModel::Jc69},
+         SiteDeletion::Pairwise,
+         true,
+         false,
+         "Jukes-Cantor distance (%), every site compared, common gaps included; case ignored"},
+    };
+    for (const Case& c : cases) {
+        HeatmapRequest request;
+        request.rules = c.rules;
+        request.deletion = c.deletion;
+        request.settings.asPercent = c.percent;
+        request.limited = c.limited;
+        EXPECT_EQ(ValuesSubtitle(request), c.subtitle);
+    }
+}
+
 TEST_F(HeatmapTest, RefusedRunLeavesNoPicture) {
     const ProcessResult r = run("unequal.fa", "heat.png");
     EXPECT_FALSE(r.ok);

@@ -101,6 +101,10 @@ struct SiteRules {
 // alignment, so that all pairs compare the same sites.
 enum class SiteDeletion { Pairwise, Complete };
 
+// What the site rules compare, in the words of the statistics file's first
+// line: "common gaps removed", "...; case ignored".
+std::string SiteRulesText(const SiteRules& rules);
+
 // A further result file made from the finished values, such as a picture of
 // the matrix. The engine creates it with the other result files, hands it
 // every value and commits it with them, all or none; what it holds is up to

@@ -114,29 +114,33 @@ std::string SiteRulesProblem(const SiteRules& rules, const ProcessSettings& sett
     return {};
 }
 
-std::string StatisticsTitle(const SiteRules& rules) {
-    std::string title = "Number of differences / number of sites compared (";
+std::string SiteRulesText(const SiteRules& rules) {
+    std::string text;
     switch (rules.drop) {
         case SiteDrop::BothGaps:
-            title += "common gaps removed";
+            text = "common gaps removed";
             break;
         case SiteDrop::AnyGap:
-            title += "sites with a gap in either taxon removed";
+            text = "sites with a gap in either taxon removed";
             break;
         case SiteDrop::NonAcgt:
-            title += "sites with other than A, C, G, T or U in either taxon removed";
+            text = "sites with other than A, C, G, T or U in either taxon removed";
             break;
         case SiteDrop::Ambiguous:
-            title += "common gaps and sites with an ambiguous character in either taxon removed";
+            text = "common gaps and sites with an ambiguous character in either taxon removed";
             break;
         case SiteDrop::None:
-            title += "every site compared, common gaps included";
+            text = "every site compared, common gaps included";
             break;
     }
     if (FoldsCase(rules)) {
-        title += "; case ignored";
+        text += "; case ignored";
     }
-    return title + "!)";
+    return text;
+}
+
+std::string StatisticsTitle(const SiteRules& rules) {
+    return "Number of differences / number of sites compared (" + SiteRulesText(rules) + "!)";
 }
 
 std::string StatisticsTitle(const RuledSites& ruled) {
