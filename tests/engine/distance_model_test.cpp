@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "count/distance_model.h"
+
+namespace tavlo {
+namespace {
+
+struct ModelCase {
+    const char* name;
+    std::uint64_t diffs;
+    std::uint64_t compared;
+    std::uint64_t transitions;
+};
+
+// Small distances, where a logarithm of a quotient near 1 loses digits, middling
+// ones, and both sides of each logarithm's saturation.
+constexpr ModelCase kModelCases[] = {
+    {"one_in_three", 1, 3, 0},
+    {"one_in_ten_thousand", 1, 10'000, 1},
+    {"three_in_twenty_thousand", 3, 20'000, 2},
+    {"tenth", 1'000, 10'000, 600},
+    {"transversions_only", 37, 210, 0},
+    {"transitions_only", 37, 210, 37},
+    {"half_the_quotient", 3, 8, 1},
+    {"near_jc69_saturation", 2'999, 4'000, 1'000},
+    {"near_k2p_transition_saturation", 4'998, 10'000, 4'997},
+    {"near_k2p_transversion_saturation", 4'999, 10'000, 1},
+    {"a_million_sites", 123'457, 1'000'000, 80'000},
+};
+
+// The textbook formulas, from the proportions, in extended precision.
+long double Jc69(const ModelCase& c) {
+    const long double p = static_cast<long double>(c.diffs) / static_cast<long double>(c.compared);
+    return -0.75L * std::log(1.0L - 4.0L * p / 3.0L);
+}
+
+long double K2p(const ModelCase& c) {
+    const auto sites = static_cast<long double>(c.compared);
+    const long double transitions = static_cast<long double>(c.transitions) / sites;
+    const long double transversions = static_cast<long double>(c.diffs - c.transitions) / sites;
+    return -0.5L * std::log(1.0L - 2.0L * transitions - transversions) -
+           0.25L * std::log(1.0L - 2.0L * transversions);
+}
+
+// Every corrected distance agrees with the formula to 1e-13 of itself, the
+// small ones too.
+TEST(DistanceModelTest, ModelsAgreeWithTheirFormulas) {
+    for (const ModelCase& c : kModelCases) {
+        const PairCount pair{c.diffs, c.compared, c.transitions};
+        for (const DistanceModel model : {DistanceModel::Jc69, DistanceModel::K2p}) {
+            const auto want = static_cast<double>(model == DistanceModel::Jc69 ? Jc69(c) : K2p(c));
+            SCOPED_TRACE(std::string(c.name) + " " + std::string(ModelName(model)));
+            ASSERT_TRUE(std::isfinite(want) && want > 0);
+            EXPECT_NEAR(CorrectedDistance(pair, model), want, 1e-13 * want);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavlo
