@@ -159,6 +159,9 @@ cases=(
   "nearest_word|2|--nearest=two a b c||stderr~--nearest needs a whole number from 1 to 9223372036854775807, got 'two'|stderr~Usage: tavlo-process"
   "nearest_missing|2|--nearest||stderr~Error: --nearest needs a whole number from 1 to 9223372036854775807|stderr!got"
   "nearest_clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --nearest 2 --clusters @T/clusters @D/clusters.fa @N @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs"
+  # A corrected distance is written from its double.
+  "precision_jc69_double|0|--quiet --decimals 15 --model jc69 --format long --stats none @D/one_in_three.fa @N -|stdout=one_in_three.jc69_15.long.dist"
+  "precision_k2p_double|0|--quiet --decimals 15 --model k2p --stats none @D/one_in_three.fa @N -|stdout=one_in_three.k2p_15.dist"
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "count/distance_model.h"
+#include "output/matrix_value.h"
 
 namespace tavlo {
 namespace {
@@ -45,9 +47,24 @@ long double K2p(const ModelCase& c) {
            0.25L * std::log(1.0L - 2.0L * transversions);
 }
 
-// Every corrected distance agrees with the formula to 1e-13 of itself, the
-// small ones too.
-TEST(DistanceModelTest, ModelsAgreeWithTheirFormulas) {
+// The value as the matrix file writes it at 17 decimals, read back, by both
+// ways of writing.
+double Written(const PairCount& pair, DistanceModel model, const ProcessSettings& s) {
+    std::string plain;
+    AppendPairValue(plain, pair, s, model);
+    std::string fast;
+    MatrixValueWriter(s, model).appendRow(fast, &pair, 1);
+    EXPECT_EQ(fast, plain);
+    return std::strtod(plain.c_str(), nullptr);
+}
+
+// Every corrected distance is written from its double, not from a 32-bit
+// value: it agrees with the formula to 1e-13 of itself, under --percent too.
+TEST(DistanceModelTest, ModelsAreWrittenInDoublePrecision) {
+    ProcessSettings s;
+    s.decimalPlaces = 17;
+    ProcessSettings percent = s;
+    percent.asPercent = true;
     for (const ModelCase& c : kModelCases) {
         const PairCount pair{c.diffs, c.compared, c.transitions};
         for (const DistanceModel model : {DistanceModel::Jc69, DistanceModel::K2p}) {
@@ -55,6 +72,8 @@ TEST(DistanceModelTest, ModelsAgreeWithTheirFormulas) {
             SCOPED_TRACE(std::string(c.name) + " " + std::string(ModelName(model)));
             ASSERT_TRUE(std::isfinite(want) && want > 0);
             EXPECT_NEAR(CorrectedDistance(pair, model), want, 1e-13 * want);
+            EXPECT_NEAR(Written(pair, model, s), want, 1e-13 * want);
+            EXPECT_NEAR(Written(pair, model, percent), 100 * want, 1e-13 * 100 * want);
         }
     }
 }

@@ -25,16 +25,17 @@ Field FieldFor(const ProcessSettings& s) {
     return s.asPercent ? Field{5, false} : Field{3, true};
 }
 
+// The p-distance as stored matrix files hold it, in single precision.
 float Proportion(std::uint64_t diffs, std::uint64_t compared) {
     return static_cast<float>(static_cast<double>(diffs) / static_cast<double>(compared));
 }
 
-double FormValue(float p, const ProcessSettings& settings) {
-    const double pd = p;
+// `p` is a single-precision p widened, or a corrected distance.
+double FormValue(double p, const ProcessSettings& settings) {
     if (settings.asSimilarity) {
-        return settings.asPercent ? 100.0 - 100.0 * pd : 1.0 - pd;
+        return settings.asPercent ? 100.0 - 100.0 * p : 1.0 - p;
     }
-    return settings.asPercent ? 100.0 * pd : pd;
+    return settings.asPercent ? 100.0 * p : p;
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ double MatrixValueOf(std::uint64_t diffs, std::uint64_t compared, const ProcessS
 
 namespace {
 
-void AppendValue(std::string& out, float p, const ProcessSettings& settings) {
+void AppendValue(std::string& out, double p, const ProcessSettings& settings) {
     const Field field = FieldFor(settings);
     const std::size_t start = out.size();
     AppendFixed(out, FormValue(p, settings), settings.decimalPlaces);
@@ -85,7 +86,7 @@ void RoundStretch(const PairCount* pairs, std::size_t n, const ProcessSettings& 
         for (std::size_t k = 0; k < n; ++k) {
             const double d = CorrectedDistance(pairs[k], model);
             std::uint64_t r = kSlow;
-            if (std::isnan(d) || !RoundFixed(FormValue(static_cast<float>(d), settings), N, r)) {
+            if (std::isnan(d) || !RoundFixed(FormValue(d, settings), N, r)) {
                 r = kSlow;
             }
             rounded[k] = r;
@@ -147,7 +148,7 @@ void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSetti
         AppendMissing(out, settings);
         return;
     }
-    AppendValue(out, static_cast<float>(d), settings);
+    AppendValue(out, d, settings);
 }
 
 template <int N>
