@@ -159,9 +159,17 @@ cases=(
   "nearest_word|2|--nearest=two a b c||stderr~--nearest needs a whole number from 1 to 9223372036854775807, got 'two'|stderr~Usage: tavlo-process"
   "nearest_missing|2|--nearest||stderr~Error: --nearest needs a whole number from 1 to 9223372036854775807|stderr!got"
   "nearest_clusters_need_limit|1|+@D/clusters.tsv>@T/clusters --nearest 2 --clusters @T/clusters @D/clusters.fa @N @T/dist|clusters=clusters.tsv absent=dist|stderr~Error: the clusters file needs a limit on the pairs"
-  # A corrected distance is written from its double.
+  # A corrected distance is written from its double; p only under --precision double.
   "precision_jc69_double|0|--quiet --decimals 15 --model jc69 --format long --stats none @D/one_in_three.fa @N -|stdout=one_in_three.jc69_15.long.dist"
   "precision_k2p_double|0|--quiet --decimals 15 --model k2p --stats none @D/one_in_three.fa @N -|stdout=one_in_three.k2p_15.dist"
+  "precision_double_p|0|--quiet --decimals 15 --precision double --format long --stats none @D/one_in_three.fa @N -|stdout=one_in_three.double_15.long.dist"
+  "precision_double_forms|0|--quiet --decimals=15 --precision=double --percent --similarity --stats none @D/one_in_three.fa @N -|stdout=one_in_three.double_pct_sim_15.dist"
+  "precision_single_is_default|0|--precision single --to-point @D/three.phy @T/out @T/dist|dist=three.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
+  "precision_double_same_counts|0|--precision double --to-point @D/three.phy @T/out @T/dist|dist_stat.txt=three.dist_stat.txt"
+  "precision_double_against|0|--precision double --decimals 17 --against @D/against.db.fa @D/three.phy @N @T/dist|dist=three.against.double17.tsv"
+  "precision_double_close_pairs|0|--precision double --decimals 17 --max-distance 0.34 @D/three.phy @N @T/dist|dist=three.close.double17.long.dist absent=dist_stat.txt"
+  "precision_unknown|2|--precision half a b c||stderr~Error: --precision needs single or double, got 'half'|stderr~Usage: tavlo-process"
+  "precision_missing|2|--precision||stderr~Error: --precision needs single or double|stderr!got"
 )
 
 if [ "${1:-}" = "--list" ]; then

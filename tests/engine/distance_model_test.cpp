@@ -78,5 +78,49 @@ TEST(DistanceModelTest, ModelsAreWrittenInDoublePrecision) {
     }
 }
 
+// The default p stays the single-precision value of stored files; under
+// ValuePrecision::Double it is the whole quotient, in every value form.
+TEST(DistanceModelTest, PrecisionOfThePDistance) {
+    struct Row {
+        bool percent;
+        bool similarity;
+        ValuePrecision precision;
+        const char* text;
+    };
+    const Row rows[] = {
+        {false, false, ValuePrecision::Single, "0.333333343267441"},
+        {false, false, ValuePrecision::Double, "0.333333333333333"},
+        {true, false, ValuePrecision::Single, "33.333334326744080"},
+        {true, false, ValuePrecision::Double, "33.333333333333329"},
+        {false, true, ValuePrecision::Single, "0.666666656732559"},
+        {false, true, ValuePrecision::Double, "0.666666666666667"},
+        {true, true, ValuePrecision::Double, "66.666666666666671"},
+    };
+    for (const Row& r : rows) {
+        ProcessSettings s;
+        s.decimalPlaces = 15;
+        s.asPercent = r.percent;
+        s.asSimilarity = r.similarity;
+        s.precision = r.precision;
+        std::string plain;
+        AppendMatrixValue(plain, 1, 3, s);
+        std::string fast;
+        MatrixValueWriter(s).append(fast, 1, 3);
+        EXPECT_EQ(plain.substr(plain.find_first_not_of(' ')), std::string(r.text) + " ");
+        EXPECT_EQ(fast, plain);
+    }
+    // Jukes-Cantor for 1 in 3 as the formula gives it in double precision.
+    ProcessSettings s;
+    s.decimalPlaces = 15;
+    std::string jc69;
+    AppendPairValue(jc69, {1, 3, 0}, s, DistanceModel::Jc69);
+    EXPECT_EQ(jc69, "0.440839998676589 ");
+    // A model is the same double whichever precision p is held in.
+    s.precision = ValuePrecision::Double;
+    std::string again;
+    AppendPairValue(again, {1, 3, 0}, s, DistanceModel::Jc69);
+    EXPECT_EQ(again, jc69);
+}
+
 }  // namespace
 }  // namespace tavlo

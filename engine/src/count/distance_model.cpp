@@ -51,6 +51,17 @@ double CorrectedDistance(const PairCount& pair, DistanceModel model) {
     return static_cast<double>(pair.diffs) / static_cast<double>(pair.compared);
 }
 
+double PairValue(const PairCount& pair, DistanceModel model, ValuePrecision precision) {
+    if (model != DistanceModel::P) {
+        return CorrectedDistance(pair, model);
+    }
+    if (pair.compared == 0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double p = static_cast<double>(pair.diffs) / static_cast<double>(pair.compared);
+    return precision == ValuePrecision::Double ? p : static_cast<double>(static_cast<float>(p));
+}
+
 bool BeyondSaturation(const PairCount& pair, DistanceModel model) {
     // The tests of CorrectedDistance without its logarithms: the distance
     // pass asks this of every pair on one thread.

@@ -30,7 +30,11 @@ float Proportion(std::uint64_t diffs, std::uint64_t compared) {
     return static_cast<float>(static_cast<double>(diffs) / static_cast<double>(compared));
 }
 
-// `p` is a single-precision p widened, or a corrected distance.
+double WholeProportion(std::uint64_t diffs, std::uint64_t compared) {
+    return static_cast<double>(diffs) / static_cast<double>(compared);
+}
+
+// `p` is a single-precision p widened, a double p, or a corrected distance.
 double FormValue(double p, const ProcessSettings& settings) {
     if (settings.asSimilarity) {
         return settings.asPercent ? 100.0 - 100.0 * p : 1.0 - p;
@@ -44,7 +48,7 @@ double MatrixValueOf(std::uint64_t diffs, std::uint64_t compared, const ProcessS
     if (compared == 0) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    return FormValue(Proportion(diffs, compared), settings);
+    return FormValue(PairValue({diffs, compared}, DistanceModel::P, settings.precision), settings);
 }
 
 namespace {
@@ -93,6 +97,18 @@ void RoundStretch(const PairCount* pairs, std::size_t n, const ProcessSettings& 
         }
         return;
     }
+    if (settings.precision == ValuePrecision::Double) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const PairCount& c = pairs[k];
+            std::uint64_t r = kSlow;
+            if (c.compared == 0 ||
+                !RoundFixed(FormValue(WholeProportion(c.diffs, c.compared), settings), N, r)) {
+                r = kSlow;
+            }
+            rounded[k] = r;
+        }
+        return;
+    }
     for (std::size_t k = 0; k < n; ++k) {
         const PairCount& c = pairs[k];
         std::uint64_t r = kSlow;
@@ -134,7 +150,7 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
         AppendMissing(out, settings);
         return;
     }
-    AppendValue(out, Proportion(diffs, compared), settings);
+    AppendValue(out, PairValue({diffs, compared}, DistanceModel::P, settings.precision), settings);
 }
 
 void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSettings& settings,
