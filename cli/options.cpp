@@ -60,6 +60,10 @@ const char* const kUsage =
     "                   (Jukes-Cantor) or k2p (Kimura 2-parameter); a pair beyond\n"
     "                   the model's saturation is NaN, with a warning naming it;\n"
     "                   jc69 and k2p take --percent (100 x d), not --similarity\n"
+    "  --precision P    how p is held before it is written: single (the default,\n"
+    "                   the value stored matrix files have: 1 in 3 is\n"
+    "                   0.3333333433 at 10 decimals) or double (0.3333333333);\n"
+    "                   jc69 and k2p are always double\n"
     "  --heatmap FILE   also draw the matrix as a heatmap into FILE: PNG, SVG or\n"
     "                   PDF by its ending (.png, .svg, .pdf)\n"
     "  --heatmap-order O\n"
@@ -347,6 +351,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.siteRules.model = *model;
+        } else if (a == "--precision") {
+            const std::optional<std::string> text = takeValue();
+            if (!text || (*text != "single" && *text != "double")) {
+                return Misuse("--precision needs single or double" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.settings.precision =
+                *text == "double" ? ValuePrecision::Double : ValuePrecision::Single;
         } else if (a == "--max-distance" || a == "--min-similarity") {
             const std::optional<std::string> text = takeValue();
             if (!text || !IsDecimal(*text)) {

@@ -172,6 +172,17 @@ cases=(
   "limit_most_digits|0|--max-distance 0.12500000000000001 @D/close.fa @T/out @T/dist|dist=close.0125.long.dist"
   "limit_too_many_digits|2|--max-distance 0.125000000000000001 @D/close.fa @T/out @T/dist|absent=out absent=dist|stderr~Error: --max-distance takes at most 17 digits, besides zeros that lead the whole part or end the fraction, got '0.125000000000000001'|stderr~Usage: tavlo-process"
   "limit_too_many_whole_digits|2|--similarity --min-similarity=000123456789012345678 a b c||stderr~Error: --min-similarity takes at most 17 digits|stderr~Usage: tavlo-process"
+  # A corrected distance is written from its double; p only under --precision double.
+  "precision_jc69_double|0|--quiet --decimals 15 --model jc69 --format long --stats none @D/one_in_three.fa @N -|stdout=one_in_three.jc69_15.long.dist"
+  "precision_k2p_double|0|--quiet --decimals 15 --model k2p --stats none @D/one_in_three.fa @N -|stdout=one_in_three.k2p_15.dist"
+  "precision_double_p|0|--quiet --decimals 15 --precision double --format long --stats none @D/one_in_three.fa @N -|stdout=one_in_three.double_15.long.dist"
+  "precision_double_forms|0|--quiet --decimals=15 --precision=double --percent --similarity --stats none @D/one_in_three.fa @N -|stdout=one_in_three.double_pct_sim_15.dist"
+  "precision_single_is_default|0|--precision single --to-point @D/three.phy @T/out @T/dist|dist=three.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
+  "precision_double_same_counts|0|--precision double --to-point @D/three.phy @T/out @T/dist|dist_stat.txt=three.dist_stat.txt"
+  "precision_double_against|0|--precision double --decimals 17 --against @D/against.db.fa @D/three.phy @N @T/dist|dist=three.against.double17.tsv"
+  "precision_double_close_pairs|0|--precision double --decimals 17 --max-distance 0.34 @D/three.phy @N @T/dist|dist=three.close.double17.long.dist absent=dist_stat.txt"
+  "precision_unknown|2|--precision half a b c||stderr~Error: --precision needs single or double, got 'half'|stderr~Usage: tavlo-process"
+  "precision_missing|2|--precision||stderr~Error: --precision needs single or double|stderr!got"
 )
 
 if [ "${1:-}" = "--list" ]; then

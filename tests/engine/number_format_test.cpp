@@ -259,7 +259,8 @@ TEST(MatrixValueWriterTest, WritesValueByValueAsThePlainWayDoes) {
 
 // Whole rows as the distance pass writes them, against the values written one
 // by one: every proportion of small counts, missing values, counts of far
-// more sites, and (which counting never gives) more differences than sites.
+// more sites, and (which counting never gives) more differences than sites;
+// p in either precision, and the corrected distances, which are doubles.
 TEST(MatrixValueWriterTest, RowsAreWrittenAsTheValuesAre) {
     std::vector<PairCount> pairs;
     for (std::uint64_t compared = 0; compared <= 300; ++compared) {
@@ -277,19 +278,47 @@ TEST(MatrixValueWriterTest, RowsAreWrittenAsTheValuesAre) {
     }
     pairs.insert(pairs.end(), {{7, 3}, {~std::uint64_t{0}, 1}, {1, 0}});
     for (int decimals = 0; decimals <= 20; ++decimals) {
-        for (int form = 0; form < 4; ++form) {
-            ProcessSettings s;
-            s.asPercent = (form & 1) != 0;
-            s.asSimilarity = (form >> 1) != 0;
-            s.decimalPlaces = decimals;
-            MatrixValueWriter writer(s);
-            std::string fast = "T2           ";
-            std::string plain = fast;
-            writer.appendRow(fast, pairs.data(), pairs.size());
-            for (const PairCount& c : pairs) {
-                AppendMatrixValue(plain, c.diffs, c.compared, s);
+        for (const ValuePrecision precision : {ValuePrecision::Single, ValuePrecision::Double}) {
+            for (int form = 0; form < 4; ++form) {
+                ProcessSettings s;
+                s.asPercent = (form & 1) != 0;
+                s.asSimilarity = (form >> 1) != 0;
+                s.decimalPlaces = decimals;
+                s.precision = precision;
+                MatrixValueWriter writer(s);
+                std::string fast = "T2           ";
+                std::string plain = fast;
+                writer.appendRow(fast, pairs.data(), pairs.size());
+                for (const PairCount& c : pairs) {
+                    AppendMatrixValue(plain, c.diffs, c.compared, s);
+                }
+                ASSERT_EQ(fast, plain) << "decimals " << decimals << " form " << form
+                                       << " precision " << static_cast<int>(precision);
             }
-            ASSERT_EQ(fast, plain) << "decimals " << decimals << " form " << form;
+        }
+    }
+    // The models: counts that can be, transitions among the differences.
+    std::vector<PairCount> counted;
+    for (const PairCount& c : pairs) {
+        if (c.diffs <= c.compared) {
+            counted.push_back({c.diffs, c.compared, c.diffs / 3});
+        }
+    }
+    for (int decimals = 0; decimals <= 20; ++decimals) {
+        for (const DistanceModel model : {DistanceModel::Jc69, DistanceModel::K2p}) {
+            for (const bool percent : {false, true}) {
+                ProcessSettings s;
+                s.asPercent = percent;
+                s.decimalPlaces = decimals;
+                MatrixValueWriter writer(s, model);
+                std::string fast;
+                std::string plain;
+                writer.appendRow(fast, counted.data(), counted.size());
+                for (const PairCount& c : counted) {
+                    AppendPairValue(plain, c, s, model);
+                }
+                ASSERT_EQ(fast, plain) << "decimals " << decimals << " percent " << percent;
+            }
         }
     }
 }

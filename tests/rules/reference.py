@@ -6,10 +6,13 @@ Runs tavlo-process with every combination of --ignore-case, --drop and
 alignments (nucleotides with ambiguity codes, small letters and runs of
 gaps, and protein), and compares each pair's counts, transitions,
 transversions and value in the long layout, and the saturation warnings,
-with what this script computes site by site.
+with what this script computes site by site. Again with --precision double
+at 17 decimals, where every value, and p in each value form, must agree to
+1e-13 of itself with the same counts worked in 40-digit decimals.
 
 Usage: reference.py TAVLO_PROCESS SOURCE_DIR
 """
+import decimal
 import itertools
 import math
 import os
@@ -124,6 +127,72 @@ def value(diffs, compared, transitions, model):
     return -0.5 * math.log(w1) - 0.25 * math.log(w2)
 
 
+def exact(diffs, compared, transitions, model, form):
+    """The value in 40-digit decimal arithmetic, NaN where there is none."""
+    if compared == 0:
+        return math.nan
+    with decimal.localcontext() as ctx:
+        ctx.prec = 40
+        sites = decimal.Decimal(compared)
+        p = decimal.Decimal(diffs) / sites
+        if model == "p":
+            v = {"": p, "--percent": 100 * p, "--similarity": 1 - p,
+                 "--percent --similarity": 100 - 100 * p}[form]
+            return float(v)
+        if model == "jc69":
+            w = 1 - 4 * p / 3
+            if w <= 0:
+                return math.nan
+            d = decimal.Decimal("-0.75") * w.ln()
+        else:
+            P = decimal.Decimal(transitions) / sites
+            Q = decimal.Decimal(diffs - transitions) / sites
+            w1, w2 = 1 - 2 * P - Q, 1 - 2 * Q
+            if w1 <= 0 or w2 <= 0:
+                return math.nan
+            d = decimal.Decimal("-0.5") * w1.ln() - decimal.Decimal("0.25") * w2.ln()
+        return float(100 * d if form == "--percent" else d)
+
+
+def check_double(tavlo, name, path, seqs, tmp):
+    """Every model, and p in its four forms, under --precision double."""
+    runs = [(ignore_case, drop, model, "")
+            for ignore_case, drop, model in itertools.product([False, True], DROPS, MODELS)]
+    runs += [(False, "both-gaps", "p", form)
+             for form in ["--percent", "--similarity", "--percent --similarity"]]
+    runs += [(False, "both-gaps", model, "--percent") for model in ["jc69", "k2p"]]
+    for ignore_case, drop, model, form in runs:
+        args = ((["--ignore-case"] if ignore_case else []) + ["--drop", drop, "--model", model]
+                + form.split() + ["--precision", "double", "--decimals", "17"])
+        label = "%s %s" % (name, " ".join(args))
+        protein, want = reference(seqs, ignore_case, drop, model)
+        if protein and (drop == "non-acgt" or model != "p"):
+            continue
+        dist = os.path.join(tmp, "dist")
+        run = subprocess.run([tavlo, "--format", "long"] + args + [path, os.devnull, dist],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            failures.append("%s: exit %d: %s" % (label, run.returncode, run.stderr))
+            continue
+        with open(dist) as f:
+            rows = [line.rstrip("\n").split("\t") for line in f][1:]
+        if len(rows) != len(want):
+            failures.append("%s: %d rows, expected %d" % (label, len(rows), len(want)))
+            continue
+        for row, (e, j, diffs, compared, transitions, _) in zip(rows, want):
+            v = exact(diffs, compared, transitions, model, form)
+            if math.isnan(v):
+                ok = row[4] == "NaN"
+            else:
+                # 1 - p carries the rounding of p, up to half a unit of 1.
+                slack = 1.2e-16 if "--similarity" in form else 0.0
+                ok = (row[4] != "NaN" and len(row[4].split(".")[-1]) == 17
+                      and abs(float(row[4]) - v) <= 1e-13 * abs(v) + slack)
+            if not ok:
+                failures.append("%s: pair %d-%d value %s, expected %r" % (label, e, j, row[4], v))
+                break
+
+
 def generate(path, taxa, sites, letters, seed, small=False, gap_runs=False):
     rng = random.Random(seed)
     ancestor = [rng.choice(letters) for _ in range(sites)]
@@ -209,6 +278,7 @@ def main():
         for name, path in cases:
             names, seqs = (read_phylip if path.endswith(".phy") else read_fasta)(path)
             check(tavlo, name, path, names, seqs, tmp)
+            check_double(tavlo, name, path, seqs, tmp)
     for f in failures[:20]:
         print("FAIL:", f)
     if not failures:

@@ -21,11 +21,22 @@ enum class ConversionMode : int {
     NormalToPoint = 1,  // characters equal to the first taxon's become dots
 };
 
+// How the p-distance is held before it is written. Single keeps the value
+// that stored matrix files have (1 in 3 is 0.3333333433 at 10 decimals);
+// Double is diffs / compared as a double, for readers that want it whole. A
+// corrected distance (jc69, k2p) is computed and written in double precision
+// either way.
+enum class ValuePrecision : int {
+    Single = 0,
+    Double = 1,
+};
+
 struct ProcessSettings {
     ConversionMode mode = ConversionMode::PointToNormal;
     bool asPercent = false;     // values as percentages instead of proportions
     bool asSimilarity = false;  // similarities (1 - p) instead of distances
     int decimalPlaces = 4;      // accepted range 0 to kMaxDecimalPlaces
+    ValuePrecision precision = ValuePrecision::Single;  // of the p-distance
 };
 
 // More decimals would make one written value longer than 512 characters.
@@ -166,10 +177,12 @@ struct FormatOptions {
     // When not empty, a decimal number such as "0.01" in the value form of
     // the settings: only the pairs whose value is at most it (at least it,
     // for similarities), compared exactly before rounding, are written, in
-    // the Long layout, which it needs. The statistics file is then written
-    // only where `statistics` names a path, and lists the same pairs. It
-    // holds at most kMostLimitDigits digits, not counting leading zeros
-    // before the point or trailing zeros after it.
+    // the Long layout, which it needs. The p-distance is compared as the
+    // exact fraction diffs / compared under either precision, so that both
+    // keep the same pairs, and a corrected distance as its double. The
+    // statistics file is then written only where `statistics` names a path,
+    // and lists the same pairs. It holds at most kMostLimitDigits digits, not
+    // counting leading zeros before the point or trailing zeros after it.
     std::string pairLimit;
     // When not negative, only the pairs with at most this many differences
     // (under the site rules) are written, as for `pairLimit`, and with it

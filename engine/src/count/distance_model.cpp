@@ -6,6 +6,22 @@
 
 namespace tavlo {
 
+namespace {
+
+// ln(kept / all) for 0 < kept <= all, to a few units of the last place of
+// the result: near 1 the logarithm of the rounded quotient would lose the
+// digits of a small distance, so the part lost, all - kept, goes to log1p
+// instead; below a half the quotient itself is the better argument.
+double LogOfShare(std::uint64_t kept, std::uint64_t all) {
+    const auto whole = static_cast<double>(all);
+    if (2 * kept >= all) {
+        return std::log1p(-(static_cast<double>(all - kept) / whole));
+    }
+    return std::log(static_cast<double>(kept) / whole);
+}
+
+}  // namespace
+
 double CorrectedDistance(const PairCount& pair, DistanceModel model) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     if (pair.compared == 0) {
@@ -16,25 +32,34 @@ double CorrectedDistance(const PairCount& pair, DistanceModel model) {
     }
     // The arguments of the logarithms in whole numbers of sites, so that
     // saturation is decided exactly.
-    const auto sites = static_cast<double>(pair.compared);
     if (model == DistanceModel::K2p) {
         const std::uint64_t transversions = pair.diffs - pair.transitions;
         if (2 * pair.transitions + transversions >= pair.compared ||
             2 * transversions >= pair.compared) {
             return kNaN;
         }
-        const auto w1 = static_cast<double>(pair.compared - 2 * pair.transitions - transversions);
-        const auto w2 = static_cast<double>(pair.compared - 2 * transversions);
-        return -0.5 * std::log(w1 / sites) - 0.25 * std::log(w2 / sites);
+        return -0.5 *
+                   LogOfShare(pair.compared - 2 * pair.transitions - transversions, pair.compared) -
+               0.25 * LogOfShare(pair.compared - 2 * transversions, pair.compared);
     }
     if (model == DistanceModel::Jc69) {
         if (4 * pair.diffs >= 3 * pair.compared) {
             return kNaN;
         }
-        const auto w = static_cast<double>(3 * pair.compared - 4 * pair.diffs);
-        return -0.75 * std::log(w / (3.0 * sites));
+        return -0.75 * LogOfShare(3 * pair.compared - 4 * pair.diffs, 3 * pair.compared);
     }
-    return static_cast<double>(pair.diffs) / sites;
+    return static_cast<double>(pair.diffs) / static_cast<double>(pair.compared);
+}
+
+double PairValue(const PairCount& pair, DistanceModel model, ValuePrecision precision) {
+    if (model != DistanceModel::P) {
+        return CorrectedDistance(pair, model);
+    }
+    if (pair.compared == 0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double p = static_cast<double>(pair.diffs) / static_cast<double>(pair.compared);
+    return precision == ValuePrecision::Double ? p : static_cast<double>(static_cast<float>(p));
 }
 
 bool BeyondSaturation(const PairCount& pair, DistanceModel model) {

@@ -13,6 +13,13 @@ namespace tavlo {
 // saturation.
 double CorrectedDistance(const PairCount& pair, DistanceModel model);
 
+// The value of `pair` under `model` before its form (percent, similarity):
+// a corrected distance as CorrectedDistance gives it, the p-distance held in
+// single precision unless `precision` asks for double. NaN where the pair
+// has no value. Every value written or drawn comes from here, or from the
+// same rule inlined where speed asks for it.
+double PairValue(const PairCount& pair, DistanceModel model, ValuePrecision precision);
+
 // True for a pair with compared sites whose distance the model cannot give.
 bool BeyondSaturation(const PairCount& pair, DistanceModel model);
 

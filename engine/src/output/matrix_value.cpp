@@ -25,16 +25,21 @@ Field FieldFor(const ProcessSettings& s) {
     return s.asPercent ? Field{5, false} : Field{3, true};
 }
 
+// The p-distance as stored matrix files hold it, in single precision.
 float Proportion(std::uint64_t diffs, std::uint64_t compared) {
     return static_cast<float>(static_cast<double>(diffs) / static_cast<double>(compared));
 }
 
-double FormValue(float p, const ProcessSettings& settings) {
-    const double pd = p;
+double WholeProportion(std::uint64_t diffs, std::uint64_t compared) {
+    return static_cast<double>(diffs) / static_cast<double>(compared);
+}
+
+// `p` is a single-precision p widened, a double p, or a corrected distance.
+double FormValue(double p, const ProcessSettings& settings) {
     if (settings.asSimilarity) {
-        return settings.asPercent ? 100.0 - 100.0 * pd : 1.0 - pd;
+        return settings.asPercent ? 100.0 - 100.0 * p : 1.0 - p;
     }
-    return settings.asPercent ? 100.0 * pd : pd;
+    return settings.asPercent ? 100.0 * p : p;
 }
 
 }  // namespace
@@ -43,12 +48,12 @@ double MatrixValueOf(std::uint64_t diffs, std::uint64_t compared, const ProcessS
     if (compared == 0) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    return FormValue(Proportion(diffs, compared), settings);
+    return FormValue(PairValue({diffs, compared}, DistanceModel::P, settings.precision), settings);
 }
 
 namespace {
 
-void AppendValue(std::string& out, float p, const ProcessSettings& settings) {
+void AppendValue(std::string& out, double p, const ProcessSettings& settings) {
     const Field field = FieldFor(settings);
     const std::size_t start = out.size();
     AppendFixed(out, FormValue(p, settings), settings.decimalPlaces);
@@ -85,7 +90,19 @@ void RoundStretch(const PairCount* pairs, std::size_t n, const ProcessSettings& 
         for (std::size_t k = 0; k < n; ++k) {
             const double d = CorrectedDistance(pairs[k], model);
             std::uint64_t r = kSlow;
-            if (std::isnan(d) || !RoundFixed(FormValue(static_cast<float>(d), settings), N, r)) {
+            if (std::isnan(d) || !RoundFixed(FormValue(d, settings), N, r)) {
+                r = kSlow;
+            }
+            rounded[k] = r;
+        }
+        return;
+    }
+    if (settings.precision == ValuePrecision::Double) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const PairCount& c = pairs[k];
+            std::uint64_t r = kSlow;
+            if (c.compared == 0 ||
+                !RoundFixed(FormValue(WholeProportion(c.diffs, c.compared), settings), N, r)) {
                 r = kSlow;
             }
             rounded[k] = r;
@@ -133,7 +150,7 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
         AppendMissing(out, settings);
         return;
     }
-    AppendValue(out, Proportion(diffs, compared), settings);
+    AppendValue(out, PairValue({diffs, compared}, DistanceModel::P, settings.precision), settings);
 }
 
 void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSettings& settings,
@@ -147,7 +164,7 @@ void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSetti
         AppendMissing(out, settings);
         return;
     }
-    AppendValue(out, static_cast<float>(d), settings);
+    AppendValue(out, d, settings);
 }
 
 template <int N>

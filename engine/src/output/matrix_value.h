@@ -1,6 +1,7 @@
 // One value of the distance matrix file: p = diffs / compared held in single
-// precision, turned into the form the settings ask for, written in the
-// composed fixed-point field and followed by one space.
+// precision (in double under ValuePrecision::Double), or a corrected distance
+// in double precision, turned into the form the settings ask for, written in
+// the composed fixed-point field and followed by one space.
 #pragma once
 
 #include <cstdint>
