@@ -250,7 +250,9 @@ def check(tavlo, name, path, names, seqs, tmp):
                 if compared > 0:
                     saturated.append((names[j], names[e]))
             else:
-                ok = row[4] != "NaN" and abs(float(row[4]) - single(v)) <= 0.5e-4 + 1e-9
+                # p is held in single precision, a corrected distance in double.
+                held = single(v) if model == "p" else v
+                ok = row[4] != "NaN" and abs(float(row[4]) - held) <= 0.5e-4 + 1e-9
             if not ok:
                 failures.append("%s: pair %s-%s value %s, expected %r" % (label, names[e], names[j], row[4], v))
                 break
