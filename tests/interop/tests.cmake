@@ -25,6 +25,16 @@ add_test(NAME interop.neighbor
 add_test(NAME interop.batch_xargs
          COMMAND bash ${TAVLO_INTEROP_DIR}/batch.sh $<TARGET_FILE:tavlo-process> ${PROJECT_SOURCE_DIR})
 
-set(TAVLO_INTEROP_TESTS neighbor batch_xargs ${TAVLO_INTEROP_PY_CASES})
+# Distances against R's ape, where R is installed (r-base-core, r-cran-ape).
+find_program(TAVLO_INTEROP_RSCRIPT Rscript)
+if(TAVLO_INTEROP_RSCRIPT)
+  add_test(NAME interop.ape_distances
+           COMMAND ${TAVLO_INTEROP_RSCRIPT} ${TAVLO_INTEROP_DIR}/ape.R $<TARGET_FILE:tavlo-process>)
+else()
+  add_test(NAME interop.ape_distances
+           COMMAND sh -c "echo 'SKIP: Rscript not found; install the Debian packages r-base-core and r-cran-ape'; exit 77")
+endif()
+
+set(TAVLO_INTEROP_TESTS neighbor batch_xargs ape_distances ${TAVLO_INTEROP_PY_CASES})
 list(TRANSFORM TAVLO_INTEROP_TESTS PREPEND interop.)
 set_tests_properties(${TAVLO_INTEROP_TESTS} PROPERTIES SKIP_RETURN_CODE 77 LABELS interop TIMEOUT 300)
