@@ -26,6 +26,8 @@ constexpr double kBarGap = 20;
 constexpr double kBarWidth = 18;
 constexpr double kTickLength = 5;
 constexpr double kSmallestBar = 160;
+// The side of the square up to which the text keeps its sizes.
+constexpr double kReadableSquare = 1024;
 // Below this many cells a side, SVG and PDF get one rectangle a cell;
 // above, one picture of the cells, which viewers open faster.
 constexpr std::size_t kMostVectorCells = 256;
@@ -138,12 +140,12 @@ Parts MeasureParts(cairo_t* cr, const ValueGrid& grid, const HeatmapGeometry& g)
     Parts p;
     const ValueGrid::Range range = grid.range();
     p.ticks = Ticks(range.lowest, range.highest);
-    UseFont(cr, kTextSize);
+    UseFont(cr, (kTextSize * g.textScale));
     for (const Tick& t : p.ticks) {
         p.tickWidth = std::max(p.tickWidth, TextWidth(cr, t.label));
     }
     p.square = g.cell * static_cast<double>(grid.side());
-    p.barHeight = std::max(p.square, kSmallestBar);
+    p.barHeight = std::max(p.square, (kSmallestBar * g.textScale));
     return p;
 }
 
@@ -204,7 +206,7 @@ void DrawNames(cairo_t* cr, const HeatmapText& text, const HeatmapGeometry& g) {
 void DrawScale(cairo_t* cr, const ValueGrid& grid, const HeatmapText& text,
                const HeatmapGeometry& g, const Parts& p) {
     const ValueGrid::Range range = grid.range();
-    const double x = g.left + p.square + kBarGap;
+    const double x = g.left + p.square + (kBarGap * g.textScale);
     const double y = g.top;
     // One gradient, not a stack of thin rectangles, whose antialiased edges
     // showed as stripes; the top of the bar is the largest value.
@@ -216,33 +218,34 @@ void DrawScale(cairo_t* cr, const ValueGrid& grid, const HeatmapText& text,
         cairo_pattern_add_color_stop_rgb(bar, at, c.red, c.green, c.blue);
     }
     cairo_set_source(cr, bar);
-    cairo_rectangle(cr, x, y, kBarWidth, p.barHeight);
+    cairo_rectangle(cr, x, y, (kBarWidth * g.textScale), p.barHeight);
     cairo_fill(cr);
     cairo_pattern_destroy(bar);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, x, y, kBarWidth, p.barHeight);
+    cairo_rectangle(cr, x, y, (kBarWidth * g.textScale), p.barHeight);
     cairo_stroke(cr);
-    UseFont(cr, kTextSize);
+    UseFont(cr, (kTextSize * g.textScale));
     const double span = range.highest - range.lowest;
     for (const Tick& t : p.ticks) {
         const double at = span > 0 ? (t.value - range.lowest) / span : 0;
         const double ty = y + p.barHeight * (1 - at);
-        cairo_move_to(cr, x + kBarWidth, ty);
-        cairo_line_to(cr, x + kBarWidth + kTickLength, ty);
+        cairo_move_to(cr, x + (kBarWidth * g.textScale), ty);
+        cairo_line_to(cr, x + (kBarWidth * g.textScale) + (kTickLength * g.textScale), ty);
         cairo_stroke(cr);
-        cairo_move_to(cr, x + kBarWidth + kTickLength + 3, ty + kTextSize / 3);
+        cairo_move_to(cr, x + (kBarWidth * g.textScale) + (kTickLength * g.textScale) + 3,
+                      ty + (kTextSize * g.textScale) / 3);
         cairo_show_text(cr, t.label.c_str());
     }
-    const double below = y + p.barHeight + 2 * kTextSize;
+    const double below = y + p.barHeight + 2 * (kTextSize * g.textScale);
     cairo_move_to(cr, x, below);
     cairo_show_text(cr, text.scale.c_str());
-    const double legend = below + kTextSize;
+    const double legend = below + (kTextSize * g.textScale);
     SetColour(cr, kMissingColour);
-    cairo_rectangle(cr, x, legend, kBarWidth, kTextSize);
+    cairo_rectangle(cr, x, legend, (kBarWidth * g.textScale), (kTextSize * g.textScale));
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_move_to(cr, x + kBarWidth + 6, legend + kTextSize - 1);
+    cairo_move_to(cr, x + (kBarWidth * g.textScale) + 6, legend + (kTextSize * g.textScale) - 1);
     cairo_show_text(cr, kMissingLegend.c_str());
 }
 
@@ -252,11 +255,14 @@ void DrawAll(cairo_t* cr, const ValueGrid& grid, const HeatmapText& text, const 
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    UseFont(cr, kTitleSize, true);
-    cairo_move_to(cr, kMargin, kMargin + kTitleSize);
+    UseFont(cr, (kTitleSize * g.textScale), true);
+    cairo_move_to(cr, (kMargin * g.textScale),
+                  (kMargin * g.textScale) + (kTitleSize * g.textScale));
     cairo_show_text(cr, text.title.c_str());
-    UseFont(cr, kTextSize);
-    cairo_move_to(cr, kMargin, kMargin + kTitleSize + 6 + kTextSize);
+    UseFont(cr, (kTextSize * g.textScale));
+    cairo_move_to(
+        cr, (kMargin * g.textScale),
+        (kMargin * g.textScale) + (kTitleSize * g.textScale) + 6 + (kTextSize * g.textScale));
     cairo_show_text(cr, text.subtitle.c_str());
     DrawCells(cr, grid, g, format);
     if (g.names) {
@@ -277,6 +283,9 @@ HeatmapGeometry LayOutHeatmap(const ValueGrid& grid, const HeatmapText& text) {
     HeatmapGeometry g;
     const std::size_t side = std::max<std::size_t>(grid.side(), 1);
     g.cell = std::clamp(std::floor(1024.0 / static_cast<double>(side)), 1.0, 40.0);
+    // Text, bar and margins grow with a square larger than a screen's, so
+    // that the picture reads as well on a slide or in print.
+    g.textScale = std::max(1.0, g.cell * static_cast<double>(side) / kReadableSquare);
     g.nameSize = std::min(kTextSize, std::floor(g.cell * 0.8));
     g.names = !grid.averaged() && g.nameSize >= kSmallestNameSize;
     const Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
@@ -289,19 +298,23 @@ HeatmapGeometry LayOutHeatmap(const ValueGrid& grid, const HeatmapText& text) {
         }
         nameRoom += 8;
     }
-    const double titleRoom = kTitleSize + 6 + kTextSize + 14;
-    g.left = kMargin + nameRoom;
-    g.top = kMargin + titleRoom + nameRoom;
+    const double titleRoom = (kTitleSize * g.textScale) + 6 + (kTextSize * g.textScale) + 14;
+    g.left = (kMargin * g.textScale) + nameRoom;
+    g.top = (kMargin * g.textScale) + titleRoom + nameRoom;
     const Parts p = MeasureParts(cr.get(), grid, g);
-    UseFont(cr.get(), kTextSize);
+    UseFont(cr.get(), (kTextSize * g.textScale));
     const double scaleWidth =
-        std::max({kBarWidth + kTickLength + 3 + p.tickWidth, TextWidth(cr.get(), text.scale),
-                  kBarWidth + 6 + TextWidth(cr.get(), kMissingLegend)});
-    double width = g.left + p.square + kBarGap + scaleWidth + kMargin;
-    width = std::max(width, kMargin * 2 + TextWidth(cr.get(), text.subtitle));
-    UseFont(cr.get(), kTitleSize, true);
-    width = std::max(width, kMargin * 2 + TextWidth(cr.get(), text.title));
-    const double height = g.top + std::max(p.square, p.barHeight + 3 * kTextSize + 4) + kMargin;
+        std::max({(kBarWidth * g.textScale) + (kTickLength * g.textScale) + 3 + p.tickWidth,
+                  TextWidth(cr.get(), text.scale),
+                  (kBarWidth * g.textScale) + 6 + TextWidth(cr.get(), kMissingLegend)});
+    double width =
+        g.left + p.square + (kBarGap * g.textScale) + scaleWidth + (kMargin * g.textScale);
+    width = std::max(width, (kMargin * g.textScale) * 2 + TextWidth(cr.get(), text.subtitle));
+    UseFont(cr.get(), (kTitleSize * g.textScale), true);
+    width = std::max(width, (kMargin * g.textScale) * 2 + TextWidth(cr.get(), text.title));
+    const double height = g.top +
+                          std::max(p.square, p.barHeight + 3 * (kTextSize * g.textScale) + 4) +
+                          (kMargin * g.textScale);
     g.width = static_cast<int>(std::ceil(width));
     g.height = static_cast<int>(std::ceil(height));
     return g;

@@ -29,6 +29,7 @@ struct HeatmapGeometry {
     double nameSize = 0;  // their font size
     int width = 0;        // the whole picture
     int height = 0;
+    double textScale = 1;  // the title's, text's, bar's and margins' sizes times this
 };
 
 // The names are drawn when they fit at 8 points or larger.

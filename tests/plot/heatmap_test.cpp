@@ -142,6 +142,26 @@ TEST_F(HeatmapTest, ColourBarIsOneGradient) {
     EXPECT_LT(fills, 100U) << fills << " plain fills";
 }
 
+// Past a square of 1024 units the text, bar and margins grow with it, so
+// that a picture of thousands of taxa reads as well as a small one.
+TEST(HeatmapLayout, TextGrowsWithALargeSquare) {
+    HeatmapText text;
+    text.title = "big.fa (3000 taxa)";
+    text.subtitle = "p-distance, common gaps removed";
+    text.scale = "p-distance";
+    const ValueGrid small(100, 0);
+    const HeatmapGeometry s = LayOutHeatmap(small, text);
+    EXPECT_EQ(s.textScale, 1);
+    const ValueGrid large(3000, 0);
+    const HeatmapGeometry l = LayOutHeatmap(large, text);
+    const double square = l.cell * 3000;
+    EXPECT_DOUBLE_EQ(l.textScale, square / 1024);
+    // The square takes the same share of the picture's width as at 1024.
+    const ValueGrid screen(1024, 0);
+    const HeatmapGeometry m = LayOutHeatmap(screen, text);
+    EXPECT_NEAR(square / l.width, m.cell * 1024 / m.width, 0.01);
+}
+
 // The subtitle names what is drawn: the model and form of the values, the
 // site rules as the statistics file names them, and a limit that the
 // picture does not apply.
