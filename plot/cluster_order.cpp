@@ -13,6 +13,7 @@ struct Node {
     std::size_t right = 0;
     std::size_t first = 0;  // the smallest taxon index below it
     bool leaf = true;
+    double height = 0;
 };
 
 }  // namespace
@@ -22,8 +23,14 @@ struct Node {
 // until two are each other's nearest finds merges of the same tree as the
 // plain O(n³) way, in O(n²) time.
 std::vector<std::size_t> ClusterOrder(std::size_t n, const std::vector<float>& lower) {
+    return ClusterTreeOf(n, lower).order;
+}
+
+ClusterTree ClusterTreeOf(std::size_t n, const std::vector<float>& lower) {
+    ClusterTree tree;
     if (n < 2) {
-        return std::vector<std::size_t>(n, 0);
+        tree.order.assign(n, 0);
+        return tree;
     }
     float farthest = 0;
     for (const float v : lower) {
@@ -92,11 +99,12 @@ std::vector<std::size_t> ClusterOrder(std::size_t n, const std::vector<float>& l
         merged.left = aFirst ? na : nb;
         merged.right = aFirst ? nb : na;
         merged.first = std::min(nodes[na].first, nodes[nb].first);
+        merged.height = best;
         nodes.push_back(merged);
         nodeOf[b] = nodes.size() - 1;
         active.erase(std::find(active.begin(), active.end(), a));
     }
-    std::vector<std::size_t> order;
+    std::vector<std::size_t>& order = tree.order;
     order.reserve(n);
     std::vector<std::size_t> stack{nodeOf[active.front()]};
     while (!stack.empty()) {
@@ -110,7 +118,10 @@ std::vector<std::size_t> ClusterOrder(std::size_t n, const std::vector<float>& l
             stack.push_back(node.left);
         }
     }
-    return order;
+    for (std::size_t k = n; k < nodes.size(); ++k) {
+        tree.merges.push_back({nodes[k].left, nodes[k].right, nodes[k].height});
+    }
+    return tree;
 }
 
 }  // namespace tavlo::plot

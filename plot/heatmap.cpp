@@ -83,6 +83,7 @@ void Heatmap::row(std::size_t e, const double* values) {
 std::string Heatmap::finish(const std::function<bool(const char*, std::size_t)>& write) {
     const std::size_t n = names_.size();
     std::vector<std::size_t> order;
+    ClusterTree tree;
     if (!grid_) {
         // Similarities cluster as their distance from a taxon to itself.
         std::vector<float> distances = lower_;
@@ -91,7 +92,8 @@ std::string Heatmap::finish(const std::function<bool(const char*, std::size_t)>&
                 v = static_cast<float>(self()) - v;
             }
         }
-        order = ClusterOrder(n, distances);
+        tree = ClusterTreeOf(n, distances);
+        order = tree.order;
         distances = {};
         grid_ = std::make_unique<ValueGrid>(n, self(), order);
         for (std::size_t e = 1; e < n; ++e) {
@@ -113,6 +115,9 @@ std::string Heatmap::finish(const std::function<bool(const char*, std::size_t)>&
         text.subtitle += "; each cell the mean of a block of up to " + k + " x " + k + " taxa";
     }
     text.scale = ValueFormName(request_.settings, request_.rules.model);
+    if (!tree.merges.empty()) {
+        text.tree = &tree;
+    }
     text.names.reserve(n);
     for (std::size_t p = 0; p < n; ++p) {
         text.names.push_back(names_[order.empty() ? p : order[p]]);

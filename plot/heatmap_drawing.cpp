@@ -26,6 +26,8 @@ constexpr double kBarGap = 20;
 constexpr double kBarWidth = 18;
 constexpr double kTickLength = 5;
 constexpr double kSmallestBar = 160;
+// The width of the clustering tree beside the square, before textScale.
+constexpr double kTreeWidth = 120;
 // The side of the square up to which the text keeps its sizes.
 constexpr double kReadableSquare = 1024;
 // Below this many cells a side, SVG and PDF get one rectangle a cell;
@@ -249,6 +251,41 @@ void DrawScale(cairo_t* cr, const ValueGrid& grid, const HeatmapText& text,
     cairo_show_text(cr, kMissingLegend.c_str());
 }
 
+// The tree as elbows: each merge a vertical line across its two children
+// at its height, the root at the left and the leaves at the rows' middles.
+void DrawTree(cairo_t* cr, const ClusterTree& tree, const HeatmapGeometry& g, double square) {
+    const std::size_t n = tree.order.size();
+    if (n < 2 || tree.merges.size() != n - 1) {
+        return;
+    }
+    double highest = 0;
+    for (const ClusterTree::Merge& m : tree.merges) {
+        highest = std::max(highest, m.height);
+    }
+    const double span = g.treeRight - g.treeLeft;
+    const auto xOf = [&](double height) {
+        return highest > 0 ? g.treeRight - span * height / highest : g.treeRight;
+    };
+    std::vector<double> x(2 * n - 1, g.treeRight);
+    std::vector<double> y(2 * n - 1, 0);
+    for (std::size_t p = 0; p < n; ++p) {
+        y[tree.order[p]] = g.top + (static_cast<double>(p) + 0.5) * square / static_cast<double>(n);
+    }
+    cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+    cairo_set_line_width(cr, std::max(0.5, 0.75 * g.textScale));
+    for (std::size_t k = 0; k < tree.merges.size(); ++k) {
+        const ClusterTree::Merge& m = tree.merges[k];
+        const std::size_t at = n + k;
+        x[at] = xOf(m.height);
+        y[at] = (y[m.left] + y[m.right]) / 2;
+        cairo_move_to(cr, x[m.left], y[m.left]);
+        cairo_line_to(cr, x[at], y[m.left]);
+        cairo_line_to(cr, x[at], y[m.right]);
+        cairo_line_to(cr, x[m.right], y[m.right]);
+        cairo_stroke(cr);
+    }
+}
+
 void DrawAll(cairo_t* cr, const ValueGrid& grid, const HeatmapText& text, const HeatmapGeometry& g,
              PictureFormat format) {
     const Parts p = MeasureParts(cr, grid, g);
@@ -265,6 +302,9 @@ void DrawAll(cairo_t* cr, const ValueGrid& grid, const HeatmapText& text, const 
         (kMargin * g.textScale) + (kTitleSize * g.textScale) + 6 + (kTextSize * g.textScale));
     cairo_show_text(cr, text.subtitle.c_str());
     DrawCells(cr, grid, g, format);
+    if (text.tree != nullptr) {
+        DrawTree(cr, *text.tree, g, p.square);
+    }
     if (g.names) {
         DrawNames(cr, text, g);
     }
@@ -299,7 +339,10 @@ HeatmapGeometry LayOutHeatmap(const ValueGrid& grid, const HeatmapText& text) {
         nameRoom += 8;
     }
     const double titleRoom = (kTitleSize * g.textScale) + 6 + (kTextSize * g.textScale) + 14;
-    g.left = (kMargin * g.textScale) + nameRoom;
+    const double treeRoom = text.tree != nullptr ? kTreeWidth * g.textScale : 0;
+    g.treeLeft = kMargin * g.textScale;
+    g.treeRight = g.treeLeft + treeRoom - (text.tree != nullptr ? 6 * g.textScale : 0);
+    g.left = (kMargin * g.textScale) + treeRoom + nameRoom;
     g.top = (kMargin * g.textScale) + titleRoom + nameRoom;
     const Parts p = MeasureParts(cr.get(), grid, g);
     UseFont(cr.get(), (kTextSize * g.textScale));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cluster_order.h"
 #include "picture_format.h"
 #include "value_grid.h"
 
@@ -17,6 +18,9 @@ struct HeatmapText {
     std::string subtitle;            // second line: the values, the site rule, how cells are made
     std::string scale;               // the colour bar's caption
     std::vector<std::string> names;  // in the picture's order
+    // The clustering tree of a picture in its order, drawn to the left of
+    // the square; none for the input's order.
+    const ClusterTree* tree = nullptr;
 };
 
 // Where the parts of the picture go, in Cairo's units (pixels for PNG,
@@ -30,6 +34,8 @@ struct HeatmapGeometry {
     int width = 0;        // the whole picture
     int height = 0;
     double textScale = 1;  // the title's, text's, bar's and margins' sizes times this
+    double treeLeft = 0;   // the tree's root side and its leaves' side, where drawn
+    double treeRight = 0;
 };
 
 // The names are drawn when they fit at 8 points or larger.

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,6 +222,45 @@ TEST(ClusterOrder, PutsCloseTaxaTogether) {
     const std::vector<float> withMissing = {0.1F, nan, nan};
     EXPECT_EQ(ClusterOrder(3, withMissing), (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_EQ(ClusterOrder(1, {}), (std::vector<std::size_t>{0}));
+}
+
+// The tree behind the order, as the dendrogram draws it: A and C join at
+// 0.1, B and D at 0.2, and the two pairs at the mean of their four
+// distances.
+TEST(ClusterOrder, TreeHoldsEveryMergeAtItsAverageDistance) {
+    const std::vector<float> lower = {0.9F, 0.1F, 0.8F, 0.7F, 0.2F, 0.95F};
+    const ClusterTree tree = ClusterTreeOf(4, lower);
+    EXPECT_EQ(tree.order, ClusterOrder(4, lower));
+    ASSERT_EQ(tree.merges.size(), 3U);
+    std::vector<std::pair<std::set<std::size_t>, double>> merges;
+    std::vector<std::set<std::size_t>> below(4);
+    for (std::size_t t = 0; t < 4; ++t) {
+        below[t] = {t};
+    }
+    for (const ClusterTree::Merge& m : tree.merges) {
+        std::set<std::size_t> joined = below[m.left];
+        joined.insert(below[m.right].begin(), below[m.right].end());
+        below.push_back(joined);
+        merges.emplace_back(joined, m.height);
+    }
+    std::sort(merges.begin(), merges.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(merges[0].first, (std::set<std::size_t>{0, 2}));
+    EXPECT_NEAR(merges[0].second, 0.1, 1e-6);
+    EXPECT_EQ(merges[1].first, (std::set<std::size_t>{1, 3}));
+    EXPECT_NEAR(merges[1].second, 0.2, 1e-6);
+    EXPECT_EQ(merges[2].first.size(), 4U);
+    EXPECT_NEAR(merges[2].second, (0.9 + 0.7 + 0.8 + 0.95) / 4, 1e-6);
+    // The picture makes room for it to the left of the names.
+    HeatmapText text;
+    text.names = {"A", "C", "B", "D"};
+    const ValueGrid grid(4, 0);
+    const HeatmapGeometry without = LayOutHeatmap(grid, text);
+    text.tree = &tree;
+    const HeatmapGeometry with = LayOutHeatmap(grid, text);
+    EXPECT_GT(with.treeRight, with.treeLeft);
+    EXPECT_LT(with.treeRight, with.left);
+    EXPECT_GT(with.left, without.left);
 }
 
 TEST(ClusterOrder, RefusedPastItsTaxa) {
