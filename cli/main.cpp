@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
         request.settings = o.settings;
         request.rules = o.formats.siteRules;
         request.deletion = o.formats.deletion;
+        request.size = {o.heatmapWidth, o.heatmapHeight};
         request.limited =
             !o.formats.pairLimit.empty() || o.formats.maxDifferences >= 0 || o.formats.nearest > 0;
         heatmap = std::make_unique<tavlo::plot::Heatmap>(request);

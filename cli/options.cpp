@@ -68,7 +68,11 @@ const char* const kUsage =
     "                   PDF by its ending (.png, .svg, .pdf)\n"
     "  --heatmap-order O\n"
     "                   order of its taxa: input (the default) or cluster\n"
-    "                   (average linkage; at most 5000 taxa)\n"
+    "                   (average linkage, its tree drawn beside; at most 5000\n"
+    "                   taxa)\n"
+    "  --heatmap-size WxH\n"
+    "                   the heatmap's size in pixels (points for SVG and PDF),\n"
+    "                   the picture scaled to fit (default: as its taxa need)\n"
     "  --max-distance X\n"
     "                   write only the pairs at most X apart (in percent with\n"
     "                   --percent), in the long layout; PDIST_stat.txt is left\n"
@@ -148,6 +152,26 @@ std::optional<MatrixLayout> LayoutNamed(const std::string& name) {
         return MatrixLayout::Long;
     }
     return std::nullopt;
+}
+
+// "800x600": two whole numbers that a picture may be, in pixels.
+bool PictureSizeNamed(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 == text.size() || x > 5 ||
+        text.size() - x - 1 > 5 || text.find_first_not_of("0123456789x") != std::string::npos ||
+        text.find('x', x + 1) != std::string::npos) {
+        return false;
+    }
+    const int w = std::stoi(text.substr(0, x));
+    const int h = std::stoi(text.substr(x + 1));
+    constexpr int kLeast = 16;
+    constexpr int kMost = 32767;  // the largest picture that Cairo draws
+    if (w < kLeast || h < kLeast || w > kMost || h > kMost) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
 }
 
 std::optional<SiteDrop> DropNamed(const std::string& name) {
@@ -437,6 +461,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (order ? ", got '" + *order + "'" : std::string()));
             }
             o.heatmapCluster = *order == "cluster";
+        } else if (a == "--heatmap-size") {
+            const std::optional<std::string> text = takeValue();
+            if (!text || !PictureSizeNamed(*text, o.heatmapWidth, o.heatmapHeight)) {
+                return Misuse("--heatmap-size needs WIDTHxHEIGHT, each 16 to 32767" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
         } else if (a == "--decimals" || a == "--threads") {
             const std::optional<std::string> text = takeValue();
             if (!text) {
@@ -491,6 +521,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (!o.formats.against.empty() && !layoutGiven) {
         // The lower triangle describes one set of taxa; two sets make a table.
         o.formats.layout = MatrixLayout::Tsv;
+    }
+    if (o.heatmapWidth > 0 && o.heatmapFile.empty()) {
+        return Misuse("--heatmap-size sets the size of the --heatmap picture; give --heatmap FILE");
     }
     if (o.formats.deletion == SiteDeletion::Complete && !o.formats.against.empty()) {
         return Misuse("--deletion complete takes the sites of IN's taxa alone; not with --against");

@@ -27,6 +27,9 @@ struct Options {
     // order or ordered by clustering.
     std::string heatmapFile;
     bool heatmapCluster = false;
+    // The heatmap's size in pixels (points for SVG and PDF), or 0 by 0.
+    int heatmapWidth = 0;
+    int heatmapHeight = 0;
 };
 
 Options ParseOptions(const std::vector<std::string>& args);

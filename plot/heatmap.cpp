@@ -122,7 +122,7 @@ std::string Heatmap::finish(const std::function<bool(const char*, std::size_t)>&
     for (std::size_t p = 0; p < n; ++p) {
         text.names.push_back(names_[order.empty() ? p : order[p]]);
     }
-    return DrawHeatmap(*grid_, text, request_.format, write);
+    return DrawHeatmap(*grid_, text, request_.format, write, request_.size);
 }
 
 }  // namespace tavlo::plot

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heatmap_drawing.h"
 #include "picture_format.h"
 #include "tavlo/tavlo.h"
 #include "value_grid.h"
@@ -31,6 +32,7 @@ struct HeatmapRequest {
     SiteRules rules;
     SiteDeletion deletion = SiteDeletion::Pairwise;
     bool limited = false;
+    PictureSize size;  // 0 by 0: as the layout gives
 };
 
 class Heatmap {

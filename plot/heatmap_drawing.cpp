@@ -364,8 +364,20 @@ HeatmapGeometry LayOutHeatmap(const ValueGrid& grid, const HeatmapText& text) {
 }
 
 std::string DrawHeatmap(const ValueGrid& grid, const HeatmapText& text, PictureFormat format,
-                        const std::function<bool(const char*, std::size_t)>& write) {
-    const HeatmapGeometry g = LayOutHeatmap(grid, text);
+                        const std::function<bool(const char*, std::size_t)>& write,
+                        PictureSize size) {
+    HeatmapGeometry g = LayOutHeatmap(grid, text);
+    double zoom = 1;
+    double shiftX = 0;
+    double shiftY = 0;
+    if (size.width > 0 && size.height > 0) {
+        zoom = std::min(static_cast<double>(size.width) / g.width,
+                        static_cast<double>(size.height) / g.height);
+        shiftX = (size.width - zoom * g.width) / 2;
+        shiftY = (size.height - zoom * g.height) / 2;
+        g.width = size.width;
+        g.height = size.height;
+    }
     auto* closure = const_cast<std::function<bool(const char*, std::size_t)>*>(&write);
     Surface surface;
     switch (format) {
@@ -386,6 +398,10 @@ std::string DrawHeatmap(const ValueGrid& grid, const HeatmapText& text, PictureF
     }
     {
         const Context cr(cairo_create(surface.get()));
+        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_paint(cr.get());
+        cairo_translate(cr.get(), shiftX, shiftY);
+        cairo_scale(cr.get(), zoom, zoom);
         DrawAll(cr.get(), grid, text, g, format);
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
             return cairo_status_to_string(cairo_status(cr.get()));

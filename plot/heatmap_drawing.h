@@ -43,9 +43,17 @@ inline constexpr double kSmallestNameSize = 8;
 
 HeatmapGeometry LayOutHeatmap(const ValueGrid& grid, const HeatmapText& text);
 
+// A picture's size when asked for: the drawing is scaled as a whole to fit
+// inside it, centred; 0 by 0 keeps the size that the layout gives.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
 // Draws the picture and hands its bytes to `write`, which returns false
 // once a write has failed. Returns the reason when it could not be made.
 std::string DrawHeatmap(const ValueGrid& grid, const HeatmapText& text, PictureFormat format,
-                        const std::function<bool(const char*, std::size_t)>& write);
+                        const std::function<bool(const char*, std::size_t)>& write,
+                        PictureSize size = {});
 
 }  // namespace tavlo::plot

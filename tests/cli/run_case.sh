@@ -104,6 +104,8 @@ cases=(
   "rules_leave_fasta_out_as_read|0|--out-format fasta --ignore-case --drop non-acgt @D/rules.fa @T/out @T/dist|out=rules.fa"
   "rules_complete_deletion|0|--deletion complete --drop any-gap --format long --stats @T/stat @D/rules.fa @N @T/dist|dist=rules.complete_any_gap.long.dist|stdout~No error. Processed succesfully."
   "rules_complete_deletion_not_against|2|--deletion complete --against @D/rules.fa @D/rules.fa @N @T/dist||stderr~--deletion complete takes the sites of IN's taxa alone; not with --against"
+  "heatmap_size_too_small|2|--heatmap h.png --heatmap-size 10x10 a b c||stderr~Error: --heatmap-size needs WIDTHxHEIGHT, each 16 to 32767, got '10x10'"
+  "heatmap_size_needs_heatmap|2|--heatmap-size 800x600 a b c||stderr~Error: --heatmap-size sets the size of the --heatmap picture; give --heatmap FILE"
   "rules_protein_non_acgt|1|--drop non-acgt @D/protein.fa @T/out @T/dist|absent=out absent=dist|stderr~protein.fa: the alignment reads as protein (it holds E, F, I, J, L, O, P, Q or Z), so no site can be dropped"
   "rules_protein_model|1|--check --model k2p @D/protein.fa|stdout=empty.txt|stderr~the Jukes-Cantor and Kimura distances are for nucleotides"
   "rules_protein_ambiguous|0|--check --drop ambiguous @D/protein.fa|stdout=no_error.txt"

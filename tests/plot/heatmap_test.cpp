@@ -164,6 +164,36 @@ TEST(HeatmapLayout, TextGrowsWithALargeSquare) {
     EXPECT_NEAR(square / l.width, m.cell * 1024 / m.width, 0.01);
 }
 
+// A size asked for is the picture's size, whatever its taxa would take:
+// the drawing is scaled to fit it.
+TEST(HeatmapLayout, TakesTheSizeAskedFor) {
+    HeatmapText text;
+    text.title = "t (3 taxa)";
+    text.names = {"A", "B", "C"};
+    const ValueGrid grid(3, 0);
+    for (const PictureSize size : {PictureSize{1920, 1080}, PictureSize{300, 900}}) {
+        std::string png;
+        const std::string problem = DrawHeatmap(
+            grid, text, PictureFormat::Png,
+            [&png](const char* data, std::size_t n) {
+                png.append(data, n);
+                return true;
+            },
+            size);
+        ASSERT_EQ(problem, "");
+        ASSERT_GE(png.size(), 24U);
+        const auto big = [&png](std::size_t at) {
+            std::uint32_t v = 0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                v = v << 8U | static_cast<unsigned char>(png[at + i]);
+            }
+            return static_cast<int>(v);
+        };
+        EXPECT_EQ(big(16), size.width);
+        EXPECT_EQ(big(20), size.height);
+    }
+}
+
 // The subtitle names what is drawn: the model and form of the values, the
 // site rules as the statistics file names them, and a limit that the
 // picture does not apply.

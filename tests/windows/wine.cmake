@@ -37,5 +37,5 @@ set(TAVLO_WINE_FAULT_ROWS
 set(TAVLO_WINE_CLI_LEFT_OUT dev_null_out pdist_device_needs_stats pdist_device_stats_none
   names_whole_tsv_dev_null names_whole_long_dev_null names_cut_for_phylip_matrix)
 # The Windows build has no drawing library, so it refuses --heatmap.
-list(APPEND TAVLO_WINE_CLI_LEFT_OUT heatmap_keeps_matrix heatmap_unknown_ending
+list(APPEND TAVLO_WINE_CLI_LEFT_OUT heatmap_keeps_matrix heatmap_unknown_ending heatmap_size_too_small
      heatmap_same_file heatmap_refused_run)
