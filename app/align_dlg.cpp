@@ -165,7 +165,12 @@ void CAlignDlg::OnProcess() {
     if (m_running) {
         return;
     }
-    UpdateData(TRUE);
+    // A number that is no integer stops Process, as it stops Enter: the
+    // typed text stays in the box, selected, rather than a run with the
+    // number before it.
+    if (!UpdateData(TRUE)) {
+        return;
+    }
     tavlo::ProcessSettings settings;
     settings.mode =
         m_mode == 1 ? tavlo::ConversionMode::NormalToPoint : tavlo::ConversionMode::PointToNormal;

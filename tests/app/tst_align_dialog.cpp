@@ -86,7 +86,7 @@ private slots:
     void processWithMissingNames();
     void processWritesWhatTheSettingsAsk_data();
     void processWritesWhatTheSettingsAsk();
-    void processAfterInvalidEntryUsesPreviousValue();
+    void processAfterInvalidEntryDoesNotRun();
     void runHeldUpByAnotherSaysSo();
     void refusalShowsNamesWithFullTextBeside();
     void warningsShownInTheLabel();
@@ -629,7 +629,7 @@ void TestAlignDialog::runHeldUpByAnotherSaysSo() {
     dlg.reject();
 }
 
-void TestAlignDialog::processAfterInvalidEntryUsesPreviousValue() {
+void TestAlignDialog::processAfterInvalidEntryDoesNotRun() {
     CAlignDlg dialog;
     QDialog& dlg = *QtWindowOf(dialog);
     ShowDialog(dlg);
@@ -641,24 +641,32 @@ void TestAlignDialog::processAfterInvalidEntryUsesPreviousValue() {
 
     QTest::mouseClick(Control<QRadioButton>(dlg, "IDC_NORMAL_TO_POINT"), Qt::LeftButton);
     QTest::mouseClick(Control<QCheckBox>(dlg, "IDC_AS_SIMILARITY"), Qt::LeftButton);
-    decimals->setText(QStringLiteral("two"));
-    dialog.m_status.clear();
+    decimals->setText(QStringLiteral("7x"));
+    const QString out = m_dir->filePath(QStringLiteral("out.phy"));
+    const QString pdist = m_dir->filePath(QStringLiteral("dist"));
+    dialog.m_inFile = QStringLiteral(TAVLO_TEST_DATA_DIR "/example.phy").toStdString();
+    dialog.m_outFile = out.toStdString();
+    dialog.m_pdistFile = pdist.toStdString();
     ModalRecord warning;
     AnswerMessageBox(&dlg, &warning);
     Press(dlg, "IDC_PROCESS");
+    QTRY_VERIFY(warning.seen);
     QTRY_VERIFY(RunEnded());
 
-    QVERIFY(warning.seen);
     QCOMPARE(warning.text, QStringLiteral("Please enter an integer."));
     QCOMPARE(warning.title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     QCOMPARE(warning.icon, int(QMessageBox::Warning));
-    // The members before the box were read, the box kept its old value, and
-    // the run went on with it.
+    // No run, so no file; the members before the box were read, and the
+    // typed text stays in the box, selected, to be corrected.
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(!QFile::exists(pdist));
+    QCOMPARE(StatusText(dlg), kAllMissing);
     QCOMPARE(dialog.m_mode, 1);
     QCOMPARE(dialog.m_asSimilarity, 1);
     QCOMPARE(dialog.m_decimals, 2);
-    QCOMPARE(decimals->text(), QStringLiteral("2"));
-    QCOMPARE(StatusText(dlg), kAllMissing);
+    QCOMPARE(decimals->text(), QStringLiteral("7x"));
+    QTRY_COMPARE(dlg.focusWidget(), decimals);
+    QCOMPARE(decimals->selectedText(), QStringLiteral("7x"));
     dlg.reject();
 }
 

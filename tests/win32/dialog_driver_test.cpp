@@ -404,6 +404,40 @@ TEST_F(Win32Dialog, ExitWithAnInvalidEntryStaysOpenAndEscapeDoesNotRead) {
     EXPECT_EQ(second.m_decimals, 6);
 }
 
+// Process with a number that is no integer runs nothing: the typed text
+// stays in the box, selected, as it does after Enter.
+TEST_F(Win32Dialog, ProcessWithAnInvalidEntryRunsNothing) {
+    CAlignDlg dlg;
+    DialogRun run(dlg);
+    ASSERT_NE(run.Window(), nullptr);
+    const std::wstring in = WindowsPath(TAVLO_EXAMPLES_DIR "/three.phy");
+    const std::wstring out = InDir(L"out.phy");
+    const std::wstring pdist = InDir(L"dist");
+    EXPECT_EQ(run.Choose(IDC_IN_FILE, L"Open alignment", in), L"");
+    EXPECT_EQ(run.Choose(IDC_OUT_FILE, L"Save converted alignment", out), L"");
+    // The save chooser offers the name chosen last.
+    EXPECT_EQ(run.Choose(IDC_PDIST_FILE, L"Save distance matrix", pdist), L"out.phy");
+    run.Type(IDC_DECIMALS, L"7x");
+    run.Click(IDC_PROCESS);
+    run.AnswerMessageBox(L"Please enter an integer.");
+    EXPECT_TRUE(WaitFor([&] {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof(thread);
+        return GetGUIThreadInfo(run.Thread(), &thread) != FALSE &&
+               thread.hwndFocus == run.Item(IDC_DECIMALS);
+    }));
+    EXPECT_EQ(run.Text(IDC_DECIMALS), L"7x");
+    DWORD start = 1;
+    DWORD end = 0;
+    SendMessageW(run.Item(IDC_DECIMALS), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0U);
+    EXPECT_EQ(end, 2U);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(pdist));
+    EXPECT_NE(IsWindowEnabled(run.Item(IDC_PROCESS)), FALSE);
+}
+
 TEST_F(Win32Dialog, ProcessWithMissingNamesShowsTheirMessage) {
     CAlignDlg dlg;
     DialogRun run(dlg);
