@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
@@ -31,6 +30,7 @@
 #include "output/result_files.h"
 #include "output/standard_output.h"
 #include "output/taxon_clusters.h"
+#include "platform/file_system.h"
 #include "sparse/difference_probe.h"
 #include "sparse/difference_set.h"
 #include "sparse/matrix_differences.h"
@@ -127,33 +127,6 @@ enum FileRole : std::size_t { kIn, kOut, kPdist, kStat };
 ProcessResult Refused(StatusMessage outcome) { return {false, std::move(outcome), {}, {}}; }
 
 ProcessResult Refused(StatusKind kind) { return Refused(StatusMessage{kind}); }
-
-// The null device, which keeps nothing of what it is given.
-bool IsNullDevice(const std::string& path) {
-#ifdef _WIN32
-    return path.size() == 3 && (path[0] == 'N' || path[0] == 'n') &&
-           (path[1] == 'U' || path[1] == 'u') && (path[2] == 'L' || path[2] == 'l');
-#else
-    return path == "/dev/null";
-#endif
-}
-
-// A FIFO or a device, which is written as the run goes and has no folder to
-// hold a file beside it.
-bool IsStream(const std::string& path) {
-    std::error_code ec;
-    try {
-        const std::filesystem::file_type type =
-            std::filesystem::status(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                                    ec)
-                .type();
-        return type == std::filesystem::file_type::fifo ||
-               type == std::filesystem::file_type::character ||
-               type == std::filesystem::file_type::block;
-    } catch (const std::filesystem::filesystem_error&) {
-        return false;
-    }
-}
 
 // The warnings of a run that read its whole input.
 std::vector<StatusMessage> InputWarnings(const NamedFile& in, const AlignmentInput& input,
@@ -287,8 +260,8 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     // Names are cut to PHYLIP's 10 characters only for a PHYLIP file that
     // keeps them; every other file takes them whole.
     const bool fastaOut = formats.outFormat == AlignmentFormat::Fasta;
-    const bool phylipKept =
-        (!fastaOut && !IsNullDevice(files[kOut].path)) || StartsWithTaxonCount(formats.layout);
+    const bool phylipKept = (!fastaOut && !platform::IsNullDevice(files[kOut].path)) ||
+                            StartsWithTaxonCount(formats.layout);
     FormatOptions reading = formats;
     reading.fullNames = formats.fullNames || !phylipKept;
     AlignmentInput in;
@@ -326,7 +299,7 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     }
     // The null device keeps nothing: the alignment is not even formatted
     // for it.
-    TextWriter& out = IsNullDevice(files[kOut].path) ? d.discarded : d.writer(kOut);
+    TextWriter& out = platform::IsNullDevice(files[kOut].path) ? d.discarded : d.writer(kOut);
     TextWriter& pdist = d.writer(kPdist);
     auto refused = [&](StatusMessage outcome) {
         ProcessResult result = Refused(std::move(outcome));
@@ -652,7 +625,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
         return Refused(StatusKind::NoStandardMatrix);
     }
     if (formats.statistics.kind == StatisticsTarget::Kind::BesideMatrix && !CloseOnly(formats) &&
-        (pdistFile == kStandardStream || IsStream(pdistFile))) {
+        (pdistFile == kStandardStream || platform::IsDevice(pdistFile))) {
         StatusMessage m = status::About(StatusKind::NoStatisticsBeside, files[kPdist]);
         m.alternative = pdistFile != kStandardStream;
         return Refused(std::move(m));

@@ -46,8 +46,8 @@ cases=(
   "pdist_stdout|0|--stats none @D/three.phy @T/out -|stdout=three.dist out=three.phy absent=dist_stat.txt|stderr~No error. Processed succesfully."
   "pdist_stdout_stats_file|0|--stats @T/counts.txt --format tsv @D/three.phy @T/out -|stdout=three.tsv.dist counts.txt=three.dist_stat.txt|stderr~No error. Processed succesfully."
   "pdist_stdout_needs_stats|1|@D/three.phy @T/out -|absent=out|stderr~the p-distances file is standard output ('-'), and no statistics file can be made beside it. Please give --stats FILE for the statistics, or --stats none."
-  "pdist_device_needs_stats|1|@D/three.phy @T/out /dev/null|absent=out|stderr~the p-distances file /dev/null is not a file, and no statistics file"
-  "pdist_device_stats_none|0|--stats none @D/three.phy @T/out /dev/null|out=three.phy"
+  "pdist_device_needs_stats|1|@D/three.phy @T/out @N|absent=out|stderr~the p-distances file @N is not a file, and no statistics file"
+  "pdist_device_stats_none|0|--stats none @D/three.phy @T/out @N|out=three.phy"
   "both_stdout_refused|1|--stats none @D/three.phy - -|stdout=empty.txt|stderr~cannot both be standard output"
   "stats_elsewhere|0|--stats=@T/counts.txt @D/three.phy @T/out @T/dist|dist=three.dist counts.txt=three.dist_stat.txt absent=dist_stat.txt"
   "stats_none|0|--stats none @D/three.phy @T/out @T/dist|dist=three.dist absent=dist_stat.txt"
@@ -204,6 +204,7 @@ trap 'rm -rf "$tmp"' EXIT
 null=/dev/null
 [ -n "${TAVLO_WINE:-}" ] && null=NUL
 args=${args//@N/$null}
+finds=${finds//@N/$null}
 args=${args//@D/$data}
 args=${args//@T/$tmp}
 finds=${finds//@D/$data}

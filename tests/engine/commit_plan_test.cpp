@@ -247,10 +247,17 @@ void CheckTruth(const Start& setup, const std::map<std::string, std::string>& be
         EXPECT_TRUE(named) << name << " is left and not named";
     }
     if (!outcome.ok && !outcome.inPlace) {
-        EXPECT_EQ(Mentions(text, "No file was changed."), !anyChanged) << text;
-        EXPECT_TRUE(Mentions(text, "cannot replace " + names[outcome.failed]) ||
+        // A name that had no file is one that could not be created, which
+        // says by itself that nothing was written.
+        const bool created = outcome.failedWasNew && outcome.record == RecordTrouble::kNone;
+        EXPECT_EQ(Mentions(text, "No file was changed."), !anyChanged && !created) << text;
+        EXPECT_TRUE(Mentions(text, (created ? "cannot create " : "cannot replace ") +
+                                       names[outcome.failed]) ||
                     Mentions(text, "cannot write the record"))
             << text;
+        if (created) {
+            EXPECT_FALSE(setup.existing[outcome.failed]) << text;
+        }
     }
     if (outcome.inPlace && !outcome.ok) {
         EXPECT_TRUE(Mentions(text, "in place but may not survive a power cut")) << text;
@@ -321,6 +328,40 @@ TEST(CommitPlanTest, BackupsThatCannotGoBackAreKeptAndNamed) {
     EXPECT_EQ(folder.at(".dist.old"), "old dist");
     EXPECT_EQ(folder.at("stat"), "old stat");
     EXPECT_EQ(folder.count(".record"), 1U) << "the record went before the backups it names";
+}
+
+// A new name that cannot take its file, as one too long for the system to
+// make, could not be created: said so, also where earlier files of the set
+// were put back.
+TEST(CommitPlanTest, ANewNameThatCannotBePutInPlaceWasNotCreated) {
+    // Locks 3, inspections 3, the record, then out and dist in place: the
+    // new stat is call 10.
+    const Start none{"no earlier files", {false, false, false}, true};
+    std::map<std::string, std::string> folder = FolderFor(none);
+    FakeOperations ops(folder, true, false, {10});
+    const CommitOutcome outcome = RunCommit(ops);
+    EXPECT_EQ(TextOf(FakeOperations::kNames, outcome),
+              "Error: cannot create stat (Input/output error). Please choose another name and "
+              "press 'Process' button again.");
+    EXPECT_EQ(folder.count("out"), 0U);
+    EXPECT_EQ(folder.count("dist"), 0U);
+
+    // With links 2 before the files: stat is call 12.
+    const Start two{"two earlier files", {true, true, false}, true};
+    folder = FolderFor(two);
+    FakeOperations restored(folder, true, false, {12});
+    EXPECT_EQ(TextOf(FakeOperations::kNames, RunCommit(restored)),
+              "Error: cannot create stat (Input/output error). Please choose another name and "
+              "press 'Process' button again.");
+    EXPECT_EQ(folder.at("out"), "old out");
+    EXPECT_EQ(folder.at("dist"), "old dist");
+
+    // The earlier file of dist cannot be linked aside (call 9): dist stood
+    // there and is one that could not be replaced.
+    folder = FolderFor(two);
+    FakeOperations replacing(folder, true, false, {9});
+    EXPECT_EQ(TextOf(FakeOperations::kNames, RunCommit(replacing)),
+              "Error: cannot replace dist (Input/output error). No file was changed.");
 }
 
 // A record that cannot be written, or an interrupted run's record that

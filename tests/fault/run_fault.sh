@@ -137,6 +137,8 @@ cases=(
   "input_replaced_while_read|strace|:|-|script changed_while_read replace in.phy infile in.phy out dist"
   "gzip_input_rewritten_while_checked|strace|:|-|script changed_while_read rewrite in.fa.gz infile --check in.fa.gz"
   "database_rewritten_while_read|strace|:|-|script changed_while_read rewrite db.fa database --against db.fa in.fa out dist"
+  # New names that cannot take their file were not created
+  "new_name_too_long_to_place|inject=renameat:error=ENAMETOOLONG:when=2|:|@T/in.phy @T/out @T/fresh|Error: cannot create p-distances file @T/fresh (File name too long)."
 )
 if [ "${1:-}" = "--list" ]; then
   for c in "${cases[@]}"; do echo "${c%%|*}"; done

@@ -20,6 +20,18 @@ cases=(
   "non_ascii_names_with_spaces|any|mkdir 'Ördner ü' && cp @D/three.phy 'Ördner ü/ålign ment.phy'|0|--to-point '@T/Ördner ü/ålign ment.phy' '@T/Ördner ü/résultat 1.phy' '@T/Ördner ü/distância é'|Ördner ü/résultat 1.phy=three.point.phy;Ördner ü/distância é=three.dist;Ördner ü/distância é_stat.txt=three.dist_stat.txt;stdout=success.txt|"
   "non_ascii_name_in_messages|any|:|1|'@T/nö file.phy' @T/out @T/dist|absent=out|stderr~Error: cannot open infile @T/nö file.phy (No such file or directory)"
   "non_ascii_names_same_file|any|cp @D/three.phy 'ünï cödé.phy'|1|'@T/ünï cödé.phy' '@T/./ünï cödé.phy' @T/dist|kept=ünï cödé.phy|stderr~is the same file as the infile"
+  # Device names, which every folder has, in any case and with any ending:
+  # PDIST on one has no folder for its statistics, as a Linux device has none.
+  "pdist_nul_in_a_folder|windows|:|1|@D/three.phy @T/out @T/NUL|absent=out;absent=NUL_stat.txt|stderr~Error: the p-distances file @T/NUL is not a file, and no statistics file can be made beside it."
+  "pdist_nul_with_ending|windows|:|1|@D/three.phy @T/out @T/nul.txt|absent=out;absent=nul.txt_stat.txt|stderr~the p-distances file @T/nul.txt is not a file"
+  "pdist_con_space_before_ending|windows|:|1|@D/three.phy @T/out '@T/Con .phy'|absent=out;absent=Con .phy_stat.txt|stderr~the p-distances file @T/Con .phy is not a file"
+  "pdist_numbered_ports|windows|:|1|@D/three.phy @T/out @T/com1|absent=out;absent=com1_stat.txt|stderr~the p-distances file @T/com1 is not a file"
+  "pdist_printer_port_two_endings|windows|:|1|@D/three.phy @T/out @T/LPT9.tar.gz|absent=out;absent=LPT9.tar.gz_stat.txt|stderr~the p-distances file @T/LPT9.tar.gz is not a file"
+  "pdist_device_namespace|windows|:|1|@D/three.phy @T/out '\\\\.\\NUL'|absent=out|stderr~the p-distances file \\\\.\\NUL is not a file"
+  "pdist_device_statistics_elsewhere|windows|:|0|--stats @T/s.txt @D/three.phy @T/out @T/Nul.phy|out=three.phy;s.txt=three.dist_stat.txt;absent=Nul.phy_stat.txt|"
+  "pdist_starting_like_a_device_is_a_file|windows|:|0|@D/three.phy @T/out @T/console.phy|console.phy=three.dist;console.phy_stat.txt=three.dist_stat.txt|"
+  "out_nul_in_a_folder_discarded|windows|:|0|@D/three.phy @T/nul.phy @T/dist|absent=nul.phy;dist=three.dist;dist_stat.txt=three.dist_stat.txt|"
+  "input_nul_is_empty|windows|:|1|@T/NUL @T/out @T/dist|absent=out;absent=dist|stderr~Error: infile @T/NUL, line 1: expected the numbers of taxa and sites at the start of the file."
 )
 
 if [ "${1:-}" = "--list" ]; then

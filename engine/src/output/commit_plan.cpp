@@ -109,6 +109,7 @@ CommitOutcome RunCommit(platform::CommitOperations& ops) {
             outcome.recordName = ops.recordName();
         }
     }
+    const bool inspected = failed == n;
     std::vector<Step> steps(n, Step::kUntouched);
     // Every earlier file gets its second name before anything is replaced,
     // so that any later failure can still put it back.
@@ -148,6 +149,7 @@ CommitOutcome RunCommit(platform::CommitOperations& ops) {
     if (failed != n) {
         outcome.failed = failed;
         outcome.error = error;
+        outcome.failedWasNew = inspected && !existed[failed];
         const std::size_t before = outcome.left.size();
         Undo(ops, existed, steps, outcome);
         keepRecord = outcome.left.size() != before;
@@ -209,7 +211,10 @@ void ReportCommitFailure(const std::vector<StatusFile>& names, const CommitOutco
         result.outcome.file.path = outcome.recordName;
         result.outcome.reason = outcome.error;
     } else {
-        result.outcome = StatusMessage{StatusKind::CannotReplace};
+        // A name that had no file, such as one too long for the system to
+        // make, is one that could not be created.
+        result.outcome = StatusMessage{outcome.failedWasNew ? StatusKind::CannotCreate
+                                                            : StatusKind::CannotReplace};
         result.outcome.file = of(outcome.failed);
         result.outcome.reason = outcome.error;
         StatusMessage changed{StatusKind::OnlyTheseReplaced};
@@ -226,7 +231,8 @@ void ReportCommitFailure(const std::vector<StatusFile>& names, const CommitOutco
                 kept.push_back(std::move(k));
             }
         }
-        if (changed.files.empty() && kept.empty()) {
+        // "cannot create" says by itself that nothing was written.
+        if (changed.files.empty() && kept.empty() && !outcome.failedWasNew) {
             result.additions.push_back(StatusMessage{StatusKind::NothingChanged});
         } else if (!changed.files.empty()) {
             result.additions.push_back(std::move(changed));

@@ -38,6 +38,8 @@ struct CommitOutcome {
     // the reason.
     std::size_t failed = 0;
     std::string error;
+    // The failed destination had no earlier file: it could not be created.
+    bool failedWasNew = false;
     // For every destination: whether it holds its new result, and the name
     // under which its earlier file was kept because it could not be put back
     // (empty where it was put back or never moved).

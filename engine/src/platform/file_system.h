@@ -28,6 +28,13 @@ struct FileIdentity {
 };
 // Follows symbolic links.
 FileIdentity IdentityOf(const std::string& path);
+// True where `path` names a FIFO or a device, which a run writes as it goes
+// and which has no folder to hold a file beside it: on POSIX what stands
+// there, on Windows also a device name such as NUL, CON or COM1, which
+// every folder has.
+bool IsDevice(const std::string& path);
+// True where `path` names the null device, which keeps nothing.
+bool IsNullDevice(const std::string& path);
 // True when the file system takes two full, normalised paths for one name:
 // byte for byte on POSIX, without regard to case on Windows.
 bool SameName(const std::string& a, const std::string& b);

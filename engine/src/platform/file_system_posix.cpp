@@ -245,6 +245,14 @@ FileIdentity IdentityOf(const std::string& path) {
 
 bool SameName(const std::string& a, const std::string& b) { return a == b; }
 
+bool IsDevice(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 &&
+           (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+bool IsNullDevice(const std::string& path) { return path == "/dev/null"; }
+
 PendingOutput::State::~State() {
     if (!temporary.empty()) {
         ::unlinkat(folder, temporary.c_str(), 0);

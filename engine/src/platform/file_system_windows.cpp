@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string_view>
 
 #include "platform/commit_operations.h"
 #include "platform/file_system.h"
@@ -118,11 +119,14 @@ std::wstring HelperName(const std::wstring& destination, const std::wstring& kin
     return folder + name + ending;
 }
 
-// The devices that every folder has, such as NUL and CON, and the
-// \\.\ names: written as the run goes, like a FIFO elsewhere.
-bool IsDeviceName(const std::wstring& name) {
-    if (name.rfind(L"\\\\.\\", 0) == 0) {
-        return true;
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+
+// The name of the device that `name` stands for, upper case, or nothing. The
+// system takes a device's name in any folder and with any ending ("nul.txt",
+// "C:\data\CON .phy"), spaces before the ending left out.
+std::wstring DeviceBase(const std::wstring& name) {
+    if (name.rfind(kDevicePrefix, 0) == 0) {
+        return Folded(name.substr(kDevicePrefix.size()));
     }
     std::wstring base = name.substr(LastSeparator(name) + 1);
     base = base.substr(0, base.find_first_of(L".:"));
@@ -130,12 +134,20 @@ bool IsDeviceName(const std::wstring& name) {
         base.pop_back();
     }
     base = Folded(base);
-    if (base == L"NUL" || base == L"CON" || base == L"PRN" || base == L"AUX" ||
+    if (base == L"NUL" || base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"CONIN$" ||
         base == L"CONOUT$") {
-        return true;
+        return base;
     }
-    return base.size() == 4 && (base.rfind(L"COM", 0) == 0 || base.rfind(L"LPT", 0) == 0) &&
-           base[3] >= L'1' && base[3] <= L'9';
+    const bool numbered = base.size() == 4 &&
+                          (base.rfind(L"COM", 0) == 0 || base.rfind(L"LPT", 0) == 0) &&
+                          base[3] >= L'1' && base[3] <= L'9';
+    return numbered ? base : std::wstring();
+}
+
+// The devices that every folder has, such as NUL and CON, and the
+// \\.\ names: written as the run goes, like a FIFO elsewhere.
+bool IsDeviceName(const std::wstring& name) {
+    return name.rfind(kDevicePrefix, 0) == 0 || !DeviceBase(name).empty();
 }
 
 // The file that a symbolic link finally names; anything else stands for
@@ -228,6 +240,10 @@ bool SameName(const std::string& a, const std::string& b) {
     const FileIdentity yf = IdentityOf(Utf8(y.substr(0, ys + 1)));
     return xf.exists && yf.exists && xf.volume == yf.volume && xf.index == yf.index;
 }
+
+bool IsDevice(const std::string& path) { return IsDeviceName(Wide(path)); }
+
+bool IsNullDevice(const std::string& path) { return DeviceBase(Wide(path)) == L"NUL"; }
 
 struct PendingOutput::State {
     bool through = false;
