@@ -60,6 +60,9 @@ const char* const kUsage =
     "                   (Jukes-Cantor) or k2p (Kimura 2-parameter); a pair beyond\n"
     "                   the model's saturation is NaN, with a warning naming it;\n"
     "                   jc69 and k2p take --percent (100 x d), not --similarity\n"
+    "  --gamma ALPHA    jc69 and k2p with gamma-distributed rates across sites of\n"
+    "                   shape ALPHA, a decimal number above 0 such as 0.5 (Jin and\n"
+    "                   Nei); a pair saturates as without it\n"
     "  --precision P    how p is held before it is written: single (the default,\n"
     "                   the value stored matrix files have: 1 in 3 is\n"
     "                   0.3333333433 at 10 decimals) or double (0.3333333333);\n"
@@ -351,6 +354,21 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.siteRules.model = *model;
+        } else if (a == "--gamma") {
+            const std::optional<std::string> text = takeValue();
+            double alpha = 0;
+            if (text && IsDecimal(*text)) {
+                const char* end = text->data() + text->size();
+                const auto [at, error] = std::from_chars(text->data(), end, alpha);
+                if (error != std::errc{} || at != end) {
+                    alpha = 0;
+                }
+            }
+            if (!(alpha > 0)) {
+                return Misuse("--gamma needs a decimal number above 0 such as 0.5" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.settings.gamma = alpha;
         } else if (a == "--precision") {
             const std::optional<std::string> text = takeValue();
             if (!text || (*text != "single" && *text != "double")) {
@@ -465,6 +483,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (attached && !valueTaken) {
             return Misuse("option '" + a + "' takes no value");
         }
+    }
+    if (o.settings.gamma > 0 && o.formats.siteRules.model == DistanceModel::P) {
+        return Misuse("--gamma is for --model jc69 or k2p; the p-distance has no rates to correct");
     }
     if (o.settings.asSimilarity && o.formats.siteRules.model != DistanceModel::P) {
         return Misuse(

@@ -613,7 +613,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (formats.nearest > 0 && formats.layout != MatrixLayout::Long) {
         return Refused(StatusKind::NearestNeedsLongLayout);
     }
-    limit.useModel(formats.siteRules.model);
+    limit.useModel(formats.siteRules.model, settings.gamma);
     if (formats.maxDifferences >= 0) {
         limit.limitDifferences(static_cast<std::uint64_t>(formats.maxDifferences));
     }

@@ -183,6 +183,15 @@ cases=(
   "precision_double_close_pairs|0|--precision double --decimals 17 --max-distance 0.34 @D/three.phy @N @T/dist|dist=three.close.double17.long.dist absent=dist_stat.txt"
   "precision_unknown|2|--precision half a b c||stderr~Error: --precision needs single or double, got 'half'|stderr~Usage: tavlo-process"
   "precision_missing|2|--precision||stderr~Error: --precision needs single or double|stderr!got"
+  # gamma rates: 3D / (3C - 4D) for jc69 at alpha 1; saturation as without them
+  "gamma_jc69_one|0|--model jc69 --gamma 1 --decimals 10 @D/three.phy @T/out @T/dist|dist=three.jc69_gamma1_10.dist"
+  "gamma_k2p_long|0|--model k2p --gamma=0.5 --format long --stats none @D/rules.fa @N @T/dist|dist=rules.k2p_gamma05.long.dist|stderr~Warning: the pair 'Mixed' and 'Gappy' is beyond the saturation of the k2p distance; its value is NaN."
+  "gamma_needs_model|2|--gamma 0.5 @D/three.phy @T/out @T/dist|absent=out|stderr~Error: --gamma is for --model jc69 or k2p"
+  "gamma_with_p|2|--model p --gamma 2 @D/three.phy @T/out @T/dist|absent=out|stderr~Error: --gamma is for --model jc69 or k2p"
+  "gamma_zero|2|--model jc69 --gamma 0.000 a b c||stderr~Error: --gamma needs a decimal number above 0 such as 0.5, got '0.000'"
+  "gamma_not_decimal|2|--model k2p --gamma 1e-3 a b c||stderr~Error: --gamma needs a decimal number above 0 such as 0.5, got '1e-3'"
+  "gamma_negative|2|--model k2p --gamma=-1 a b c||stderr~got '-1'"
+  "gamma_missing|2|--model k2p --gamma||stderr~Error: --gamma needs a decimal number above 0|stderr!got"
 )
 
 if [ "${1:-}" = "--list" ]; then

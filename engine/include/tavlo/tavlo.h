@@ -37,6 +37,9 @@ struct ProcessSettings {
     bool asSimilarity = false;  // similarities (1 - p) instead of distances
     int decimalPlaces = 4;      // accepted range 0 to kMaxDecimalPlaces
     ValuePrecision precision = ValuePrecision::Single;  // of the p-distance
+    // When above 0, the shape alpha of gamma-distributed rates across sites
+    // for jc69 and k2p (Jin and Nei's corrections); the p-distance has none.
+    double gamma = 0.0;
 };
 
 // More decimals would make one written value longer than 512 characters.

@@ -88,7 +88,7 @@ void RoundStretch(const PairCount* pairs, std::size_t n, const ProcessSettings& 
                   DistanceModel model, std::uint64_t* rounded) {
     if (model != DistanceModel::P) {
         for (std::size_t k = 0; k < n; ++k) {
-            const double d = CorrectedDistance(pairs[k], model);
+            const double d = CorrectedDistance(pairs[k], model, settings.gamma);
             std::uint64_t r = kSlow;
             if (std::isnan(d) || !RoundFixed(FormValue(d, settings), N, r)) {
                 r = kSlow;
@@ -159,7 +159,7 @@ void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSetti
         AppendMatrixValue(out, pair.diffs, pair.compared, settings);
         return;
     }
-    const double d = CorrectedDistance(pair, model);
+    const double d = CorrectedDistance(pair, model, settings.gamma);
     if (std::isnan(d)) {
         AppendMissing(out, settings);
         return;
