@@ -10,6 +10,9 @@
 namespace tavlo::plot {
 
 std::string ValueFormName(const ProcessSettings& settings, DistanceModel model) {
+    if (settings.value == PairValueKind::Differences) {
+        return "differences";
+    }
     if (settings.asSimilarity) {
         return settings.asPercent ? "similarity (%)" : "similarity (1 - p)";
     }
@@ -24,7 +27,8 @@ std::string ValueFormName(const ProcessSettings& settings, DistanceModel model) 
 
 std::string ValuesSubtitle(const HeatmapRequest& request) {
     std::string text = ValueFormName(request.settings, request.rules.model);
-    if (request.settings.gamma > 0 && request.rules.model != DistanceModel::P) {
+    if (request.settings.gamma > 0 && request.rules.model != DistanceModel::P &&
+        request.settings.value == PairValueKind::Model) {
         // The shortest text that reads back as the shape: the one given.
         std::array<char, 32> shape{};
         const auto end =

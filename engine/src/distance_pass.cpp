@@ -214,6 +214,10 @@ void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last
     for (std::size_t e = first; e < last; ++e) {
         const PairCount* row = &counts[TriangleOffset(first, e, 0)];
         for (std::size_t j = 0; j < e; ++j) {
+            if (settings.value == PairValueKind::Differences) {
+                values[j] = static_cast<double>(row[j].diffs);
+                continue;
+            }
             values[j] = model == DistanceModel::P
                             ? MatrixValueOf(row[j].diffs, row[j].compared, settings)
                             : scale * CorrectedDistance(row[j], model, settings.gamma);

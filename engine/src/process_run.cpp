@@ -540,7 +540,8 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (saturated.count > 0) {
         status::SaturationWarnings(saturated, matrix, rules.model, done.warnings);
     }
-    if (saturated.uncompared > 0) {
+    // Under differences such a pair is written as 0, no NaN to explain.
+    if (saturated.uncompared > 0 && settings.value == PairValueKind::Model) {
         // A drop rule that compares bytes leaves out every small letter.
         StatusMessage m{StatusKind::PairsNotCompared};
         m.number = static_cast<long long>(saturated.uncompared);

@@ -154,6 +154,29 @@ TEST(DistanceModelTest, GammaSaturation) {
     EXPECT_EQ(text, "NaN ");
 }
 
+// Under PairValueKind::Differences every pair is its whole count of
+// differences in the field of a proportion at 0 decimals, whatever the
+// decimals and precision, counts past 32 bits and pairs without compared
+// sites (0) included, by both ways of writing.
+TEST(DistanceModelTest, DifferencesAreWholeCounts) {
+    const PairCount pairs[] = {
+        {0, 0, 0}, {7, 10, 3}, {123, 1'000, 0}, {5'000'000'000ULL, 9'000'000'000ULL, 0}};
+    for (const int decimals : {0, 4, 17, 300}) {
+        ProcessSettings s;
+        s.value = PairValueKind::Differences;
+        s.decimalPlaces = decimals;
+        s.precision = decimals == 17 ? ValuePrecision::Double : ValuePrecision::Single;
+        std::string plain;
+        for (const PairCount& pair : pairs) {
+            AppendPairValue(plain, pair, s, DistanceModel::P);
+        }
+        std::string fast;
+        MatrixValueWriter(s).appendRow(fast, pairs, std::size(pairs));
+        EXPECT_EQ(plain, "0   7   123 5000000000 ");
+        EXPECT_EQ(fast, plain);
+    }
+}
+
 // The default p stays the single-precision value of stored files; under
 // ValuePrecision::Double it is the whole quotient, in every value form.
 TEST(DistanceModelTest, PrecisionOfThePDistance) {

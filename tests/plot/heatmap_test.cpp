@@ -190,6 +190,8 @@ TEST(HeatmapSubtitle, NamesTheValuesTheRulesAndTheLimit) {
               "ignored");
     request.rules.model = DistanceModel::P;
     EXPECT_EQ(ValuesSubtitle(request), "p-distance, common gaps removed");
+    request.settings.value = PairValueKind::Differences;
+    EXPECT_EQ(ValuesSubtitle(request), "differences, common gaps removed");
 }
 
 TEST_F(HeatmapTest, RefusedRunLeavesNoPicture) {

@@ -11,7 +11,8 @@ at 17 decimals, where every value, and p in each value form, must agree to
 1e-13 of itself with the same counts worked in 40-digit decimals; there also
 jc69 and k2p with --gamma at a few shapes (Jin and Nei 1990: 3/4 a
 [(1 - 4/3 p)^(-1/a) - 1] and a/2 [(1 - 2P - Q)^(-1/a) - 1] + a/4
-[(1 - 2Q)^(-1/a) - 1]).
+[(1 - 2Q)^(-1/a) - 1]). And --value differences in every layout under every
+drop rule: each pair's whole number of differences, 0 on the diagonal.
 
 Usage: reference.py TAVLO_PROCESS SOURCE_DIR
 """
@@ -211,6 +212,65 @@ def check_double(tavlo, name, path, seqs, tmp):
                 break
 
 
+LAYOUTS = ["phylip", "square", "tsv", "csv", "long"]
+
+
+def read_counts(layout, lines, names):
+    """The matrix of written counts, None where a layout leaves a cell out."""
+    taxa = len(names)
+    cells = [[None] * taxa for _ in range(taxa)]
+    if layout == "long":
+        index = {n: k for k, n in enumerate(names)}
+        for line in lines[1:]:
+            row = line.split("\t")
+            if row[2] != row[4]:
+                raise ValueError("value %s is not the differences %s" % (row[4], row[2]))
+            e, j = index[row[0]], index[row[1]]
+            cells[e][j] = row[4]
+        return cells
+    if layout in ("tsv", "csv"):
+        rows = [line.split("\t" if layout == "tsv" else ",")[1:] for line in lines[1:]]
+    else:
+        rows = [line[13:].split() for line in lines[1:]]
+    for e, row in enumerate(rows):
+        for j, text in enumerate(row):
+            cells[e][j] = text
+    return cells
+
+
+def check_differences(tavlo, name, path, names, seqs, tmp):
+    for ignore_case, drop, layout in itertools.product([False, True], DROPS, LAYOUTS):
+        args = (["--ignore-case"] if ignore_case else []) + ["--drop", drop]
+        args += ["--format", layout, "--value", "differences", "--decimals", "6"]
+        label = "%s %s" % (name, " ".join(args))
+        protein, want = reference(seqs, ignore_case, drop, "p")
+        if protein and drop == "non-acgt":
+            continue
+        dist = os.path.join(tmp, "dist")
+        run = subprocess.run([tavlo] + args + [path, os.devnull, dist],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            failures.append("%s: exit %d: %s" % (label, run.returncode, run.stderr))
+            continue
+        with open(dist) as f:
+            lines = [line.rstrip("\n") for line in f]
+        expect = [[None] * len(seqs) for _ in seqs]
+        for e, j, diffs, _, _, _ in want:
+            expect[e][j] = str(diffs)
+            if layout != "phylip" and layout != "long":
+                expect[j][e] = str(diffs)
+        if layout not in ("phylip", "long"):
+            for e in range(len(seqs)):
+                expect[e][e] = "0"
+        try:
+            got = read_counts(layout, lines, names)
+        except (ValueError, IndexError, KeyError) as fault:
+            failures.append("%s: %s" % (label, fault))
+            continue
+        if got != expect:
+            failures.append("%s: counts %s, expected %s" % (label, got, expect))
+
+
 def generate(path, taxa, sites, letters, seed, small=False, gap_runs=False):
     rng = random.Random(seed)
     ancestor = [rng.choice(letters) for _ in range(sites)]
@@ -299,6 +359,7 @@ def main():
             names, seqs = (read_phylip if path.endswith(".phy") else read_fasta)(path)
             check(tavlo, name, path, names, seqs, tmp)
             check_double(tavlo, name, path, seqs, tmp)
+            check_differences(tavlo, name, path, names, seqs, tmp)
     for f in failures[:20]:
         print("FAIL:", f)
     if not failures:
