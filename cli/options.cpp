@@ -60,6 +60,14 @@ const char* const kUsage =
     "                   (Jukes-Cantor) or k2p (Kimura 2-parameter); a pair beyond\n"
     "                   the model's saturation is NaN, with a warning naming it;\n"
     "                   jc69 and k2p take --percent (100 x d), not --similarity\n"
+    "  --gamma ALPHA    jc69 and k2p with gamma-distributed rates across sites of\n"
+    "                   shape ALPHA, a decimal number above 0 such as 0.5 (Jin and\n"
+    "                   Nei); a pair saturates as without it\n"
+    "  --value V        what PDIST holds for a pair: model (its value under\n"
+    "                   --model, the default) or differences (the whole number\n"
+    "                   of differences under the site rules, in every layout,\n"
+    "                   without decimals; not with --percent, --similarity,\n"
+    "                   jc69, k2p, --max-distance or --nearest)\n"
     "  --precision P    how p is held before it is written: single (the default,\n"
     "                   the value stored matrix files have: 1 in 3 is\n"
     "                   0.3333333433 at 10 decimals) or double (0.3333333333);\n"
@@ -375,6 +383,29 @@ Options ParseOptions(const std::vector<std::string>& args) {
                               (text ? ", got '" + *text + "'" : std::string()));
             }
             o.formats.siteRules.model = *model;
+        } else if (a == "--gamma") {
+            const std::optional<std::string> text = takeValue();
+            double alpha = 0;
+            if (text && IsDecimal(*text)) {
+                const char* end = text->data() + text->size();
+                const auto [at, error] = std::from_chars(text->data(), end, alpha);
+                if (error != std::errc{} || at != end) {
+                    alpha = 0;
+                }
+            }
+            if (!(alpha > 0)) {
+                return Misuse("--gamma needs a decimal number above 0 such as 0.5" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.settings.gamma = alpha;
+        } else if (a == "--value") {
+            const std::optional<std::string> text = takeValue();
+            if (!text || (*text != "model" && *text != "differences")) {
+                return Misuse("--value needs model or differences" +
+                              (text ? ", got '" + *text + "'" : std::string()));
+            }
+            o.settings.value =
+                *text == "differences" ? PairValueKind::Differences : PairValueKind::Model;
         } else if (a == "--precision") {
             const std::optional<std::string> text = takeValue();
             if (!text || (*text != "single" && *text != "double")) {
@@ -495,6 +526,30 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (attached && !valueTaken) {
             return Misuse("option '" + a + "' takes no value");
         }
+    }
+    if (o.settings.value == PairValueKind::Differences) {
+        std::string other;
+        if (o.settings.asPercent) {
+            other = "--percent";
+        } else if (o.settings.asSimilarity) {
+            other = "--similarity";
+        } else if (o.formats.siteRules.model != DistanceModel::P) {
+            other =
+                o.formats.siteRules.model == DistanceModel::Jc69 ? "--model jc69" : "--model k2p";
+        } else if (!limitOption.empty()) {
+            other = limitOption;
+        } else if (o.formats.nearest > 0) {
+            other = "--nearest";
+        }
+        if (!other.empty()) {
+            return Misuse("--value differences writes whole numbers of differences; " + other +
+                          " is for the values of a model" +
+                          (limitOption == other ? " (limit the counts with --max-differences)"
+                                                : std::string()));
+        }
+    }
+    if (o.settings.gamma > 0 && o.formats.siteRules.model == DistanceModel::P) {
+        return Misuse("--gamma is for --model jc69 or k2p; the p-distance has no rates to correct");
     }
     if (o.settings.asSimilarity && o.formats.siteRules.model != DistanceModel::P) {
         return Misuse(

@@ -1,5 +1,7 @@
 #include "heatmap.h"
 
+#include <array>
+#include <charconv>
 #include <utility>
 
 #include "cluster_order.h"
@@ -8,6 +10,9 @@
 namespace tavlo::plot {
 
 std::string ValueFormName(const ProcessSettings& settings, DistanceModel model) {
+    if (settings.value == PairValueKind::Differences) {
+        return "differences";
+    }
     if (settings.asSimilarity) {
         return settings.asPercent ? "similarity (%)" : "similarity (1 - p)";
     }
@@ -21,8 +26,16 @@ std::string ValueFormName(const ProcessSettings& settings, DistanceModel model) 
 }
 
 std::string ValuesSubtitle(const HeatmapRequest& request) {
-    std::string text =
-        ValueFormName(request.settings, request.rules.model) + ", " + SiteRulesText(request.rules);
+    std::string text = ValueFormName(request.settings, request.rules.model);
+    if (request.settings.gamma > 0 && request.rules.model != DistanceModel::P &&
+        request.settings.value == PairValueKind::Model) {
+        // The shortest text that reads back as the shape: the one given.
+        std::array<char, 32> shape{};
+        const auto end =
+            std::to_chars(shape.data(), shape.data() + shape.size(), request.settings.gamma).ptr;
+        text += " with gamma rates (alpha " + std::string(shape.data(), end) + ")";
+    }
+    text += ", " + SiteRulesText(request.rules);
     if (request.deletion == SiteDeletion::Complete) {
         text += ", complete deletion";
     }

@@ -339,7 +339,7 @@ std::vector<StatusMessage> AgainstPass(TextWriter& matrixFile, TextWriter* stati
         }
         if (limit == nullptr && rules.model != DistanceModel::P) {
             for (std::size_t k = 0; k < pairs; ++k) {
-                if (BeyondSaturation(block[k], rules.model)) {
+                if (BeyondSaturation(block[k], rules.model, settings.gamma)) {
                     if (saturated.named.size() < SaturatedPairs::kNamed) {
                         saturated.named.emplace_back(j0 + k / width, k % width);
                     }

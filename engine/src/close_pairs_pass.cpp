@@ -48,7 +48,7 @@ public:
           model_(ruled.rules.model),
           values_(settings, ruled.rules.model) {
         if (nearest > 0) {
-            nearest_.emplace(names.rows(), nearest, ruled.rules.model);
+            nearest_.emplace(names.rows(), nearest, ruled.rules.model, settings.gamma);
         }
         if (statisticsFile != nullptr) {
             statisticsFile->write(StatisticsTitle(ruled));

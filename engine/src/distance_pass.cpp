@@ -190,10 +190,10 @@ void NoteUncompared(const PairCounts& counts, std::size_t first, std::size_t las
 // Adds the pairs of rows [first, last) that `model` gives no value to
 // `saturated`.
 void NoteSaturated(const PairCounts& counts, std::size_t first, std::size_t last,
-                   DistanceModel model, SaturatedPairs& saturated) {
+                   DistanceModel model, double gamma, SaturatedPairs& saturated) {
     for (std::size_t e = first; e < last; ++e) {
         for (std::size_t j = 0; j < e; ++j) {
-            if (BeyondSaturation(counts[TriangleOffset(first, e, j)], model)) {
+            if (BeyondSaturation(counts[TriangleOffset(first, e, j)], model, gamma)) {
                 if (saturated.named.size() < SaturatedPairs::kNamed) {
                     saturated.named.emplace_back(e, j);
                 }
@@ -214,9 +214,13 @@ void SendRowValues(const PairCounts& counts, std::size_t first, std::size_t last
     for (std::size_t e = first; e < last; ++e) {
         const PairCount* row = &counts[TriangleOffset(first, e, 0)];
         for (std::size_t j = 0; j < e; ++j) {
+            if (settings.value == PairValueKind::Differences) {
+                values[j] = static_cast<double>(row[j].diffs);
+                continue;
+            }
             values[j] = model == DistanceModel::P
                             ? MatrixValueOf(row[j].diffs, row[j].compared, settings)
-                            : scale * CorrectedDistance(row[j], model);
+                            : scale * CorrectedDistance(row[j], model, settings.gamma);
         }
         valueFile.row(e, values.data());
     }
@@ -297,7 +301,7 @@ SaturatedPairs DistancePass(TextWriter& matrixFile, TextWriter& statisticsFile,
             workers);
         const PairCounts& block = counts[current];
         if (model != DistanceModel::P) {
-            NoteSaturated(block, first, last, model, saturated);
+            NoteSaturated(block, first, last, model, settings.gamma, saturated);
         }
         // The default rules leave out only common gaps, and are left unchecked
         // so that their run costs nothing more.

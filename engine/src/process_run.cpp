@@ -513,7 +513,8 @@ ProcessResult Run(const std::array<NamedFile, 4>& files, const NamedFile& valueN
     if (saturated.count > 0) {
         status::SaturationWarnings(saturated, matrix, rules.model, done.warnings);
     }
-    if (saturated.uncompared > 0) {
+    // Under differences such a pair is written as 0, no NaN to explain.
+    if (saturated.uncompared > 0 && settings.value == PairValueKind::Model) {
         // A drop rule that compares bytes leaves out every small letter.
         StatusMessage m{StatusKind::PairsNotCompared};
         m.number = static_cast<long long>(saturated.uncompared);
@@ -586,7 +587,7 @@ ProcessResult ProcessRun(const std::string& inFile, const std::string& outFile,
     if (formats.nearest > 0 && formats.layout != MatrixLayout::Long) {
         return Refused(StatusKind::NearestNeedsLongLayout);
     }
-    limit.useModel(formats.siteRules.model);
+    limit.useModel(formats.siteRules.model, settings.gamma);
     if (formats.maxDifferences >= 0) {
         limit.limitDifferences(static_cast<std::uint64_t>(formats.maxDifferences));
     }

@@ -185,6 +185,29 @@ cases=(
   "precision_double_close_pairs|0|--precision double --decimals 17 --max-distance 0.34 @D/three.phy @N @T/dist|dist=three.close.double17.long.dist absent=dist_stat.txt"
   "precision_unknown|2|--precision half a b c||stderr~Error: --precision needs single or double, got 'half'|stderr~Usage: tavlo-process"
   "precision_missing|2|--precision||stderr~Error: --precision needs single or double|stderr!got"
+  # gamma rates: 3D / (3C - 4D) for jc69 at alpha 1; saturation as without them
+  "gamma_jc69_one|0|--model jc69 --gamma 1 --decimals 10 @D/three.phy @T/out @T/dist|dist=three.jc69_gamma1_10.dist"
+  "gamma_k2p_long|0|--model k2p --gamma=0.5 --format long --stats none @D/rules.fa @N @T/dist|dist=rules.k2p_gamma05.long.dist|stderr~Warning: the pair 'Mixed' and 'Gappy' is beyond the saturation of the k2p distance; its value is NaN."
+  "gamma_needs_model|2|--gamma 0.5 @D/three.phy @T/out @T/dist|absent=out|stderr~Error: --gamma is for --model jc69 or k2p"
+  "gamma_with_p|2|--model p --gamma 2 @D/three.phy @T/out @T/dist|absent=out|stderr~Error: --gamma is for --model jc69 or k2p"
+  "gamma_zero|2|--model jc69 --gamma 0.000 a b c||stderr~Error: --gamma needs a decimal number above 0 such as 0.5, got '0.000'"
+  "gamma_not_decimal|2|--model k2p --gamma 1e-3 a b c||stderr~Error: --gamma needs a decimal number above 0 such as 0.5, got '1e-3'"
+  "gamma_negative|2|--model k2p --gamma=-1 a b c||stderr~got '-1'"
+  "gamma_missing|2|--model k2p --gamma||stderr~Error: --gamma needs a decimal number above 0|stderr!got"
+  # whole numbers of differences in place of the values
+  "differences_phylip|0|--value differences --decimals 9 @D/three.phy @T/out @T/dist|dist=three.differences.dist dist_stat.txt=three.dist_stat.txt stdout=success.txt"
+  "differences_square|0|--value=differences --format square --stats none @D/three.phy @N @T/dist|dist=three.differences.square.dist"
+  "differences_tsv|0|--quiet --value differences --format tsv --stats none @D/three.phy @N -|stdout=three.differences.tsv"
+  "differences_against|0|--value differences --against @D/against.db.fa --format csv --stats none @D/three.phy @N @T/dist|dist=three.against.differences.csv"
+  "differences_close_pairs|0|--quiet --value differences --max-differences 3 --stats none @D/three.phy @N -|stdout=three.differences.close.long"
+  "differences_uncompared_are_zero|0|--value differences --drop non-acgt --stats none @D/lower.fa @N @T/dist|dist=lower.differences.dist|stderr!NaN|stdout~No error. Processed succesfully."
+  "differences_model_default|0|--value model @D/three.phy @T/out @T/dist|dist=three.dist"
+  "differences_percent|2|--value differences --percent @D/three.phy @T/out @T/dist|absent=out|stderr~Error: --value differences writes whole numbers of differences; --percent is for the values of a model"
+  "differences_similarity|2|--similarity --value differences a b c||stderr~; --similarity is for the values of a model"
+  "differences_model|2|--value differences --model jc69 --gamma 0.5 a b c||stderr~; --model jc69 is for the values of a model"
+  "differences_max_distance|2|--value differences --max-distance 0.1 a b c||stderr~; --max-distance is for the values of a model (limit the counts with --max-differences)"
+  "differences_nearest|2|--value differences --nearest 2 --format long a b c||stderr~; --nearest is for the values of a model"
+  "differences_unknown|2|--value diffs a b c||stderr~Error: --value needs model or differences, got 'diffs'"
 )
 
 if [ "${1:-}" = "--list" ]; then

@@ -78,6 +78,105 @@ TEST(DistanceModelTest, ModelsAreWrittenInDoublePrecision) {
     }
 }
 
+// Gamma rates (Jin and Nei 1990) from the proportions, in extended precision:
+// 3/4 a [(1 - 4/3 p)^(-1/a) - 1] and a/2 [(1 - 2P - Q)^(-1/a) - 1] + a/4
+// [(1 - 2Q)^(-1/a) - 1]. A power near 1 less 1 would cancel the digits of a
+// large shape's small distance even in extended precision, so the power is
+// taken from its logarithm.
+long double PowerLessOne(long double x, long double a) { return std::expm1(-std::log1p(-x) / a); }
+
+long double Jc69Gamma(const ModelCase& c, long double a) {
+    const long double p = static_cast<long double>(c.diffs) / static_cast<long double>(c.compared);
+    return 0.75L * a * PowerLessOne(4.0L * p / 3.0L, a);
+}
+
+long double K2pGamma(const ModelCase& c, long double a) {
+    const auto sites = static_cast<long double>(c.compared);
+    const long double transitions = static_cast<long double>(c.transitions) / sites;
+    const long double transversions = static_cast<long double>(c.diffs - c.transitions) / sites;
+    return 0.5L * a * PowerLessOne(2.0L * transitions + transversions, a) +
+           0.25L * a * PowerLessOne(2.0L * transversions, a);
+}
+
+// With gamma rates too every distance agrees with the formula to 1e-13 of
+// itself, the small ones included, as computed and as written.
+TEST(DistanceModelTest, GammaRatesInDoublePrecision) {
+    for (const double alpha : {0.05, 0.5, 1.0, 2.0, 250.0}) {
+        ProcessSettings s;
+        s.decimalPlaces = 17;
+        s.gamma = alpha;
+        ProcessSettings percent = s;
+        percent.asPercent = true;
+        for (const ModelCase& c : kModelCases) {
+            const PairCount pair{c.diffs, c.compared, c.transitions};
+            for (const DistanceModel model : {DistanceModel::Jc69, DistanceModel::K2p}) {
+                const auto a = static_cast<long double>(alpha);
+                const auto want = static_cast<double>(
+                    model == DistanceModel::Jc69 ? Jc69Gamma(c, a) : K2pGamma(c, a));
+                SCOPED_TRACE(std::string(c.name) + " " + std::string(ModelName(model)) + " gamma " +
+                             std::to_string(alpha));
+                if (!std::isfinite(want)) {
+                    // Past the largest double: no distance, as beyond saturation.
+                    EXPECT_TRUE(std::isnan(CorrectedDistance(pair, model, alpha)));
+                    EXPECT_TRUE(BeyondSaturation(pair, model, alpha));
+                    continue;
+                }
+                ASSERT_GT(want, CorrectedDistance(pair, model));
+                EXPECT_FALSE(BeyondSaturation(pair, model, alpha));
+                EXPECT_NEAR(CorrectedDistance(pair, model, alpha), want, 1e-13 * want);
+                EXPECT_NEAR(Written(pair, model, s), want, 1e-13 * want);
+                EXPECT_NEAR(Written(pair, model, percent), 100 * want, 1e-13 * 100 * want);
+            }
+        }
+    }
+}
+
+// Saturation is the same with gamma rates; a small shape near it takes the
+// distance past the largest double, which is no distance either.
+TEST(DistanceModelTest, GammaSaturation) {
+    ProcessSettings s;
+    s.decimalPlaces = 4;
+    s.gamma = 0.5;
+    const PairCount jc69Saturated{3, 4, 0};
+    const PairCount k2pSaturated{5, 10, 5};
+    EXPECT_TRUE(BeyondSaturation(jc69Saturated, DistanceModel::Jc69, s.gamma));
+    EXPECT_TRUE(BeyondSaturation(k2pSaturated, DistanceModel::K2p, s.gamma));
+    std::string text;
+    AppendPairValue(text, jc69Saturated, s, DistanceModel::Jc69);
+    MatrixValueWriter(s, DistanceModel::K2p).appendRow(text, &k2pSaturated, 1);
+    EXPECT_EQ(text, "NaN NaN ");
+    const PairCount near{2'999, 4'000, 1'000};
+    EXPECT_FALSE(BeyondSaturation(near, DistanceModel::Jc69, 0.5));
+    EXPECT_TRUE(BeyondSaturation(near, DistanceModel::Jc69, 0.001));
+    s.gamma = 0.001;
+    text.clear();
+    MatrixValueWriter(s, DistanceModel::Jc69).appendRow(text, &near, 1);
+    EXPECT_EQ(text, "NaN ");
+}
+
+// Under PairValueKind::Differences every pair is its whole count of
+// differences in the field of a proportion at 0 decimals, whatever the
+// decimals and precision, counts past 32 bits and pairs without compared
+// sites (0) included, by both ways of writing.
+TEST(DistanceModelTest, DifferencesAreWholeCounts) {
+    const PairCount pairs[] = {
+        {0, 0, 0}, {7, 10, 3}, {123, 1'000, 0}, {5'000'000'000ULL, 9'000'000'000ULL, 0}};
+    for (const int decimals : {0, 4, 17, 300}) {
+        ProcessSettings s;
+        s.value = PairValueKind::Differences;
+        s.decimalPlaces = decimals;
+        s.precision = decimals == 17 ? ValuePrecision::Double : ValuePrecision::Single;
+        std::string plain;
+        for (const PairCount& pair : pairs) {
+            AppendPairValue(plain, pair, s, DistanceModel::P);
+        }
+        std::string fast;
+        MatrixValueWriter(s).appendRow(fast, pairs, std::size(pairs));
+        EXPECT_EQ(plain, "0   7   123 5000000000 ");
+        EXPECT_EQ(fast, plain);
+    }
+}
+
 // The default p stays the single-precision value of stored files; under
 // ValuePrecision::Double it is the whole quotient, in every value form.
 TEST(DistanceModelTest, PrecisionOfThePDistance) {

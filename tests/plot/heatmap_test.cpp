@@ -233,6 +233,17 @@ TEST(HeatmapSubtitle, NamesTheValuesTheRulesAndTheLimit) {
         request.limited = c.limited;
         EXPECT_EQ(ValuesSubtitle(request), c.subtitle);
     }
+    // Gamma rates are named with their shape, and only for a model they change.
+    HeatmapRequest request;
+    request.settings.gamma = 0.25;
+    request.rules.model = DistanceModel::Jc69;
+    EXPECT_EQ(ValuesSubtitle(request),
+              "Jukes-Cantor distance with gamma rates (alpha 0.25), common gaps removed; case "
+              "ignored");
+    request.rules.model = DistanceModel::P;
+    EXPECT_EQ(ValuesSubtitle(request), "p-distance, common gaps removed");
+    request.settings.value = PairValueKind::Differences;
+    EXPECT_EQ(ValuesSubtitle(request), "differences, common gaps removed");
 }
 
 TEST_F(HeatmapTest, RefusedRunLeavesNoPicture) {

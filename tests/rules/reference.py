@@ -8,7 +8,11 @@ gaps, and protein), and compares each pair's counts, transitions,
 transversions and value in the long layout, and the saturation warnings,
 with what this script computes site by site. Again with --precision double
 at 17 decimals, where every value, and p in each value form, must agree to
-1e-13 of itself with the same counts worked in 40-digit decimals.
+1e-13 of itself with the same counts worked in 40-digit decimals; there also
+jc69 and k2p with --gamma at a few shapes (Jin and Nei 1990: 3/4 a
+[(1 - 4/3 p)^(-1/a) - 1] and a/2 [(1 - 2P - Q)^(-1/a) - 1] + a/4
+[(1 - 2Q)^(-1/a) - 1]). And --value differences in every layout under every
+drop rule: each pair's whole number of differences, 0 on the diagonal.
 
 Usage: reference.py TAVLO_PROCESS SOURCE_DIR
 """
@@ -127,13 +131,22 @@ def value(diffs, compared, transitions, model):
     return -0.5 * math.log(w1) - 0.25 * math.log(w2)
 
 
-def exact(diffs, compared, transitions, model, form):
-    """The value in 40-digit decimal arithmetic, NaN where there is none."""
+def exact(diffs, compared, transitions, model, form, gamma=None):
+    """The value in 40-digit decimal arithmetic, NaN where there is none;
+    `gamma`, a decimal text, the shape of gamma rates."""
     if compared == 0:
         return math.nan
     with decimal.localcontext() as ctx:
         ctx.prec = 40
         sites = decimal.Decimal(compared)
+
+        def part(w):
+            """-ln w, or a (w^(-1/a) - 1) under gamma rates."""
+            if gamma is None:
+                return -w.ln()
+            a = decimal.Decimal(gamma)
+            return a * ((-w.ln() / a).exp() - 1)
+
         p = decimal.Decimal(diffs) / sites
         if model == "p":
             v = {"": p, "--percent": 100 * p, "--similarity": 1 - p,
@@ -143,27 +156,33 @@ def exact(diffs, compared, transitions, model, form):
             w = 1 - 4 * p / 3
             if w <= 0:
                 return math.nan
-            d = decimal.Decimal("-0.75") * w.ln()
+            d = decimal.Decimal("0.75") * part(w)
         else:
             P = decimal.Decimal(transitions) / sites
             Q = decimal.Decimal(diffs - transitions) / sites
             w1, w2 = 1 - 2 * P - Q, 1 - 2 * Q
             if w1 <= 0 or w2 <= 0:
                 return math.nan
-            d = decimal.Decimal("-0.5") * w1.ln() - decimal.Decimal("0.25") * w2.ln()
+            d = decimal.Decimal("0.5") * part(w1) + decimal.Decimal("0.25") * part(w2)
         return float(100 * d if form == "--percent" else d)
 
 
 def check_double(tavlo, name, path, seqs, tmp):
     """Every model, and p in its four forms, under --precision double."""
-    runs = [(ignore_case, drop, model, "")
+    runs = [(ignore_case, drop, model, "", None)
             for ignore_case, drop, model in itertools.product([False, True], DROPS, MODELS)]
-    runs += [(False, "both-gaps", "p", form)
+    runs += [(False, "both-gaps", "p", form, None)
              for form in ["--percent", "--similarity", "--percent --similarity"]]
-    runs += [(False, "both-gaps", model, "--percent") for model in ["jc69", "k2p"]]
-    for ignore_case, drop, model, form in runs:
+    runs += [(False, "both-gaps", model, "--percent", None) for model in ["jc69", "k2p"]]
+    # Small shapes make small distances large and take saturated pairs far.
+    runs += [(False, drop, model, "", gamma)
+             for drop, model, gamma in itertools.product(DROPS, ["jc69", "k2p"],
+                                                         ["0.05", "0.5", "2", "37.25"])]
+    runs += [(False, "both-gaps", model, "--percent", "0.5") for model in ["jc69", "k2p"]]
+    for ignore_case, drop, model, form, gamma in runs:
         args = ((["--ignore-case"] if ignore_case else []) + ["--drop", drop, "--model", model]
-                + form.split() + ["--precision", "double", "--decimals", "17"])
+                + form.split() + ["--precision", "double", "--decimals", "17"]
+                + (["--gamma", gamma] if gamma else []))
         label = "%s %s" % (name, " ".join(args))
         protein, want = reference(seqs, ignore_case, drop, model)
         if protein and (drop == "non-acgt" or model != "p"):
@@ -180,7 +199,7 @@ def check_double(tavlo, name, path, seqs, tmp):
             failures.append("%s: %d rows, expected %d" % (label, len(rows), len(want)))
             continue
         for row, (e, j, diffs, compared, transitions, _) in zip(rows, want):
-            v = exact(diffs, compared, transitions, model, form)
+            v = exact(diffs, compared, transitions, model, form, gamma)
             if math.isnan(v):
                 ok = row[4] == "NaN"
             else:
@@ -191,6 +210,65 @@ def check_double(tavlo, name, path, seqs, tmp):
             if not ok:
                 failures.append("%s: pair %d-%d value %s, expected %r" % (label, e, j, row[4], v))
                 break
+
+
+LAYOUTS = ["phylip", "square", "tsv", "csv", "long"]
+
+
+def read_counts(layout, lines, names):
+    """The matrix of written counts, None where a layout leaves a cell out."""
+    taxa = len(names)
+    cells = [[None] * taxa for _ in range(taxa)]
+    if layout == "long":
+        index = {n: k for k, n in enumerate(names)}
+        for line in lines[1:]:
+            row = line.split("\t")
+            if row[2] != row[4]:
+                raise ValueError("value %s is not the differences %s" % (row[4], row[2]))
+            e, j = index[row[0]], index[row[1]]
+            cells[e][j] = row[4]
+        return cells
+    if layout in ("tsv", "csv"):
+        rows = [line.split("\t" if layout == "tsv" else ",")[1:] for line in lines[1:]]
+    else:
+        rows = [line[13:].split() for line in lines[1:]]
+    for e, row in enumerate(rows):
+        for j, text in enumerate(row):
+            cells[e][j] = text
+    return cells
+
+
+def check_differences(tavlo, name, path, names, seqs, tmp):
+    for ignore_case, drop, layout in itertools.product([False, True], DROPS, LAYOUTS):
+        args = (["--ignore-case"] if ignore_case else []) + ["--drop", drop]
+        args += ["--format", layout, "--value", "differences", "--decimals", "6"]
+        label = "%s %s" % (name, " ".join(args))
+        protein, want = reference(seqs, ignore_case, drop, "p")
+        if protein and drop == "non-acgt":
+            continue
+        dist = os.path.join(tmp, "dist")
+        run = subprocess.run([tavlo] + args + [path, os.devnull, dist],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            failures.append("%s: exit %d: %s" % (label, run.returncode, run.stderr))
+            continue
+        with open(dist) as f:
+            lines = [line.rstrip("\n") for line in f]
+        expect = [[None] * len(seqs) for _ in seqs]
+        for e, j, diffs, _, _, _ in want:
+            expect[e][j] = str(diffs)
+            if layout != "phylip" and layout != "long":
+                expect[j][e] = str(diffs)
+        if layout not in ("phylip", "long"):
+            for e in range(len(seqs)):
+                expect[e][e] = "0"
+        try:
+            got = read_counts(layout, lines, names)
+        except (ValueError, IndexError, KeyError) as fault:
+            failures.append("%s: %s" % (label, fault))
+            continue
+        if got != expect:
+            failures.append("%s: counts %s, expected %s" % (label, got, expect))
 
 
 def generate(path, taxa, sites, letters, seed, small=False, gap_runs=False):
@@ -281,6 +359,7 @@ def main():
             names, seqs = (read_phylip if path.endswith(".phy") else read_fasta)(path)
             check(tavlo, name, path, names, seqs, tmp)
             check_double(tavlo, name, path, seqs, tmp)
+            check_differences(tavlo, name, path, names, seqs, tmp)
     for f in failures[:20]:
         print("FAIL:", f)
     if not failures:

@@ -31,12 +31,25 @@ enum class ValuePrecision : int {
     Double = 1,
 };
 
+// What the matrix file holds for a pair: its value under the model, in the
+// form and decimals of the settings, or the whole number of its differences
+// under the site rules, in every layout, which takes none of them (a pair
+// without compared sites has 0, a taxon against itself 0).
+enum class PairValueKind : int {
+    Model = 0,
+    Differences = 1,
+};
+
 struct ProcessSettings {
     ConversionMode mode = ConversionMode::PointToNormal;
     bool asPercent = false;     // values as percentages instead of proportions
     bool asSimilarity = false;  // similarities (1 - p) instead of distances
     int decimalPlaces = 4;      // accepted range 0 to kMaxDecimalPlaces
     ValuePrecision precision = ValuePrecision::Single;  // of the p-distance
+    // When above 0, the shape alpha of gamma-distributed rates across sites
+    // for jc69 and k2p (Jin and Nei's corrections); the p-distance has none.
+    double gamma = 0.0;
+    PairValueKind value = PairValueKind::Model;
 };
 
 // More decimals would make one written value longer than 512 characters.

@@ -88,7 +88,7 @@ void RoundStretch(const PairCount* pairs, std::size_t n, const ProcessSettings& 
                   DistanceModel model, std::uint64_t* rounded) {
     if (model != DistanceModel::P) {
         for (std::size_t k = 0; k < n; ++k) {
-            const double d = CorrectedDistance(pairs[k], model);
+            const double d = CorrectedDistance(pairs[k], model, settings.gamma);
             std::uint64_t r = kSlow;
             if (std::isnan(d) || !RoundFixed(FormValue(d, settings), N, r)) {
                 r = kSlow;
@@ -153,13 +153,26 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
     AppendValue(out, PairValue({diffs, compared}, DistanceModel::P, settings.precision), settings);
 }
 
+void AppendDifferences(std::string& out, const PairCount& pair) {
+    const std::size_t start = out.size();
+    AppendCount(out, pair.diffs, 0);
+    const std::size_t length = out.size() - start;
+    // The field of a proportion at 0 decimals, so that the lower triangle
+    // lines up as it does for small values.
+    out.append(length < 3 ? 3 - length + 1 : 1, ' ');
+}
+
 void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSettings& settings,
                      DistanceModel model) {
+    if (settings.value == PairValueKind::Differences) {
+        AppendDifferences(out, pair);
+        return;
+    }
     if (model == DistanceModel::P) {
         AppendMatrixValue(out, pair.diffs, pair.compared, settings);
         return;
     }
-    const double d = CorrectedDistance(pair, model);
+    const double d = CorrectedDistance(pair, model, settings.gamma);
     if (std::isnan(d)) {
         AppendMissing(out, settings);
         return;
@@ -206,7 +219,10 @@ MatrixValueWriter::MatrixValueWriter(const ProcessSettings& settings, DistanceMo
         return std::array<RowWriter, sizeof...(N)>{&WriteRow<static_cast<int>(N)>...};
     }
     (std::make_index_sequence<static_cast<std::size_t>(kMaxRoundedDecimals) + 1>());
-    if (settings.decimalPlaces >= 0 && settings.decimalPlaces <= kMaxRoundedDecimals) {
+    // Differences are written the plain way: their own branch, whatever the
+    // decimals.
+    if (settings.value == PairValueKind::Model && settings.decimalPlaces >= 0 &&
+        settings.decimalPlaces <= kMaxRoundedDecimals) {
         writeRow_ = kFastRows[static_cast<std::size_t>(settings.decimalPlaces)];
     }
 }

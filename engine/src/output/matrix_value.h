@@ -25,7 +25,9 @@ void AppendMatrixValue(std::string& out, std::uint64_t diffs, std::uint64_t comp
 
 // Appends the value of `pair` under `model`: as AppendMatrixValue for P;
 // for a corrected distance, NaN where it has no compared sites or is beyond
-// the model's saturation.
+// the model's saturation. Under PairValueKind::Differences the whole number
+// of differences instead, left-justified in 3 characters, then a space.
+void AppendDifferences(std::string& out, const PairCount& pair);
 void AppendPairValue(std::string& out, const PairCount& pair, const ProcessSettings& settings,
                      DistanceModel model);
 // The value for `diffs` of `compared` sites as a number, the one the text

@@ -19,8 +19,8 @@ std::size_t Twice(std::size_t n) {
 
 }  // namespace
 
-NearestTaxa::NearestTaxa(std::size_t taxa, std::size_t most, DistanceModel model)
-    : taxa_(taxa), most_(most), model_(model) {
+NearestTaxa::NearestTaxa(std::size_t taxa, std::size_t most, DistanceModel model, double gamma)
+    : taxa_(taxa), most_(most), model_(model), gamma_(gamma) {
     for (Taxon& t : taxa_) {
         t.pruneAt = Twice(most_);
     }
@@ -42,7 +42,7 @@ void NearestTaxa::offer(std::size_t a, std::size_t b, const PairCount& pair) {
     }
     Candidate c{pair, 0, 0};
     if (model_ != DistanceModel::P) {
-        c.distance = CorrectedDistance(pair, model_);
+        c.distance = CorrectedDistance(pair, model_, gamma_);
         if (std::isnan(c.distance)) {
             return;
         }

@@ -18,7 +18,7 @@ namespace tavlo {
 
 class NearestTaxa {
 public:
-    NearestTaxa(std::size_t taxa, std::size_t most, DistanceModel model);
+    NearestTaxa(std::size_t taxa, std::size_t most, DistanceModel model, double gamma = 0.0);
 
     // Offers pair (a, b) to both of its taxa. A pair without compared sites,
     // or NaN under the model, is nobody's neighbour.
@@ -52,6 +52,7 @@ private:
     std::vector<Taxon> taxa_;
     std::size_t most_;
     DistanceModel model_;
+    double gamma_;  // ProcessSettings::gamma
 };
 
 }  // namespace tavlo

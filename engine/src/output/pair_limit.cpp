@@ -81,7 +81,7 @@ bool PairLimit::keeps(const PairCount& pair) const {
 
 bool PairLimit::valueWithin(const PairCount& pair) const {
     if (model_ != DistanceModel::P) {
-        const double d = CorrectedDistance(pair, model_);
+        const double d = CorrectedDistance(pair, model_, gamma_);
         return !std::isnan(d) && (percent_ ? 100.0 : 1.0) * d <= bound_;
     }
     const std::uint64_t diffs = pair.diffs;

@@ -23,7 +23,10 @@ public:
     // The model whose values the limit on the values bounds; a corrected
     // distance has no exact fraction, so it is compared as the double that
     // the matrix writes rounded. The p-distance unless told.
-    void useModel(DistanceModel model) { model_ = model; }
+    void useModel(DistanceModel model, double gamma = 0.0) {
+        model_ = model;
+        gamma_ = gamma;
+    }
 
     // Keeps only the pairs of at most `most` differences as well.
     void limitDifferences(std::uint64_t most) {
@@ -56,6 +59,7 @@ private:
     double bound_ = 0;  // the limit for a corrected distance, in the value form
     bool percent_ = false;
     DistanceModel model_ = DistanceModel::P;
+    double gamma_ = 0.0;  // ProcessSettings::gamma
     std::uint64_t mostDiffs_ = 0;
     bool diffsLimited_ = false;
 };
