@@ -1,7 +1,7 @@
 # Tavlo's distances against ape's, on ape's woodmouse set in small letters
 # and on generated protein with common gaps: dist.dna raw, JC69 and K80
-# with pairwise and complete deletion, and dist.aa scaled (every site
-# compared). Usage: Rscript ape.R TAVLO_PROCESS
+# with pairwise and complete deletion and with gamma-distributed rates,
+# and dist.aa scaled (every site compared). Usage: Rscript ape.R TAVLO_PROCESS
 # Exits with 77 where ape is missing.
 args <- commandArgs(trailingOnly = TRUE)
 tavlo <- args[1]
@@ -54,6 +54,15 @@ for (model in names(models)) {
                  if (pairwise) character() else c("--deletion", "complete"))
     compare(sprintf("dist.dna %s, pairwise.deletion = %s", model, pairwise),
             dist.dna(woodmouse, model = model, pairwise.deletion = pairwise),
+            tavlo_matrix(dna, options))
+  }
+}
+
+for (model in c("JC69", "K80")) {
+  for (alpha in c(0.5, 2)) {
+    options <- c(models[[model]], "--drop", "non-acgt", "--gamma", as.character(alpha))
+    compare(sprintf("dist.dna %s, gamma = %g", model, alpha),
+            dist.dna(woodmouse, model = model, gamma = alpha, pairwise.deletion = TRUE),
             tavlo_matrix(dna, options))
   }
 }
