@@ -49,18 +49,19 @@ press() {
 }
 
 # The viewer and its file in one folder, started from another one, with the
-# file named in other letters: the viewer finds it beside itself.
+# file named in other letters: the viewer finds it beside itself, and its
+# title names the file as the folder holds it.
 mkdir "$scratch/app" "$scratch/elsewhere"
 cp "$viewer" "$scratch/app/winhlp32.exe"
 cp "$helpfile" "$scratch/app/Tavlo.hlp"
 (cd "$scratch/elsewhere" && exec "$@" "$scratch/app/winhlp32.exe" -n 0x20066 TAVLO.HLP) &
 pid=$!
-id=$(window_titled "TAVLO.HLP - The main dialog")
+id=$(window_titled "Tavlo.hlp - The main dialog")
 if [ -z "$id" ]; then
   fail "no viewer window at topic 0x20066"
 else
-  press Down "$id" "TAVLO.HLP - The point form" || fail "Down did not show the next topic"
-  press Home "$id" "TAVLO.HLP - Contents" || fail "Home did not show the first topic"
+  press Down "$id" "Tavlo.hlp - The point form" || fail "Down did not show the next topic"
+  press Home "$id" "Tavlo.hlp - Contents" || fail "Home did not show the first topic"
   xdotool key alt+F4
 fi
 wait $pid || fail "the viewer exited with $?"

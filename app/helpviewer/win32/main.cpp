@@ -54,6 +54,19 @@ bool ReadHelpFile(const std::wstring& requested, std::string& content, std::wstr
     return !folder.empty() && ReadWholeFile(path, content);
 }
 
+// The file's name as its folder holds it: F1 asks for the program's name
+// in capitals (TAVLO.HLP) and Help! for Tavlo.hlp, and both open one file,
+// which the title names alike.
+std::wstring NameOnDisk(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return FileNamePart(path);
+    }
+    FindClose(search);
+    return found.cFileName;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
@@ -88,7 +101,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     }
     std::vector<HelpTopic> topics = ParseHelpTopics(content);
     const std::size_t index = TopicIndex(topics, request.topic);
-    HelpViewerWindow window(std::move(topics), FileNamePart(requested));
+    HelpViewerWindow window(std::move(topics), NameOnDisk(path));
     if (!window.Create(instance, helpInstance.WindowClass(), showCommand, index)) {
         return 1;
     }
