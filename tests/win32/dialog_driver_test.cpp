@@ -182,7 +182,9 @@ public:
 
     // Picks a file in the chooser that a button opens, typed into its name
     // field; gives back the name the chooser started from.
-    std::wstring Choose(int button, const std::wstring& title, const std::wstring& path) const {
+    // Chooses `path`; `type`, when given, gets the chooser's "Files of type".
+    std::wstring Choose(int button, const std::wstring& title, const std::wstring& path,
+                        std::wstring* type = nullptr) const {
         Click(button);
         HWND chooser = WaitForWindow(m_threadId, title);
         if (chooser == nullptr) {
@@ -191,6 +193,10 @@ public:
         }
         constexpr int kFileNameField = 0x47C;
         const std::wstring startedFrom = WindowText(GetDlgItem(chooser, kFileNameField));
+        constexpr int kTypeField = 0x470;
+        if (type != nullptr) {
+            *type = WindowText(GetDlgItem(chooser, kTypeField));
+        }
         SetDlgItemTextW(chooser, kFileNameField, path.c_str());
         PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_TRUE(WaitFor([chooser] { return IsWindow(chooser) == FALSE; }));
@@ -413,10 +419,14 @@ TEST_F(Win32Dialog, ProcessWithAnInvalidEntryRunsNothing) {
     const std::wstring in = WindowsPath(TAVLO_EXAMPLES_DIR "/three.phy");
     const std::wstring out = InDir(L"out.phy");
     const std::wstring pdist = InDir(L"dist");
-    EXPECT_EQ(run.Choose(IDC_IN_FILE, L"Open alignment", in), L"");
+    std::wstring type;
+    EXPECT_EQ(run.Choose(IDC_IN_FILE, L"Open alignment", in, &type), L"");
+    // Every chooser offers all files by name, as on Linux.
+    EXPECT_EQ(type, L"All Files (*.*)");
     EXPECT_EQ(run.Choose(IDC_OUT_FILE, L"Save converted alignment", out), L"");
     // The save chooser offers the name chosen last.
-    EXPECT_EQ(run.Choose(IDC_PDIST_FILE, L"Save distance matrix", pdist), L"out.phy");
+    EXPECT_EQ(run.Choose(IDC_PDIST_FILE, L"Save distance matrix", pdist, &type), L"out.phy");
+    EXPECT_EQ(type, L"All Files (*.*)");
     run.Type(IDC_DECIMALS, L"7x");
     run.Click(IDC_PROCESS);
     run.AnswerMessageBox(L"Please enter an integer.");

@@ -31,7 +31,10 @@ INT_PTR CFileDialog::DoModal() {
     if (start.size() < path.size()) {
         std::copy(start.begin(), start.end(), path.begin());
     }
-    const std::wstring filter = m_filter.empty() ? std::wstring() : FilterPairs(m_filter);
+    // Without a filter of its own a chooser offers every file by name, as
+    // the Qt chooser does, so that "Files of type" is never empty.
+    const std::wstring filter =
+        FilterPairs(m_filter.empty() ? CString("All Files (*.*)|*.*") : m_filter);
     const std::wstring defExt = Widen(m_defExt);
     const std::wstring title = Widen(m_title);
 
