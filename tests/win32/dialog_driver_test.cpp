@@ -410,6 +410,28 @@ TEST_F(Win32Dialog, ExitWithAnInvalidEntryStaysOpenAndEscapeDoesNotRead) {
     EXPECT_EQ(second.m_decimals, 6);
 }
 
+// The decimal places box shows the largest number it takes whole.
+TEST_F(Win32Dialog, DecimalsBoxShowsThreeDigits) {
+    CAlignDlg dlg;
+    DialogRun run(dlg);
+    ASSERT_NE(run.Window(), nullptr);
+    run.Type(IDC_DECIMALS, L"508");
+    const HWND box = run.Item(IDC_DECIMALS);
+    const LRESULT first = SendMessageW(box, EM_POSFROMCHAR, 0, 0);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(box);
+    const HGDIOBJ was = SelectObject(dc, font);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, L"508", 3, &text);
+    SelectObject(dc, was);
+    ReleaseDC(box, dc);
+    RECT client{};
+    GetClientRect(box, &client);
+    EXPECT_LE(static_cast<short>(LOWORD(first)) + text.cx, client.right)
+        << "first at " << static_cast<short>(LOWORD(first)) << ", text " << text.cx << " of "
+        << client.right;
+}
+
 // Process with a number that is no integer runs nothing: the typed text
 // stays in the box, selected, as it does after Enter.
 TEST_F(Win32Dialog, ProcessWithAnInvalidEntryRunsNothing) {

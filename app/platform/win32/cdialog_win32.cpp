@@ -123,6 +123,18 @@ BOOL CDialog::Impl::InitDialog(HWND dialogWindow) {
                               GetModuleHandleW(nullptr), nullptr);
     // Long paths wrap instead of running off the screen.
     SendMessageW(toolTip, TTM_SETMAXTIPWIDTH, 0, 480);
+    // The layout's narrow edit boxes (three digits of decimal places) show
+    // their whole text only without the control's own margins.
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM /*unused*/) -> BOOL {
+            wchar_t kind[8] = {};
+            if (GetClassNameW(child, kind, 8) > 0 && _wcsicmp(kind, L"Edit") == 0) {
+                SendMessageW(child, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+            }
+            return TRUE;
+        },
+        0);
     const HandlerScope scope(*this, WM_INITDIALOG);
     const BOOL platformSetsFocus = dialog.OnInitDialog();
     if ((GetWindowLongW(window, GWL_STYLE) & DS_CENTER) != 0) {
