@@ -267,6 +267,13 @@ void TestStatusMessages::helpListsEveryKind() {
             QVERIFY2(messages.contains(part.trimmed()), qPrintable(kind.name + ": " + part));
         }
     }
+    // The warnings that the dialog shows are listed too, and each message
+    // stands apart from the help's advice about it.
+    for (const char* warning : {"the header gives *number* sites", "have the same name"}) {
+        QVERIFY2(messages.contains(QLatin1String(warning)), warning);
+    }
+    QVERIFY2(messages.contains(QStringLiteral("enter infile name.\n\n  Press **In file**")),
+             qPrintable(messages));
 }
 
 void TestStatusMessages::limitsAreTheProgramsOwn() {
