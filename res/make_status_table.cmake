@@ -1,7 +1,9 @@
 # Writes the engine's table of status texts from the table of status
 # messages, so that the program, its front ends and the help share one text
-# for every kind. For each kind: the dialog's text, the command line's (the
-# text without its advice about the dialog's buttons) and the status label's
+# for every kind. For each kind: the dialog's text, the command line's (its
+# own text where the table gives one, naming the options in place of the
+# dialog's advice, else the text without its advice about the dialog's
+# buttons) and the status label's
 # (the label wording applied, unless the text is shown as it is), and the
 # label's without the file that a warning names first.
 # Usage: cmake -DMESSAGES=status_messages.json -DOUTPUT=status_table.h
@@ -44,6 +46,10 @@ foreach(i RANGE ${last})
     endif()
     string(SUBSTRING "${text}" 0 ${kept} command_line)
   endif()
+  string(JSON own ERROR_VARIABLE no_own GET "${table}" messages ${i} commandLine)
+  if(NOT no_own)
+    set(command_line "${own}")
+  endif()
   set(label "${text}")
   set(shown_as_is false)
   string(JSON as_is ERROR_VARIABLE none GET "${table}" messages ${i} shownAsIs)
@@ -70,15 +76,25 @@ foreach(i RANGE ${last})
     string(JSON first GET "${table}" messages ${i} choice texts 0)
     string(JSON second GET "${table}" messages ${i} choice texts 1)
   endif()
+  set(first_command_line "${first}")
+  set(second_command_line "${second}")
+  string(JSON own ERROR_VARIABLE no_own GET "${table}" messages ${i} choice commandLine)
+  if(NOT no_own)
+    string(JSON first_command_line GET "${table}" messages ${i} choice commandLine 0)
+    string(JSON second_command_line GET "${table}" messages ${i} choice commandLine 1)
+  endif()
   tavlo_literal("${text}" text)
   tavlo_literal("${command_line}" command_line)
   tavlo_literal("${label}" label)
   tavlo_literal("${nameless}" nameless)
   tavlo_literal("${first}" first)
   tavlo_literal("${second}" second)
+  tavlo_literal("${first_command_line}" first_command_line)
+  tavlo_literal("${second_command_line}" second_command_line)
   string(APPEND entries
     "    {StatusKind::${name}, ${text},\n     ${command_line},\n     ${label},\n     ${nameless},\n"
-    "     ${shown_as_is}, \"${field}\", {${first}, ${second}}},\n")
+    "     ${shown_as_is}, \"${field}\", {${first}, ${second}},\n"
+    "     {${first_command_line}, ${second_command_line}}},\n")
 endforeach()
 
 file(WRITE ${OUTPUT}.tmp "// Written by res/make_status_table.cmake from res/status_messages.json.
@@ -99,6 +115,7 @@ struct TableEntry {
     bool shownAsIs;                // the label shows the dialog's text
     std::string_view choiceField;  // a field filled with one of two texts
     std::string_view choices[2];
+    std::string_view commandLineChoices[2];  // the choices as the command line words them
 };
 
 inline constexpr TableEntry kTable[] = {

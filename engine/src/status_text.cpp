@@ -88,7 +88,9 @@ private:
 
     [[nodiscard]] std::string value(std::string_view field) const {
         if (field == entry_.choiceField) {
-            return fill(entry_.choices[m_.alternative ? 1 : 0]);
+            const auto& choices =
+                form_ == StatusForm::CommandLine ? entry_.commandLineChoices : entry_.choices;
+            return fill(choices[m_.alternative ? 1 : 0]);
         }
         if (field == "role") {
             return role(m_.file.role);

@@ -229,9 +229,13 @@ void TestStatusMessages::runsReportTheirKinds() {
         QCOMPARE(run.result.ok, run.expected == tavlo::StatusKind::Success);
         const QString full = QString::fromStdString(StatusFullText(run.result));
         QVERIFY2(full.startsWith(QStringLiteral("Error: ")) != run.result.ok, qPrintable(full));
+        // The dialog has no options to name: its advice speaks of its controls.
+        const QString label = QString::fromStdString(
+            StatusLabelText(run.result, [](const CString&) { return true; }));
+        for (const QString& text : {full, label}) {
+            QVERIFY2(!text.contains(QStringLiteral("--")), qPrintable(text));
+        }
         if (run.files.contains(QString()) || run.result.ok) {
-            const QString label = QString::fromStdString(
-                StatusLabelText(run.result, [](const CString&) { return true; }));
             QCOMPARE(label, full);
         }
     }
@@ -240,6 +244,13 @@ void TestStatusMessages::runsReportTheirKinds() {
         QStringLiteral("Error: in, out and p-distance file names not defined. Please press the "
                        "corresponding buttons, enter file names and press 'Process' button "
                        "again."));
+    QVERIFY(m_runs.back().expected == tavlo::StatusKind::NoStatisticsBeside);
+    QVERIFY(QString::fromStdString(StatusFullText(m_runs.back().result))
+                .endsWith(QStringLiteral("Please choose a file as p-dist file and press 'Process' "
+                                         "button again.")));
+    QVERIFY(QString::fromStdString(StatusFullText(m_runs[m_runs.size() - 2].result))
+                .endsWith(QStringLiteral("the other way round? Please choose another name and "
+                                         "press 'Process' button again.")));
     QCOMPARE(QString::fromStdString(StatusFullText(m_runs[7].result)),
              QStringLiteral("Processing...\nNo error. Processed succesfully."));
 }
@@ -256,6 +267,13 @@ void TestStatusMessages::helpListsEveryKind() {
             QVERIFY2(messages.contains(part.trimmed()), qPrintable(kind.name + ": " + part));
         }
     }
+    // The warnings that the dialog shows are listed too, and each message
+    // stands apart from the help's advice about it.
+    for (const char* warning : {"the header gives *number* sites", "have the same name"}) {
+        QVERIFY2(messages.contains(QLatin1String(warning)), warning);
+    }
+    QVERIFY2(messages.contains(QStringLiteral("enter infile name.\n\n  Press **In file**")),
+             qPrintable(messages));
 }
 
 void TestStatusMessages::limitsAreTheProgramsOwn() {

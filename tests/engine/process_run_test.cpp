@@ -266,8 +266,10 @@ TEST_F(ProcessRunTest, CloseRunRefusalsChangeNoFile) {
     for (const Refusal& r : refusals) {
         const ProcessResult run = ProcessRun(in(), out(), pdist(), {}, {}, r.formats);
         EXPECT_FALSE(run.ok) << r.name;
-        EXPECT_EQ(Text(run).rfind("Error: ", 0), 0U) << Text(run);
-        EXPECT_NE(Text(run).find(r.text), std::string::npos) << r.name << ": " << Text(run);
+        // Only the command line sets these options: its text names them.
+        const std::string text = OutcomeText(run, StatusForm::CommandLine);
+        EXPECT_EQ(text.rfind("Error: ", 0), 0U) << text;
+        EXPECT_NE(text.find(r.text), std::string::npos) << r.name << ": " << text;
         EXPECT_EQ(Folder(), before) << r.name;
     }
 }

@@ -57,11 +57,14 @@ TEST(StatusTextTest, EveryKindHasItsTextsInEveryForm) {
             EXPECT_FALSE(text.empty());
             EXPECT_EQ(text.find('{'), std::string::npos) << text;
         }
-        // The command line's text is the dialog's without its advice.
+        // The command line's text is the dialog's without its advice, or its
+        // own where it names an option in place of that advice.
         const std::string commandLine = MessageText(m, StatusForm::CommandLine);
-        EXPECT_EQ(dialog.rfind(commandLine, 0), 0U) << dialog;
+        if (commandLine.find("--") == std::string::npos) {
+            EXPECT_EQ(dialog.rfind(commandLine, 0), 0U) << dialog;
+            EXPECT_EQ(dialog.find("button") == std::string::npos, dialog == commandLine) << dialog;
+        }
         EXPECT_EQ(commandLine.find("button"), std::string::npos) << commandLine;
-        EXPECT_EQ(dialog.find("button") == std::string::npos, dialog == commandLine) << dialog;
         // Whatever the wording, the paths stand as they are.
         const StatusMessage wordy = Sample(m.kind, true);
         const std::string path = "/data/Please press 'Process' button again./p.dist";
@@ -71,6 +74,24 @@ TEST(StatusTextTest, EveryKindHasItsTextsInEveryForm) {
         }
     }
     EXPECT_FALSE(HasTexts(static_cast<StatusKind>(kLastKind + 1)));
+}
+
+// The dialog has no options: whatever its advice, it names only the dialog's
+// controls, in either choice of a text.
+TEST(StatusTextTest, DialogAndLabelNameNoOption) {
+    for (int k = 0; k <= kLastKind; ++k) {
+        for (const bool alternative : {false, true}) {
+            StatusMessage m = Sample(static_cast<StatusKind>(k), false);
+            m.alternative = alternative;
+            for (const StatusForm form :
+                 {StatusForm::Dialog, StatusForm::Label, StatusForm::Nameless}) {
+                const std::string text = MessageText(m, form);
+                SCOPED_TRACE(text);
+                EXPECT_EQ(text.find("--"), std::string::npos);
+                EXPECT_EQ(text.find("try "), std::string::npos);
+            }
+        }
+    }
 }
 
 TEST(StatusTextTest, CommandLineLeavesOutOnlyTheAdviceAboutButtons) {
@@ -116,17 +137,21 @@ TEST(StatusTextTest, CommandLineLeavesOutOnlyTheAdviceAboutButtons) {
          "Error: the outfile /d/o is the same file as the infile /d/i."},
         {beside,
          "Error: the p-distances file is standard output ('-'), and no statistics file can be "
-         "made beside it. Please give --stats FILE for the statistics, or --stats none.",
-         nullptr},
+         "made beside it. Please choose a file as p-dist file and press 'Process' button again.",
+         "Error: the p-distances file is standard output ('-'), and no statistics file can be "
+         "made beside it. Please give --stats FILE for the statistics, or --stats none."},
         {device,
          "Error: the p-distances file /dev/null is not a file, and no statistics file can be "
-         "made beside it. Please give --stats FILE for the statistics, or --stats none.",
-         nullptr},
+         "made beside it. Please choose a file as p-dist file and press 'Process' button again.",
+         "Error: the p-distances file /dev/null is not a file, and no statistics file can be "
+         "made beside it. Please give --stats FILE for the statistics, or --stats none."},
         {held,
          "Error: the outfile o\\nx holds a FASTA alignment, which this run would replace with "
+         "PHYLIP text: were the infile and outfile given the other way round? Please choose "
+         "another name and press 'Process' button again.",
+         "Error: the outfile o\\nx holds a FASTA alignment, which this run would replace with "
          "PHYLIP text: were the infile and outfile given the other way round? No file was "
-         "changed (--force replaces it).",
-         nullptr},
+         "changed (--force replaces it)."},
     };
     for (const Case& c : cases) {
         const ProcessResult result{false, c.message, {}, {}};
@@ -178,8 +203,10 @@ TEST(StatusTextTest, WarningsStandOneALine) {
               "characters? try --relaxed)\nWarning: 3 more pairs are beyond the saturation of the "
               "k2p distance; their values are NaN.");
     EXPECT_EQ(MessageText(sites, StatusForm::Nameless),
-              "Warning: the header gives 8 sites, 10 were read (names longer than 10 characters? "
-              "try --relaxed)");
+              "Warning: the header gives 8 sites, 10 were read (names longer than 10 "
+              "characters?)");
+    EXPECT_EQ(WarningsText(done, StatusForm::Dialog).substr(0, 80),
+              "Warning: infile m.phy: the header gives 8 sites, 10 were read (names longer than");
 }
 
 }  // namespace

@@ -496,6 +496,28 @@ TEST_F(Win32Dialog, ProcessWithMissingNamesShowsTheirMessage) {
     EXPECT_EQ(tip, "No file chosen");
 }
 
+// An Out file that holds the other format is kept; the advice is what the
+// dialog's user can do, not a command-line option.
+TEST_F(Win32Dialog, OutfileHoldingTheOtherFormatIsKeptWithTheDialogsAdvice) {
+    CAlignDlg dlg;
+    DialogRun run(dlg);
+    ASSERT_NE(run.Window(), nullptr);
+    const std::wstring out = InDir(L"mine.fa");
+    run.Choose(IDC_IN_FILE, L"Open alignment", WindowsPath(TAVLO_EXAMPLES_DIR "/three.phy"));
+    run.Choose(IDC_OUT_FILE, L"Save converted alignment", out);
+    run.Choose(IDC_PDIST_FILE, L"Save distance matrix", InDir(L"dist"));
+    const std::string fasta = ">Alpha\nACGT\n>Beta\nACGA\n";
+    std::ofstream(std::filesystem::path(out), std::ios::binary) << fasta;
+    run.Click(IDC_PROCESS);
+    // The status area words the advice shorter.
+    const std::wstring advice = L"PHYLIP text. Choose another name and press Process again.";
+    EXPECT_TRUE(WaitFor([&] { return run.Text(IDC_STATUS).ends_with(advice); }))
+        << Narrow(run.Text(IDC_STATUS));
+    EXPECT_EQ(run.Text(IDC_STATUS).find(L"--"), std::wstring::npos);
+    EXPECT_EQ(Contents(out), fasta);
+    EXPECT_FALSE(std::filesystem::exists(InDir(L"dist")));
+}
+
 // A golden file as the Windows build writes it: with CR LF line ends.
 std::string GoldenWithCrLf(const char* name) {
     const std::string text = Contents(Widen(TAVLO_DIALOG_DATA_DIR "/" + std::string(name)));
