@@ -124,6 +124,7 @@ cases=(
   "killed_run_in_a_moved_folder|-|:|-|script moved_folder"
   "killed_run_deeper_than_a_path|-|:|-|script deep_folder"
   "killed_run_folder_gone_is_named|-|:|-|script folder_gone"
+  "killed_run_folder_by_another_name|-|:|-|script folder_by_link"
   "freed_identity_taken_by_another_file|-|:|-|script identity_taken"
   "killed_at_every_call_recovered|-|:|-|script every_call_killed"
   "no_mark_left_after_a_run|-|command -v getfattr >/dev/null \|\| skip getfattr is missing|@T/in.phy @T/out @T/dist|ok cmp out in.phy && ! getfattr -n user.tavlo-commit out dist dist_stat.txt 2>/dev/null \| grep -q tavlo-commit"
@@ -612,6 +613,17 @@ deep_folder() {
     [ -z "$(find . -name '.*.tavlo-*')" ] || { echo "helper files left deep down"; exit 1; }
   ) || return 1
   rm -rf "$part"
+}
+# The folder of a killed run's set reached through a link to it: the record
+# names its files from its own folder, so any way there mends the set.
+folder_by_link() {
+  command -v strace >/dev/null || skip "strace is missing"
+  mkdir real && cp in.phy real/ && plant real
+  (cd real && killed_at renameat 2 in.phy out dist) || return 1
+  ln -s real link
+  "$exe" --recover link/out link/dist >"$K/recovered" || { cat "$K/recovered"; return 1; }
+  grep -qx 'No error. The files of an interrupted run are as one whole set again.' "$K/recovered" &&
+    grep -qx 'old out' real/out && grep -qx 'old dist' real/dist && grep -qx 'old stat' real/dist_stat.txt
 }
 # A folder of the set that is no longer where the record says is named, and
 # nothing is touched until it is back.
