@@ -167,6 +167,23 @@ def exact(diffs, compared, transitions, model, form, gamma=None):
         return float(100 * d if form == "--percent" else d)
 
 
+def long_rows(tavlo, args, path, tmp, label, count):
+    """The pairs of a run in the long layout, or None with a failure noted
+    when it failed or wrote other than `count` rows."""
+    dist = os.path.join(tmp, "dist")
+    run = subprocess.run([tavlo, "--format", "long"] + args + [path, os.devnull, dist],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        failures.append("%s: exit %d: %s" % (label, run.returncode, run.stderr))
+        return None, run
+    with open(dist) as f:
+        rows = [line.rstrip("\n").split("\t") for line in f][1:]
+    if len(rows) != count:
+        failures.append("%s: %d rows, expected %d" % (label, len(rows), count))
+        return None, run
+    return rows, run
+
+
 def check_double(tavlo, name, path, seqs, tmp):
     """Every model, and p in its four forms, under --precision double."""
     runs = [(ignore_case, drop, model, "", None)
@@ -187,16 +204,8 @@ def check_double(tavlo, name, path, seqs, tmp):
         protein, want = reference(seqs, ignore_case, drop, model)
         if protein and (drop == "non-acgt" or model != "p"):
             continue
-        dist = os.path.join(tmp, "dist")
-        run = subprocess.run([tavlo, "--format", "long"] + args + [path, os.devnull, dist],
-                             capture_output=True, text=True)
-        if run.returncode != 0:
-            failures.append("%s: exit %d: %s" % (label, run.returncode, run.stderr))
-            continue
-        with open(dist) as f:
-            rows = [line.rstrip("\n").split("\t") for line in f][1:]
-        if len(rows) != len(want):
-            failures.append("%s: %d rows, expected %d" % (label, len(rows), len(want)))
+        rows, _ = long_rows(tavlo, args, path, tmp, label, len(want))
+        if rows is None:
             continue
         for row, (e, j, diffs, compared, transitions, _) in zip(rows, want):
             v = exact(diffs, compared, transitions, model, form, gamma)
@@ -297,22 +306,16 @@ def check(tavlo, name, path, names, seqs, tmp):
         args = (["--ignore-case"] if ignore_case else []) + ["--drop", drop, "--model", model]
         args += ["--deletion", "complete"] if complete else []
         label = "%s %s" % (name, " ".join(args))
-        dist = os.path.join(tmp, "dist")
-        run = subprocess.run([tavlo, "--format", "long"] + args + [path, os.devnull, dist],
-                             capture_output=True, text=True)
         protein, want = reference(seqs, ignore_case, drop, model, complete)
         if protein and (drop == "non-acgt" or model != "p"):
+            run = subprocess.run([tavlo] + args + [path, os.devnull, os.path.join(tmp, "dist")],
+                                 capture_output=True, text=True)
             if run.returncode != 1 or "reads as protein" not in run.stderr:
                 failures.append("%s: expected a refusal for protein, got %d %s"
                                 % (label, run.returncode, run.stderr))
             continue
-        if run.returncode != 0:
-            failures.append("%s: exit %d: %s" % (label, run.returncode, run.stderr))
-            continue
-        with open(dist) as f:
-            rows = [line.rstrip("\n").split("\t") for line in f][1:]
-        if len(rows) != len(want):
-            failures.append("%s: %d rows, expected %d" % (label, len(rows), len(want)))
+        rows, run = long_rows(tavlo, args, path, tmp, label, len(want))
+        if rows is None:
             continue
         saturated = []
         for row, (e, j, diffs, compared, transitions, v) in zip(rows, want):
