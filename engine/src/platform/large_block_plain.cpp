@@ -1,3 +1,5 @@
+// Big blocks through the system allocator, where no mapping call grows them
+// in place: Windows and the POSIX systems other than Linux.
 #include <algorithm>
 #include <cstring>
 #include <new>
